@@ -1,0 +1,27 @@
+# Configuration shared by every target of the project.
+add_library(orvel_common INTERFACE)
+target_compile_features(orvel_common INTERFACE cxx_std_20)
+target_compile_options(orvel_common INTERFACE -Wall -Wextra -Wpedantic)
+target_compile_definitions(orvel_common INTERFACE
+  QT_NO_CAST_FROM_ASCII
+  QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+  ORVEL_VERSION="${PROJECT_VERSION}")
+
+# orvel_add_test(name SOURCES a.cpp ... LIBS lib ...)
+# One test executable per unit, registered with ctest. Widget tests run on the
+# offscreen platform so that no display is needed.
+function(orvel_add_test name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE orvel_common Qt6::Test ${T_LIBS})
+  target_compile_definitions(${name} PRIVATE
+    ORVEL_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
+    ORVEL_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    TIMEOUT ${T_TIMEOUT})
+endfunction()

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds OrvelMobile and runs every test.
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")" && pwd)"
+source "$ROOT/scripts/prepare.sh"
+cd "$BUILD_DIR"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"
