@@ -1,0 +1,101 @@
+#include "SecretBox.h"
+
+#include <QFile>
+
+#include <sodium.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvel {
+
+const QByteArray SecretBox::Prefix("{sealed}");
+
+namespace {
+
+bool sodiumReady()
+{
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+} // namespace
+
+SecretBox::SecretBox(QString keyFilePath) : m_keyPath(std::move(keyFilePath)) {}
+
+std::optional<QByteArray> SecretBox::loadKey(bool create) const
+{
+    const QByteArray path = QFile::encodeName(m_keyPath);
+    int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd >= 0) {
+        struct stat st{};
+        if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0)
+            ::fchmod(fd, S_IRUSR | S_IWUSR); // keep the key private to its owner
+        QByteArray key(crypto_secretbox_KEYBYTES, '\0');
+        const ssize_t n = ::read(fd, key.data(), size_t(key.size()));
+        ::close(fd);
+        if (n == ssize_t(key.size()))
+            return key;
+        return std::nullopt;
+    }
+    if (!create)
+        return std::nullopt;
+
+    fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray key(crypto_secretbox_KEYBYTES, '\0');
+    crypto_secretbox_keygen(reinterpret_cast<unsigned char *>(key.data()));
+    const bool written = ::write(fd, key.constData(), size_t(key.size())) == ssize_t(key.size());
+    ::close(fd);
+    if (!written) {
+        ::unlink(path.constData());
+        return std::nullopt;
+    }
+    return key;
+}
+
+std::optional<QByteArray> SecretBox::seal(const QByteArray &secret) const
+{
+    if (!sodiumReady())
+        return std::nullopt;
+    const auto key = loadKey(true);
+    if (!key)
+        return std::nullopt;
+    QByteArray box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + secret.size(), '\0');
+    auto *nonce = reinterpret_cast<unsigned char *>(box.data());
+    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char *>(secret.constData()),
+                          static_cast<unsigned long long>(secret.size()), nonce,
+                          reinterpret_cast<const unsigned char *>(key->constData()));
+    return Prefix + box.toBase64();
+}
+
+std::optional<QByteArray> SecretBox::open(const QByteArray &sealed) const
+{
+    if (!isSealed(sealed) || !sodiumReady())
+        return std::nullopt;
+    const auto decoded = QByteArray::fromBase64Encoding(sealed.mid(Prefix.size()),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    const QByteArray &box = *decoded;
+    const qsizetype overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
+    if (box.size() < overhead)
+        return std::nullopt;
+    const auto key = loadKey(false);
+    if (!key)
+        return std::nullopt;
+    QByteArray clear(box.size() - overhead, '\0');
+    const auto *nonce = reinterpret_cast<const unsigned char *>(box.constData());
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(clear.data()),
+                                   nonce + crypto_secretbox_NONCEBYTES,
+                                   static_cast<unsigned long long>(box.size() - crypto_secretbox_NONCEBYTES),
+                                   nonce, reinterpret_cast<const unsigned char *>(key->constData())) != 0)
+        return std::nullopt;
+    return clear;
+}
+
+} // namespace orvel
