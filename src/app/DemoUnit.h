@@ -1,0 +1,35 @@
+#pragma once
+// The simulated modem unit that "--demo" runs beside the program: the
+// modemsim program found next to this one, serving a pseudo-terminal in the
+// demo settings folder.
+
+#include <QObject>
+#include <QProcess>
+#include <QString>
+
+namespace orvel {
+
+class DemoUnit : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DemoUnit(QObject *parent = nullptr);
+    ~DemoUnit() override;
+
+    // Starts modemsim with a link to its pseudo-terminal in the folder and
+    // waits (pumping events) until it is ready. Returns false with errorString().
+    bool start(const QString &folder, const QStringList &extraArguments = {});
+    void stop();
+    const QString &devicePath() const { return m_device; }
+    const QString &errorString() const { return m_error; }
+
+    static QString simulatorProgram();
+
+private:
+    QProcess m_process;
+    QString m_device;
+    QString m_error;
+};
+
+} // namespace orvel

@@ -1,0 +1,111 @@
+// OrvelMobile: the operator's terminal for the modem unit of a mobile
+// satellite terminal.
+
+#include "AppFolder.h"
+#include "DemoUnit.h"
+#include "LinkMonitorWindow.h"
+#include "Probe.h"
+#include "SerialPorts.h"
+#include "Settings.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QTextStream>
+
+#include <cstring>
+#include <memory>
+
+using namespace orvel;
+
+namespace {
+
+// Modes that need no display run on a plain core application.
+bool needsNoWindow(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        for (const char *opt : {"--probe", "--help", "-h", "--version", "-v", "--list-ports", "--help-all"}) {
+            if (std::strcmp(argv[i], opt) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    std::unique_ptr<QCoreApplication> app;
+    if (needsNoWindow(argc, argv))
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        app = std::make_unique<QApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("OrvelMobile"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORVEL_VERSION));
+
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("Operator's terminal for the modem unit of a mobile satellite terminal."));
+    p.addHelpOption();
+    p.addVersionOption();
+    p.addOptions({
+        {QStringLiteral("folder"),
+         QStringLiteral("Keep settings, logs and data files in <dir> instead of the program's folder."),
+         QStringLiteral("dir")},
+        {QStringLiteral("probe"),
+         QStringLiteral("Detect the modem unit and start its screen session without a window; print the "
+                        "result and exit (0 when the session started).")},
+        {QStringLiteral("demo"),
+         QStringLiteral("Run on the simulated modem unit, with settings of its own (in the per-user data "
+                        "folder unless --folder is given).")},
+        {QStringLiteral("list-ports"), QStringLiteral("List the serial ports by number and exit.")},
+    });
+    p.process(*app);
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (p.isSet(QStringLiteral("list-ports"))) {
+        const QStringList devices = SerialDeviceList();
+        if (devices.isEmpty())
+            out << "No serial ports found.\n";
+        for (int i = 0; i < devices.size(); ++i)
+            out << "com " << (i + 1) << ": " << devices.at(i) << '\n';
+        return 0;
+    }
+
+    const bool demo = p.isSet(QStringLiteral("demo"));
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    QString requested = p.value(QStringLiteral("folder"));
+    if (demo && requested.isEmpty())
+        requested = dataFolder + QStringLiteral("/demo");
+    const AppFolderChoice folder = ChooseAppFolder(requested, dataFolder);
+    SetAppFolder(folder.folder);
+    Settings settings(folder.folder);
+
+    DemoUnit demoUnit;
+    if (demo) {
+        if (!demoUnit.start(folder.folder)) {
+            err << demoUnit.errorString() << '\n';
+            return 1;
+        }
+        // The demo's own settings point at the simulated unit.
+        settings.setLan(false);
+        settings.setErbAccess(false);
+        settings.setPortDevice(folder.folder + QStringLiteral("/modem-pty"));
+    }
+
+    if (p.isSet(QStringLiteral("probe"))) {
+        if (!folder.notice.isEmpty())
+            err << folder.notice << '\n';
+        const ProbeReport report = RunProbe(settings);
+        PrintProbeReport(report, out);
+        return report.sessionStarted ? 0 : 1;
+    }
+
+    LinkMonitorWindow window(settings);
+    window.show();
+    if (!folder.notice.isEmpty())
+        QMessageBox::information(&window, QCoreApplication::applicationName(), folder.notice);
+    return app->exec();
+}

@@ -1,0 +1,336 @@
+#include "LinkChannel.h"
+
+#include "Settings.h"
+#include "TextUtil.h"
+#include "Wait.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace orvel {
+
+const QByteArray LinkChannel::TransparentModeCommand("AT+ERB_TRANSPARENT_MODE");
+
+namespace {
+
+QSerialPort::FlowControl flowOf(int handshaking)
+{
+    switch (handshaking) {
+    case 1: return QSerialPort::SoftwareControl;
+    case 2:
+    case 3: return QSerialPort::HardwareControl;
+    default: return QSerialPort::NoFlowControl;
+    }
+}
+
+} // namespace
+
+LinkChannel::LinkChannel(const Settings &settings, QObject *parent) : QObject(parent), m_settings(settings)
+{
+    SerialParams params;
+    params.parse(m_settingsText);
+    params.applyTo(m_port);
+    connect(&m_port, &QSerialPort::readyRead, this, &LinkChannel::onSerialReadyRead);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &LinkChannel::onSerialError);
+    connect(&m_sock, &QTcpSocket::readyRead, this, &LinkChannel::onSocketReadyRead);
+    // The peer closed the connection: close our side too.
+    connect(&m_sock, &QTcpSocket::disconnected, this, [this] { m_sock.abort(); });
+}
+
+LinkChannel::~LinkChannel()
+{
+    m_sock.abort();
+    if (m_port.isOpen())
+        m_port.close();
+}
+
+bool LinkChannel::lanAccess() const { return m_settings.lan(); }
+bool LinkChannel::erbAccess() const { return m_settings.erbAccess(); }
+
+TerminalState LinkChannel::hostState() const { return m_host ? m_host->terminalState() : TerminalState::Connecting; }
+
+bool LinkChannel::setSerialSettings(const QString &text)
+{
+    SerialParams params;
+    if (!params.parse(text))
+        return false;
+    if (!params.applyTo(m_port)) {
+        SerialParams old;
+        if (old.parse(m_settingsText))
+            old.applyTo(m_port);
+        m_port.clearError();
+        return false;
+    }
+    m_settingsText = text;
+    return true;
+}
+
+void LinkChannel::setHandshaking(int flow)
+{
+    m_handshaking = flow;
+    m_port.setFlowControl(flowOf(flow));
+    m_port.clearError(); // pseudo-terminals refuse modem-control lines; not a link failure
+}
+
+QString LinkChannel::serialDevice() const
+{
+    const QString device = m_settings.portDevice().trimmed();
+    return device.isEmpty() ? DeviceForPort(m_commPort) : device;
+}
+
+int LinkChannel::socketState() const
+{
+    switch (m_sock.state()) {
+    case QAbstractSocket::UnconnectedState: return SocketClosed;
+    case QAbstractSocket::ConnectedState: return SocketConnected;
+    default: return int(m_sock.state()); // connecting, closing...: neither closed nor connected
+    }
+}
+
+bool LinkChannel::socketCarriesLink() const
+{
+    return lanAccess() && socketState() == SocketConnected && TelnetLoggedIn();
+}
+
+bool LinkChannel::LinkOpen()
+{
+    if (lanAccess()) {
+        if (socketState() == SocketConnected && TelnetLoggedIn())
+            return true;
+        LinkClose();
+        WaitSeconds(0.05);
+        if (!LanConnect())
+            return false;
+        return LanLogin();
+    }
+
+    if (!m_port.isOpen()) {
+        QString device = serialDevice();
+        // Open the device itself, not a link to it, so that every program
+        // that opens it under another name sees the same port lock.
+        const QString canonical = QFileInfo(device).canonicalFilePath();
+        if (!canonical.isEmpty())
+            device = canonical;
+        if (!device.isEmpty()) {
+            m_port.setPortName(device);
+            m_port.setFlowControl(flowOf(m_handshaking));
+            m_port.open(QIODevice::ReadWrite); // failure leaves it closed: callers see "busy"
+        }
+        m_port.clearError();
+    }
+    if (!erbAccess() || TelnetLoggedIn())
+        return true;
+    // The ERB login dialogue over the serial port is not available yet.
+    return false;
+}
+
+void LinkChannel::LinkClose()
+{
+    if (lanAccess() && socketState() != SocketClosed) {
+        if (socketState() == SocketConnected && TelnetLoggedIn()) {
+            LinkCancel();
+            WaitSeconds(0.1);
+            RxDiscard();
+            WaitSeconds(0.1);
+            LinkSend(TransparentModeCommand);
+        } else if (erbAccess()) {
+            LinkSend(TransparentModeCommand);
+        }
+        m_sock.disconnectFromHost(); // sends what is still queued, then closes
+        WaitSeconds(0.1);
+        if (m_sock.state() != QAbstractSocket::UnconnectedState)
+            m_sock.abort();
+        WaitSeconds(0.1);
+        return;
+    }
+    setHandshaking(0);
+    if (m_port.isOpen()) {
+        m_port.clear();
+        m_port.clearError();
+    }
+    WaitSeconds(0.05);
+    if (m_port.isOpen())
+        m_port.close();
+}
+
+void LinkChannel::LinkCancel()
+{
+    if (!LinkOpen())
+        return;
+    LinkSend(QByteArray(1, char(24)));
+    WaitSeconds(0.05);
+}
+
+void LinkChannel::LinkSend(const QByteArray &text)
+{
+    if (lanAccess() && socketState() == SocketConnected)
+        m_sock.write(text);
+    else if (m_port.isOpen())
+        m_port.write(text);
+}
+
+bool LinkChannel::LinkSendByte(quint8 byte)
+{
+    const QByteArray one(1, char(byte));
+    if (socketCarriesLink())
+        return m_sock.write(one) == 1;
+    if (m_port.isOpen() && !lanAccess())
+        return m_port.write(one) == 1;
+    return false;
+}
+
+bool LinkChannel::LinkSendBlock(const QByteArray &block)
+{
+    LinkDrainSerial();
+    if (socketCarriesLink())
+        return m_sock.write(block) == block.size();
+    if (m_port.isOpen())
+        return m_port.write(block) == block.size();
+    emit blockWriteRefused();
+    return false;
+}
+
+void LinkChannel::LinkDrainSerial()
+{
+    if (socketCarriesLink())
+        return;
+    QEventLoop loop;
+    auto quit = [&loop] { loop.quit(); };
+    const auto c1 = connect(&m_port, &QSerialPort::bytesWritten, &loop, quit);
+    const auto c2 = connect(&m_port, &QSerialPort::aboutToClose, &loop, quit);
+    const auto c3 = connect(&m_port, &QSerialPort::errorOccurred, &loop, quit);
+    while (m_port.isOpen() && m_port.bytesToWrite() > 0)
+        loop.exec();
+    disconnect(c1);
+    disconnect(c2);
+    disconnect(c3);
+}
+
+std::optional<quint8> LinkChannel::RxReadByte(int timeoutMs)
+{
+    if (!m_rx.RxHasData()) {
+        QEventLoop loop;
+        QTimer limit;
+        limit.setSingleShot(true);
+        bool timedOut = false;
+        connect(this, &LinkChannel::rxAppended, &loop, &QEventLoop::quit);
+        connect(&limit, &QTimer::timeout, &loop, [&] {
+            timedOut = true;
+            loop.quit();
+        });
+        if (timeoutMs >= 0)
+            limit.start(timeoutMs);
+        while (!m_rx.RxHasData() && !timedOut)
+            loop.exec();
+        if (!m_rx.RxHasData())
+            return std::nullopt;
+    }
+    return m_rx.takeFirst();
+}
+
+void LinkChannel::appendReceived(const QByteArray &data)
+{
+    m_rx.RxAppend(data);
+    emit rxAppended();
+}
+
+void LinkChannel::onSerialReadyRead()
+{
+    if (m_host)
+        m_host->setDataSeen();
+    if (m_receiveGuard || hostState() == TerminalState::Closing || !m_port.isOpen())
+        return;
+    m_receiveGuard = true;
+    const QByteArray data = m_port.readAll();
+    if (!data.isEmpty()) {
+        appendReceived(data);
+        if (m_host && DispatchesInbound(hostState()))
+            m_host->InboundDispatch();
+    }
+    m_receiveGuard = false;
+    // Bytes that came in while the handler ran (during a wait inside the
+    // dispatch) raise no new event of their own: handle them now.
+    if (m_port.isOpen() && m_port.bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, &LinkChannel::onSerialReadyRead, Qt::QueuedConnection);
+}
+
+void LinkChannel::onSerialError(QSerialPort::SerialPortError error)
+{
+    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
+        return; // e.g. modem-control lines refused by a pseudo-terminal
+    if (!m_port.isOpen())
+        return;
+    const QString reason = m_port.errorString();
+    // An unplugged adapter keeps raising read errors: close on the first one.
+    m_port.close();
+    m_port.clearError();
+    emit serialLost(reason);
+}
+
+void LinkChannel::onSocketReadyRead()
+{
+    if (m_socketGuard)
+        return;
+    m_socketGuard = true;
+    const QByteArray data = m_sock.readAll();
+    if (!data.isEmpty()) {
+        appendReceived(data);
+        // While the login runs (not logged in) the login loop takes the buffer
+        // itself; in the upgrade the upload protocol reads it byte by byte.
+        if (TelnetLoggedIn() && m_host && DispatchesInbound(hostState()))
+            m_host->InboundDispatch();
+    }
+    m_socketGuard = false;
+    if (m_sock.bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, &LinkChannel::onSocketReadyRead, Qt::QueuedConnection);
+}
+
+bool LinkChannel::LanConnect()
+{
+    RxClear();
+    const QString host = m_settings.lanAddress().trimmed();
+    const quint16 port = erbAccess() ? 24 : quint16(IntValue(m_settings.lanPort()));
+    // Nine polls of 0.1 s. Every poll counts, so that a refused connection
+    // (which returns the socket to closed at once) cannot retry forever.
+    for (int attempt = 0; attempt <= 8; ++attempt) {
+        if (socketState() == SocketConnected)
+            return true;
+        if (socketState() == SocketClosed)
+            m_sock.connectToHost(host, port);
+        WaitSeconds(0.1);
+    }
+    if (socketState() == SocketConnected)
+        return true;
+    m_sock.abort();
+    return false;
+}
+
+bool LinkChannel::LanLogin()
+{
+    m_login.TelnetReset();
+    const qint64 start = QDateTime::currentSecsSinceEpoch();
+    if (socketState() != SocketConnected) {
+        QEventLoop loop;
+        QTimer limit;
+        connect(&m_sock, &QTcpSocket::stateChanged, &loop, &QEventLoop::quit);
+        connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        limit.start(1000);
+        while (socketState() != SocketConnected) {
+            if (socketState() == SocketClosed || QDateTime::currentSecsSinceEpoch() - start > 20)
+                return false;
+            loop.exec();
+        }
+    }
+    m_login.TelnetReset();
+    if (!erbAccess()) {
+        LinkSend(TransparentModeCommand + "\r\n");
+        m_login.setState(LoginState::Connected);
+        return true;
+    }
+    // The ERB login dialogue is not available yet.
+    return false;
+}
+
+} // namespace orvel

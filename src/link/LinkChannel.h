@@ -1,0 +1,114 @@
+#pragma once
+// The one byte channel to the modem unit, over a serial port or a LAN socket.
+// Everything received is appended to the receive buffer; in the dispatching
+// window states it is then handed to the host's InboundDispatch, otherwise it
+// waits there for the code that polls for an answer. The link only moves
+// bytes: framing belongs to the decoders.
+
+#include "LinkHost.h"
+#include "RxBuffer.h"
+#include "SerialPorts.h"
+#include "TelnetLogin.h"
+
+#include <QObject>
+#include <QSerialPort>
+#include <QTcpSocket>
+
+#include <optional>
+
+namespace orvel {
+
+class Settings;
+
+class LinkChannel : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Socket states as the rest of the program counts them.
+    static constexpr int SocketClosed = 0;
+    static constexpr int SocketConnected = 7;
+
+    static const QByteArray TransparentModeCommand;
+
+    explicit LinkChannel(const Settings &settings, QObject *parent = nullptr);
+    ~LinkChannel() override;
+
+    void setHost(LinkHost *host) { m_host = host; }
+
+    // Link mode, read from the settings on every call.
+    bool lanAccess() const;
+    bool erbAccess() const;
+
+    // Serial port properties (kept by the port; applied when it opens).
+    int CommPort() const { return m_commPort; }
+    void setCommPort(int n) { m_commPort = n; }
+    const QString &SerialSettings() const { return m_settingsText; }
+    // Returns false, keeping the previous values, for a text the port cannot take.
+    bool setSerialSettings(const QString &text);
+    int Handshaking() const { return m_handshaking; }
+    void setHandshaking(int flow);
+    // The device LinkOpen opens: [port] device when set, else port CommPort().
+    QString serialDevice() const;
+    bool serialOpen() const { return m_port.isOpen(); }
+    QSerialPort &comPort() { return m_port; }
+
+    int socketState() const;
+    QTcpSocket &sock() { return m_sock; }
+
+    bool LinkOpen();
+    void LinkClose();
+    void LinkCancel();
+    void LinkSend(const QByteArray &text);
+    bool LinkSendByte(quint8 byte);
+    bool LinkSendBlock(const QByteArray &block);
+    void LinkDrainSerial();
+
+    // Receive buffer.
+    RxBuffer &rx() { return m_rx; }
+    void RxClear() { m_rx.RxClear(); }
+    QByteArray RxTake() { return m_rx.RxTake(); }
+    void RxDiscard() { m_rx.RxDiscard(); }
+    bool RxHasData() const { return m_rx.RxHasData(); }
+    // Waits, pumping events, until a byte is there and takes it. With a time
+    // limit in milliseconds (negative: none) it returns nothing when the limit
+    // passes without data.
+    std::optional<quint8> RxReadByte(int timeoutMs = -1);
+
+    // LAN access.
+    bool LanConnect();
+    bool LanLogin();
+    TelnetLogin &login() { return m_login; }
+    bool TelnetLoggedIn() const { return m_login.TelnetLoggedIn(); }
+
+signals:
+    // New bytes were appended to the receive buffer.
+    void rxAppended();
+    // The serial port failed while open (adapter unplugged, far end gone) and
+    // was closed; the session watchdog reopens it.
+    void serialLost(const QString &reason);
+    // A block write found no carrier ("Inconsistent state during block write").
+    void blockWriteRefused();
+
+private:
+    TerminalState hostState() const;
+    void onSerialReadyRead();
+    void onSerialError(QSerialPort::SerialPortError error);
+    void onSocketReadyRead();
+    void appendReceived(const QByteArray &data);
+    bool socketCarriesLink() const;
+
+    const Settings &m_settings;
+    LinkHost *m_host = nullptr;
+    QSerialPort m_port;
+    QTcpSocket m_sock;
+    RxBuffer m_rx;
+    TelnetLogin m_login;
+    bool m_receiveGuard = false;
+    bool m_socketGuard = false;
+    int m_commPort = 1;
+    QString m_settingsText = QStringLiteral("115200,n,8,1");
+    int m_handshaking = 0;
+};
+
+} // namespace orvel

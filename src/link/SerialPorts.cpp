@@ -1,0 +1,112 @@
+#include "SerialPorts.h"
+
+#include <QCollator>
+#include <QSerialPort>
+#include <QSerialPortInfo>
+
+#include <algorithm>
+
+namespace orvel {
+
+QStringList OrderSerialDevices(QStringList devices)
+{
+    QCollator collator;
+    collator.setNumericMode(true);
+    auto isUsb = [](const QString &d) {
+        return d.contains(QLatin1String("ttyUSB")) || d.contains(QLatin1String("ttyACM"));
+    };
+    std::stable_sort(devices.begin(), devices.end(), [&](const QString &a, const QString &b) {
+        if (isUsb(a) != isUsb(b))
+            return isUsb(a);
+        return collator.compare(a, b) < 0;
+    });
+    return devices;
+}
+
+QStringList SerialDeviceList()
+{
+    QStringList devices;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        devices << info.systemLocation();
+    return OrderSerialDevices(devices);
+}
+
+QString DeviceForPort(int n)
+{
+    const QStringList devices = SerialDeviceList();
+    return n >= 1 && n <= devices.size() ? devices.at(n - 1) : QString();
+}
+
+bool PortExists(int n) { return !DeviceForPort(n).isEmpty(); }
+
+bool SerialParams::parse(const QString &text)
+{
+    const QStringList f = text.split(QLatin1Char(','));
+    if (f.size() != 4)
+        return false;
+    bool okSpeed = false, okData = false;
+    const qint32 s = f[0].trimmed().toInt(&okSpeed);
+    const int d = f[2].trimmed().toInt(&okData);
+    const QString p = f[1].trimmed().toLower();
+    const QString stop = f[3].trimmed();
+    if (!okSpeed || s <= 0 || !okData || d < 5 || d > 8 || p.size() != 1 ||
+        !QStringLiteral("neoms").contains(p) ||
+        (stop != QLatin1String("1") && stop != QLatin1String("1.5") && stop != QLatin1String("2")))
+        return false;
+    speed = s;
+    parity = p.at(0).toLatin1();
+    dataBits = d;
+    stopBits = stop;
+    return true;
+}
+
+bool SerialParams::applyTo(QSerialPort &port) const
+{
+    QSerialPort::Parity par = QSerialPort::NoParity;
+    switch (parity) {
+    case 'e': par = QSerialPort::EvenParity; break;
+    case 'o': par = QSerialPort::OddParity; break;
+    case 'm': par = QSerialPort::MarkParity; break;
+    case 's': par = QSerialPort::SpaceParity; break;
+    default: break;
+    }
+    const QSerialPort::StopBits stop = stopBits == QLatin1String("2")     ? QSerialPort::TwoStop
+                                       : stopBits == QLatin1String("1.5") ? QSerialPort::OneAndHalfStop
+                                                                          : QSerialPort::OneStop;
+    bool ok = port.setBaudRate(speed);
+    ok = port.setParity(par) && ok;
+    ok = port.setDataBits(static_cast<QSerialPort::DataBits>(dataBits)) && ok;
+    ok = port.setStopBits(stop) && ok;
+    return ok;
+}
+
+} // namespace orvel
+
+#include "LinkChannel.h"
+#include "Settings.h"
+#include "TextUtil.h"
+
+namespace orvel {
+
+void ApplySerialSettings(LinkChannel &link, const Settings &settings)
+{
+    if (!settings.hasPortCom()) {
+        link.setCommPort(1);
+        link.setSerialSettings(QStringLiteral("115200,n,8,1"));
+        link.setHandshaking(2);
+        SaveSerialSettings(link, settings);
+        return;
+    }
+    link.setSerialSettings(settings.portSettings());
+    link.setCommPort(IntValue(settings.portCom()));
+    link.setHandshaking(IntValue(settings.portFlow()));
+}
+
+void SaveSerialSettings(const LinkChannel &link, const Settings &settings)
+{
+    settings.setPortSettings(link.SerialSettings());
+    settings.setPortFlow(NumText(link.Handshaking()));
+    settings.setPortCom(NumText(link.CommPort()));
+}
+
+} // namespace orvel

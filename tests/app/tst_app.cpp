@@ -1,0 +1,148 @@
+#include "AppFolder.h"
+#include "CenterOver.h"
+#include "SimFixture.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace orvel;
+
+namespace {
+
+struct RunResult
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the program while the event loop keeps serving the simulated unit.
+RunResult runProgram(const QStringList &args, int timeoutMs = 20000)
+{
+    QProcess p;
+    QSignalSpy finished(&p, &QProcess::finished);
+    p.start(QStringLiteral(ORVEL_BIN_DIR "/OrvelMobile"), args);
+    if (!finished.wait(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
+            QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+} // namespace
+
+class TestApp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void probeStartsSession();
+    void probeReportsNoContact();
+    void probeOverLan();
+    void demoProbeRunsTheSimulator();
+    void helpAndVersion();
+    void folderFallsBackWhenNotWritable();
+    void centerOver();
+};
+
+void TestApp::probeStartsSession()
+{
+    modemsim::SimOptions o;
+    o.partNumber = modemsim::PartNumberForModel(QStringLiteral("tulva"));
+    o.upload = modemsim::UploadAnswer::PwDisallowed;
+    SimFixture f(o);
+    const RunResult r = runProgram({QStringLiteral("--probe"), QStringLiteral("--folder"), f.dir.path()});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.out.contains(QLatin1String("detection: ok\n")), qPrintable(r.out));
+    QVERIFY(r.out.contains(QLatin1String("model: 3\n")));
+    QVERIFY(r.out.contains(QLatin1String("title: \"Hovra Tulva \"\n")));
+    QVERIFY(r.out.contains(QLatin1String("upgrade menu: visible, disabled\n")));
+    QVERIFY(r.out.contains(QLatin1String("session: started\n")));
+    // The probe leaves the unit's screen cancelled.
+    QTRY_COMPARE(f.unit().mode(), modemsim::SimUnit::Mode::Command);
+    // A first start writes the default port keys.
+    QCOMPARE(f.settings.portCom().trimmed(), QStringLiteral("1"));
+    QCOMPARE(f.settings.portSettings(), QStringLiteral("115200,n,8,1"));
+}
+
+void TestApp::probeReportsNoContact()
+{
+    modemsim::SimOptions o;
+    o.silent = true;
+    SimFixture f(o);
+    const RunResult r = runProgram({QStringLiteral("--probe"), QStringLiteral("--folder"), f.dir.path()});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY(r.out.contains(QLatin1String("detection: none\n")));
+    QVERIFY(r.out.contains(QLatin1String("session: not started\n")));
+}
+
+void TestApp::probeOverLan()
+{
+    SimFixture f({}, true);
+    const RunResult r = runProgram({QStringLiteral("--probe"), QStringLiteral("--folder"), f.dir.path()});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.out.contains(QLatin1String("link: LAN 127.0.0.1:")), qPrintable(r.out));
+    QVERIFY(r.out.contains(QLatin1String("session: started\n")));
+    QCOMPARE(f.sim.tcp()->connectionCount(), 1);
+}
+
+void TestApp::demoProbeRunsTheSimulator()
+{
+    QTemporaryDir dir;
+    const RunResult r = runProgram(
+        {QStringLiteral("--demo"), QStringLiteral("--probe"), QStringLiteral("--folder"), dir.path()});
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.out.contains(QLatin1String("session: started\n")), qPrintable(r.out + r.err));
+    Settings s(dir.path());
+    QCOMPARE(s.portDevice(), dir.filePath(QStringLiteral("modem-pty")));
+    QTRY_VERIFY(!QFile::exists(dir.filePath(QStringLiteral("modem-pty")))); // the simulator cleaned up
+}
+
+void TestApp::helpAndVersion()
+{
+    const RunResult help = runProgram({QStringLiteral("--help")});
+    QCOMPARE(help.exitCode, 0);
+    QVERIFY(help.out.contains(QLatin1String("--probe")));
+    QVERIFY(help.out.contains(QLatin1String("--folder")));
+    const RunResult version = runProgram({QStringLiteral("--version")});
+    QCOMPARE(version.exitCode, 0);
+    QVERIFY(version.out.contains(QLatin1String(ORVEL_VERSION)));
+}
+
+void TestApp::folderFallsBackWhenNotWritable()
+{
+    QTemporaryDir dir;
+    // A folder below a plain file can never be created.
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString unwritable = dir.filePath(QStringLiteral("file/sub"));
+    const QString fallback = dir.filePath(QStringLiteral("fallback/"));
+
+    const AppFolderChoice first = ChooseAppFolder(unwritable, fallback);
+    QCOMPARE(first.folder, dir.filePath(QStringLiteral("fallback")));
+    QVERIFY(first.notice.contains(unwritable));
+    // Told once: when settings exist in the fallback folder, no more notice.
+    Settings(first.folder).setBrand(QStringLiteral("Hovra"));
+    const AppFolderChoice second = ChooseAppFolder(unwritable, fallback);
+    QCOMPARE(second.folder, first.folder);
+    QVERIFY(second.notice.isEmpty());
+
+    const AppFolderChoice normal = ChooseAppFolder(dir.filePath(QStringLiteral("new/")), fallback);
+    QCOMPARE(normal.folder, dir.filePath(QStringLiteral("new")));
+    QVERIFY(normal.notice.isEmpty());
+}
+
+void TestApp::centerOver()
+{
+    QCOMPARE(CenterOverPosition(QSize(100, 60), QRect(1000, 500, 300, 200)), QPoint(1100, 535));
+    QCOMPARE(CenterOverPosition(QSize(400, 300), QRect(0, 0, 200, 100)), QPoint(-100, -50));
+}
+
+QTEST_GUILESS_MAIN(TestApp)
+#include "tst_app.moc"

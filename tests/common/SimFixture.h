@@ -1,0 +1,38 @@
+#pragma once
+// A simulated modem unit on a real pseudo-terminal (and optionally loopback
+// TCP), with a settings folder of its own that points the link at it.
+
+#include "ModemSim.h"
+#include "Settings.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+struct SimFixture
+{
+    explicit SimFixture(const modemsim::SimOptions &options = {}, bool tcp = false)
+        : sim(options), settings(dir.path())
+    {
+        if (!dir.isValid())
+            qFatal("no temporary folder");
+        if (!sim.openPty(dir.filePath(QStringLiteral("modem-pty"))))
+            qFatal("cannot open a pseudo-terminal: %s", qPrintable(sim.errorString()));
+        settings.setPortDevice(sim.pty()->path());
+        if (tcp) {
+            if (!sim.listenTcp(0))
+                qFatal("cannot listen: %s", qPrintable(sim.errorString()));
+            settings.setLan(true);
+            settings.setLanAddress(QStringLiteral("127.0.0.1"));
+            settings.WriteSetting(QStringLiteral("config"), QStringLiteral("lanport"),
+                                  QString::number(sim.tcp()->port()));
+        }
+    }
+
+    modemsim::SimUnit &unit() { return *sim.serialUnit(); }
+
+    QTemporaryDir dir;
+    modemsim::ModemSim sim;
+    orvel::Settings settings;
+};

@@ -1,0 +1,304 @@
+#include "LinkChannel.h"
+#include "PortHolder.h"
+#include "SimFixture.h"
+#include "Wait.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+using namespace orvel;
+
+namespace {
+
+// Stands in for the terminal window: its state decides where data goes.
+class TestHost : public LinkHost
+{
+public:
+    TerminalState terminalState() const override { return state; }
+    void setDataSeen() override { ++dataSeen; }
+    void InboundDispatch() override
+    {
+        ++depth;
+        maxDepth = std::max(maxDepth, depth);
+        dispatched += link->RxTake();
+        if (onDispatch)
+            onDispatch();
+        --depth;
+    }
+
+    LinkChannel *link = nullptr;
+    TerminalState state = TerminalState::Connecting;
+    int dataSeen = 0;
+    int depth = 0;
+    int maxDepth = 0;
+    QByteArray dispatched;
+    std::function<void()> onDispatch;
+};
+
+} // namespace
+
+class TestLink : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rxBufferOperations();
+    void rxReadByteWaitsForData();
+    void sendReachesUnitAndAnswerLandsInBuffer();
+    void dispatchOnlyInDispatchingStates_data();
+    void dispatchOnlyInDispatchingStates();
+    void nestedArrivalIsNeitherLostNorReentrant();
+    void closingStateLeavesDataUnread();
+    void sendWithoutCarrierDoesNothing();
+    void unpluggedPortClosesOnce();
+    void busyPortStaysClosed();
+    void lanConnectAndTransparentMode();
+    void lanConnectRefusedGivesUp();
+    void lanCloseWithSocketClosedClosesSerial();
+};
+
+void TestLink::rxBufferOperations()
+{
+    RxBuffer rx;
+    QVERIFY(!rx.RxHasData());
+    rx.RxAppend("ABC");
+    rx.RxAppendBytes(QByteArray("\x00\xff", 2));
+    QVERIFY(rx.RxHasData());
+    QCOMPARE(rx.takeFirst(), quint8(65));
+    QCOMPARE(rx.RxTake(), QByteArray("BC\x00\xff", 4));
+    QVERIFY(!rx.RxHasData());
+
+    // Byte-wise reading of a long buffer keeps every byte in order.
+    QByteArray big;
+    for (int i = 0; i < 100000; ++i)
+        big += char(i % 251);
+    rx.RxAppend(big.left(50000));
+    QByteArray back;
+    for (int i = 0; i < 30000; ++i)
+        back += char(rx.takeFirst());
+    rx.RxAppend(big.mid(50000));
+    while (rx.RxHasData())
+        back += char(rx.takeFirst());
+    QCOMPARE(back, big);
+    rx.RxAppend("x");
+    rx.RxDiscard();
+    QVERIFY(!rx.RxHasData());
+}
+
+void TestLink::rxReadByteWaitsForData()
+{
+    SimFixture f;
+    LinkChannel link(f.settings);
+    QVERIFY(!link.RxReadByte(50).has_value()); // time limit passes without data
+    QTimer::singleShot(100, &link, [&] { link.rx().RxAppend("AT"); emit link.rxAppended(); });
+    const auto first = link.RxReadByte();
+    QCOMPARE(first.value(), quint8('A'));
+    QCOMPARE(link.RxTake(), QByteArray("T"));
+}
+
+void TestLink::sendReachesUnitAndAnswerLandsInBuffer()
+{
+    SimFixture f;
+    TestHost host;
+    LinkChannel link(f.settings);
+    host.link = &link;
+    link.setHost(&host);
+    QVERIFY(link.LinkOpen());
+    QVERIFY(link.serialOpen());
+    link.LinkSend("ate0\r\n");
+    QTRY_VERIFY(link.rx().peek().contains("OK"));
+    QVERIFY(host.dataSeen > 0);
+    QCOMPARE(f.unit().received(), QByteArray("ate0\r\n"));
+    QVERIFY(host.dispatched.isEmpty()); // Connecting: the pollers take it
+    link.LinkClose();
+    QVERIFY(!link.serialOpen());
+    QCOMPARE(link.Handshaking(), 0);
+}
+
+void TestLink::dispatchOnlyInDispatchingStates_data()
+{
+    QTest::addColumn<TerminalState>("state");
+    QTest::addColumn<bool>("dispatches");
+    QTest::newRow("Session") << TerminalState::Session << true;
+    QTest::newRow("AtMode") << TerminalState::AtMode << true;
+    QTest::newRow("TestInterface") << TerminalState::TestInterface << true;
+    QTest::newRow("Offline") << TerminalState::Offline << false;
+    QTest::newRow("PortSetup") << TerminalState::PortSetup << false;
+    QTest::newRow("DeviceManager") << TerminalState::DeviceManager << false;
+    QTest::newRow("NoContact") << TerminalState::NoContact << false;
+    QTest::newRow("Upgrade") << TerminalState::Upgrade << false;
+}
+
+void TestLink::dispatchOnlyInDispatchingStates()
+{
+    QFETCH(TerminalState, state);
+    QFETCH(bool, dispatches);
+    SimFixture f;
+    TestHost host;
+    LinkChannel link(f.settings);
+    host.link = &link;
+    host.state = state;
+    link.setHost(&host);
+    QVERIFY(link.LinkOpen());
+    f.sim.pty()->write("hello\r\n");
+    QTRY_VERIFY(host.dataSeen > 0);
+    WaitSeconds(0.05);
+    if (dispatches) {
+        QCOMPARE(host.dispatched, QByteArray("hello\r\n"));
+        QVERIFY(!link.RxHasData());
+    } else {
+        QVERIFY(host.dispatched.isEmpty());
+        QCOMPARE(link.RxTake(), QByteArray("hello\r\n"));
+    }
+}
+
+void TestLink::nestedArrivalIsNeitherLostNorReentrant()
+{
+    SimFixture f;
+    TestHost host;
+    LinkChannel link(f.settings);
+    host.link = &link;
+    host.state = TerminalState::Session;
+    link.setHost(&host);
+    QVERIFY(link.LinkOpen());
+    int round = 0;
+    host.onDispatch = [&] {
+        // More data arrives while the first dispatch waits.
+        if (round++ == 0) {
+            f.sim.pty()->write("second");
+            WaitSeconds(0.2);
+        }
+    };
+    f.sim.pty()->write("first,");
+    QTRY_COMPARE(host.dispatched, QByteArray("first,second"));
+    QCOMPARE(host.maxDepth, 1);
+}
+
+void TestLink::closingStateLeavesDataUnread()
+{
+    SimFixture f;
+    TestHost host;
+    LinkChannel link(f.settings);
+    host.link = &link;
+    host.state = TerminalState::Closing;
+    link.setHost(&host);
+    QVERIFY(link.LinkOpen());
+    f.sim.pty()->write("late");
+    QTRY_VERIFY(host.dataSeen > 0);
+    WaitSeconds(0.05);
+    QVERIFY(!link.RxHasData());
+    QVERIFY(host.dispatched.isEmpty());
+    // Unread, not lost: the next arrival after the state changed takes both.
+    host.state = TerminalState::Session;
+    f.sim.pty()->write("more");
+    QTRY_COMPARE(host.dispatched, QByteArray("latemore"));
+}
+
+void TestLink::sendWithoutCarrierDoesNothing()
+{
+    SimFixture f;
+    LinkChannel link(f.settings);
+    QSignalSpy refused(&link, &LinkChannel::blockWriteRefused);
+    link.LinkSend("at\r\n");
+    QVERIFY(!link.LinkSendByte(0x41));
+    QVERIFY(!link.LinkSendBlock("block"));
+    QCOMPARE(refused.count(), 1);
+    WaitSeconds(0.05);
+    QVERIFY(f.unit().received().isEmpty());
+}
+
+void TestLink::unpluggedPortClosesOnce()
+{
+    SimFixture f;
+    TestHost host;
+    LinkChannel link(f.settings);
+    host.link = &link;
+    host.state = TerminalState::Session;
+    link.setHost(&host);
+    QVERIFY(link.LinkOpen());
+    QSignalSpy lost(&link, &LinkChannel::serialLost);
+    QSignalSpy errors(&link.comPort(), &QSerialPort::errorOccurred);
+    f.sim.pty()->hangUp();
+    QTRY_COMPARE(lost.count(), 1);
+    QVERIFY(!link.serialOpen());
+    // Nothing keeps firing once the port is closed.
+    const int seenErrors = int(errors.count());
+    const int seenData = host.dataSeen;
+    WaitSeconds(0.5);
+    QCOMPARE(int(errors.count()), seenErrors);
+    QCOMPARE(host.dataSeen, seenData);
+    QCOMPARE(lost.count(), 1);
+    QVERIFY(seenErrors <= 2);
+}
+
+void TestLink::busyPortStaysClosed()
+{
+    SimFixture f;
+    PortHolder holder(f.sim.pty()->devicePath());
+    LinkChannel link(f.settings);
+    link.LinkOpen();
+    QVERIFY(!link.serialOpen());
+    holder.release();
+    QVERIFY(link.LinkOpen());
+    QVERIFY(link.serialOpen());
+}
+
+void TestLink::lanConnectAndTransparentMode()
+{
+    SimFixture f({}, true);
+    TestHost host;
+    LinkChannel link(f.settings);
+    host.link = &link;
+    link.setHost(&host);
+    QVERIFY(link.lanAccess());
+    QVERIFY(link.LinkOpen());
+    QCOMPARE(link.socketState(), LinkChannel::SocketConnected);
+    QVERIFY(link.TelnetLoggedIn());
+    QTRY_VERIFY(f.sim.tcp()->currentUnit());
+    QTRY_COMPARE(f.sim.tcp()->currentUnit()->received(), QByteArray("AT+ERB_TRANSPARENT_MODE\r\n"));
+
+    // Logged in, the socket carries the upload's block writes too.
+    QVERIFY(link.LinkSendBlock("ate0\r"));
+    QTRY_VERIFY(link.rx().peek().contains("OK"));
+
+    // Taking the link down cancels the unit's screen and leaves transparent mode.
+    auto *unit = f.sim.tcp()->currentUnit();
+    QSignalSpy gone(unit, &QObject::destroyed);
+    link.LinkClose();
+    QCOMPARE(link.socketState(), LinkChannel::SocketClosed);
+    QTRY_COMPARE(gone.count(), 1);
+}
+
+void TestLink::lanConnectRefusedGivesUp()
+{
+    SimFixture f({}, true);
+    // A port nobody listens on: take one and let it go again.
+    quint16 closedPort = 0;
+    {
+        QTcpServer s;
+        QVERIFY(s.listen(QHostAddress::LocalHost, 0));
+        closedPort = s.serverPort();
+    }
+    f.settings.WriteSetting(QStringLiteral("config"), QStringLiteral("lanport"), QString::number(closedPort));
+    LinkChannel link(f.settings);
+    QVERIFY(!link.LanConnect());
+    QVERIFY(!link.LinkOpen());
+    QCOMPARE(link.socketState(), LinkChannel::SocketClosed);
+}
+
+void TestLink::lanCloseWithSocketClosedClosesSerial()
+{
+    SimFixture f;
+    LinkChannel link(f.settings);
+    QVERIFY(link.LinkOpen());
+    link.setHandshaking(2);
+    f.settings.setLan(true);
+    link.LinkClose();
+    QVERIFY(!link.serialOpen());
+    QCOMPARE(link.Handshaking(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestLink)
+#include "tst_link.moc"

@@ -1,0 +1,190 @@
+#include "SimUnit.h"
+
+#include <QDateTime>
+
+namespace modemsim {
+
+namespace {
+
+constexpr char CtrlR = 18;
+constexpr char CtrlX = 24;
+
+QByteArray packet(const QByteArray &tag, const QByteArray &payload = {})
+{
+    return "<hml>" + tag + payload + "</hml>";
+}
+
+} // namespace
+
+SimUnit::SimUnit(const SimOptions &options, QObject *parent) : QObject(parent), m_options(options)
+{
+    m_silent = options.silent;
+    if (!options.logPath.isEmpty()) {
+        m_log.setFileName(options.logPath);
+        m_log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+    }
+    m_timeTicker.setInterval(int(options.timeInterval * 1000));
+    connect(&m_timeTicker, &QTimer::timeout, this, &SimUnit::sendTime);
+    installStandardCommands();
+}
+
+void SimUnit::addCommand(const QByteArray &command, CommandHandler handler, bool prefix)
+{
+    m_commands.push_back({command.toUpper(), std::move(handler), prefix});
+}
+
+void SimUnit::installStandardCommands()
+{
+    addCommand("ATE1", [this](const QByteArray &) {
+        m_echo = true;
+        answer("OK");
+    });
+    addCommand("ATE0", [this](const QByteArray &) {
+        m_echo = false;
+        answer("OK");
+    });
+    addCommand("AT", [this](const QByteArray &) { answer("OK"); });
+    addCommand("AT+GMM", [this](const QByteArray &) {
+        answer(m_options.partNumber);
+        answer("OK");
+    });
+    addCommand("AT+WHOVRACSWVLOAD", [this](const QByteArray &) {
+        switch (m_options.upload) {
+        case UploadAnswer::Protocol: answer("PROTOCOL 2"); break;
+        case UploadAnswer::Disallowed: answer("DISALLOWED"); break;
+        case UploadAnswer::PwDisallowed: answer("PWDISALLOWED"); break;
+        case UploadAnswer::Error: answer("ERROR"); return;
+        }
+        answer("OK");
+    });
+    addCommand("AT+WHOVRASTARTHMLB", [this](const QByteArray &) {
+        if (m_cancelSinceStart) {
+            ++m_startAttempts;
+            m_cancelSinceStart = false;
+        }
+        if (m_startAttempts < m_options.confirmAttempt)
+            return; // not confirmed yet: the terminal will try again
+        answer("OK");
+        startSession();
+    });
+    // Addressed to the LAN front end; the unit itself takes no notice.
+    addCommand("AT+ERB_TRANSPARENT_MODE", [](const QByteArray &) {});
+}
+
+void SimUnit::send(const QByteArray &bytes)
+{
+    if (m_silent || bytes.isEmpty())
+        return;
+    if (m_options.garbled) {
+        // What a wrong line speed makes of any answer: noise, never OK/ERROR.
+        QByteArray noise;
+        for (char c : bytes)
+            noise += char(0x80 | ((c * 7) & 0x7f));
+        emit transmit(noise);
+        return;
+    }
+    emit transmit(bytes);
+}
+
+void SimUnit::receive(const QByteArray &bytes)
+{
+    m_received += bytes;
+    if (m_log.isOpen())
+        m_log.write(bytes);
+    for (char c : bytes) {
+        if (m_mode == Mode::HmlSession)
+            receiveSessionByte(c);
+        else
+            receiveCommandByte(c);
+    }
+}
+
+void SimUnit::receiveCommandByte(char c)
+{
+    if (c == CtrlX) {
+        m_line.clear();
+        m_cancelSinceStart = true;
+        return;
+    }
+    if (c == '\n' || c == CtrlR)
+        return;
+    if (m_echo)
+        send(QByteArray(1, c));
+    if (c != '\r') {
+        if (m_line.size() < 4096)
+            m_line += c;
+        return;
+    }
+    const QByteArray line = m_line.trimmed();
+    m_line.clear();
+    if (!line.isEmpty())
+        runLine(line);
+}
+
+void SimUnit::runLine(const QByteArray &line)
+{
+    const QByteArray upper = line.toUpper();
+    // Newer registrations take precedence, so a test or a later dialogue can
+    // replace a standard answer.
+    for (auto it = m_commands.rbegin(); it != m_commands.rend(); ++it) {
+        const Command &cmd = *it;
+        if (cmd.prefix ? upper.startsWith(cmd.text) : upper == cmd.text) {
+            cmd.handler(line);
+            return;
+        }
+    }
+    answer("ERROR");
+}
+
+void SimUnit::startSession()
+{
+    m_mode = Mode::HmlSession;
+    m_line.clear();
+    if (!m_sessionEverStarted) {
+        m_sessionEverStarted = true;
+        if (m_options.silentAfter >= 0)
+            QTimer::singleShot(int(m_options.silentAfter * 1000), this, [this] {
+                m_silent = true;
+                m_timeTicker.stop();
+            });
+        if (m_options.dropAfter >= 0)
+            QTimer::singleShot(int(m_options.dropAfter * 1000), this, [this] {
+                leaveSession();
+                emit hangUp();
+            });
+    }
+    sendFullScreen();
+    if (!m_silent)
+        m_timeTicker.start();
+}
+
+void SimUnit::leaveSession()
+{
+    m_mode = Mode::Command;
+    m_timeTicker.stop();
+    m_cancelSinceStart = true;
+}
+
+void SimUnit::receiveSessionByte(char c)
+{
+    switch (c) {
+    case CtrlX: leaveSession(); break;
+    case CtrlR: sendFullScreen(); break;
+    default: break; // keys of the screen session
+    }
+}
+
+void SimUnit::sendFullScreen()
+{
+    send(packet("<Sig>", "Sig 72") + packet("<Sim>") + packet("<NoMail>") +
+         packet("<MUBinfo>", "Master MUB on Master SDU"));
+    sendTime();
+}
+
+void SimUnit::sendTime()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    send(packet("<Date>", now.toString(QStringLiteral("HH:mm:ss|yyyy.M.d|UTC")).toLatin1()));
+}
+
+} // namespace modemsim

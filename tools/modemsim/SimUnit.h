@@ -1,0 +1,88 @@
+#pragma once
+// The simulated modem unit's side of the dialogue, independent of the carrier:
+// bytes in through receive(), bytes out through transmit(). The unit is in one
+// mode at a time; each mode handles the bytes it gets. Command mode reads AT
+// command lines from a table of handlers, so that new dialogues register their
+// commands; the screen session streams HML.
+
+#include "SimOptions.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
+
+namespace modemsim {
+
+class SimUnit : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Mode { Command, HmlSession };
+
+    // A command handler gets the whole line as received (without CR/LF).
+    using CommandHandler = std::function<void(const QByteArray &line)>;
+
+    explicit SimUnit(const SimOptions &options, QObject *parent = nullptr);
+
+    const SimOptions &options() const { return m_options; }
+    Mode mode() const { return m_mode; }
+    // Everything received so far, in order.
+    const QByteArray &received() const { return m_received; }
+    bool isSilent() const { return m_silent; }
+    int startAttempts() const { return m_startAttempts; }
+
+    // Registers a command: a line whose upper-cased text equals `command`
+    // (or, with prefix set, begins with it) goes to the handler. A later
+    // registration of the same command replaces the earlier one.
+    void addCommand(const QByteArray &command, CommandHandler handler, bool prefix = false);
+
+    void receive(const QByteArray &bytes);
+
+    // Sends text to the terminal unless the unit is silent.
+    void send(const QByteArray &bytes);
+    // "\r\n" + text + "\r\n", the unit's way of answering a command.
+    void answer(const QByteArray &text) { send("\r\n" + text + "\r\n"); }
+
+signals:
+    void transmit(const QByteArray &bytes);
+    // The unit drops the connection (fault injection).
+    void hangUp();
+
+private:
+    void receiveCommandByte(char c);
+    void runLine(const QByteArray &line);
+    void receiveSessionByte(char c);
+    void startSession();
+    void leaveSession();
+    void sendFullScreen();
+    void sendTime();
+    void installStandardCommands();
+
+    struct Command
+    {
+        QByteArray text;
+        CommandHandler handler;
+        bool prefix;
+    };
+
+    SimOptions m_options;
+    Mode m_mode = Mode::Command;
+    std::vector<Command> m_commands;
+    QByteArray m_line;
+    QByteArray m_received;
+    QFile m_log;
+    bool m_echo = true;
+    bool m_silent = false;
+    bool m_cancelSinceStart = true; // a start command after a cancel is a new attempt
+    int m_startAttempts = 0;
+    bool m_sessionEverStarted = false;
+    QTimer m_timeTicker;
+};
+
+} // namespace modemsim

@@ -1,0 +1,140 @@
+// modemsim: a simulated modem unit for trying the terminal program without
+// hardware. It serves a pseudo-terminal (serial access) and/or a loopback TCP
+// port (LAN access) and can misbehave on request.
+
+#include "ModemSim.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace modemsim;
+
+namespace {
+
+int s_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const auto n = ::write(s_signalPipe[1], &c, 1);
+}
+
+// Ends the event loop cleanly on SIGINT/SIGTERM, so that the pseudo-terminal
+// link is removed.
+void quitOnSignals()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, s_signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(s_signalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] { QCoreApplication::quit(); });
+    struct sigaction sa{};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGINT, &sa, nullptr);
+    ::sigaction(SIGTERM, &sa, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+double secondsOption(const QCommandLineParser &p, const QString &name, bool &ok)
+{
+    if (!p.isSet(name))
+        return -1;
+    const double v = p.value(name).toDouble(&ok);
+    ok = ok && v >= 0;
+    return v;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("modemsim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORVEL_VERSION));
+
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral(
+        "Simulated modem unit. Serves a pseudo-terminal and/or a loopback TCP port and answers as a modem "
+        "unit does. Prints \"pty: PATH\" and \"tcp: 127.0.0.1:PORT\" when ready."));
+    p.addHelpOption();
+    p.addVersionOption();
+    p.addOptions({
+        {QStringLiteral("pty"), QStringLiteral("Serve a pseudo-terminal (the default when --tcp is not given).")},
+        {QStringLiteral("link"), QStringLiteral("Make a symbolic link to the pseudo-terminal at <path>."),
+         QStringLiteral("path")},
+        {QStringLiteral("tcp"), QStringLiteral("Listen on 127.0.0.1:<port> (0: any free port)."),
+         QStringLiteral("port")},
+        {QStringLiteral("model"),
+         QStringLiteral("Model: korro, wenta (default), tulva, gabrio, rovena, skelda, unknown."),
+         QStringLiteral("name"), QStringLiteral("wenta")},
+        {QStringLiteral("part-number"), QStringLiteral("Answer <text> to the model query (overrides --model)."),
+         QStringLiteral("text")},
+        {QStringLiteral("upload"),
+         QStringLiteral("Answer to the upload query: protocol (default), disallowed, pwdisallowed, error."),
+         QStringLiteral("answer"), QStringLiteral("protocol")},
+        {QStringLiteral("silent"), QStringLiteral("Never answer.")},
+        {QStringLiteral("garbled"), QStringLiteral("Answer with noise, never OK or ERROR (wrong line speed).")},
+        {QStringLiteral("confirm-attempt"),
+         QStringLiteral("Confirm the session start only from attempt <n> on (attempts are separated by a "
+                        "cancel)."),
+         QStringLiteral("n"), QStringLiteral("1")},
+        {QStringLiteral("silent-after"), QStringLiteral("Fall silent <s> seconds after the session starts."),
+         QStringLiteral("s")},
+        {QStringLiteral("drop-after"), QStringLiteral("Drop the connection <s> seconds after the session starts."),
+         QStringLiteral("s")},
+        {QStringLiteral("log"), QStringLiteral("Append every byte received to <file>."), QStringLiteral("file")},
+    });
+    p.process(app);
+
+    SimOptions options;
+    options.partNumber = p.isSet(QStringLiteral("part-number")) ? p.value(QStringLiteral("part-number")).toLatin1()
+                                                                 : PartNumberForModel(p.value(QStringLiteral("model")));
+    if (options.partNumber.isEmpty()) {
+        std::fprintf(stderr, "modemsim: unknown model %s\n", qPrintable(p.value(QStringLiteral("model"))));
+        return 2;
+    }
+    if (!ParseUploadAnswer(p.value(QStringLiteral("upload")), options.upload)) {
+        std::fprintf(stderr, "modemsim: unknown upload answer %s\n", qPrintable(p.value(QStringLiteral("upload"))));
+        return 2;
+    }
+    bool ok = true;
+    options.silent = p.isSet(QStringLiteral("silent"));
+    options.garbled = p.isSet(QStringLiteral("garbled"));
+    options.confirmAttempt = p.value(QStringLiteral("confirm-attempt")).toInt(&ok);
+    bool okSilent = true, okDrop = true;
+    options.silentAfter = secondsOption(p, QStringLiteral("silent-after"), okSilent);
+    options.dropAfter = secondsOption(p, QStringLiteral("drop-after"), okDrop);
+    options.logPath = p.value(QStringLiteral("log"));
+    if (!ok || options.confirmAttempt < 1 || !okSilent || !okDrop) {
+        std::fprintf(stderr, "modemsim: invalid number in the options\n");
+        return 2;
+    }
+
+    quitOnSignals();
+    ModemSim sim(options);
+    const bool wantTcp = p.isSet(QStringLiteral("tcp"));
+    const bool wantPty = p.isSet(QStringLiteral("pty")) || p.isSet(QStringLiteral("link")) || !wantTcp;
+    if (wantPty) {
+        if (!sim.openPty(p.value(QStringLiteral("link")))) {
+            std::fprintf(stderr, "modemsim: pseudo-terminal: %s\n", qPrintable(sim.errorString()));
+            return 1;
+        }
+        std::printf("pty: %s\n", qPrintable(sim.pty()->path()));
+    }
+    if (wantTcp) {
+        const uint port = p.value(QStringLiteral("tcp")).toUInt(&ok);
+        if (!ok || port > 65535 || !sim.listenTcp(quint16(port))) {
+            std::fprintf(stderr, "modemsim: tcp: %s\n", ok ? qPrintable(sim.errorString()) : "invalid port");
+            return 1;
+        }
+        std::printf("tcp: 127.0.0.1:%u\n", uint(sim.tcp()->port()));
+    }
+    std::fflush(stdout);
+    return app.exec();
+}
