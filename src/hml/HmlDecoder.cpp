@@ -124,11 +124,9 @@ void HmlDecoder::HmlFeed(const QByteArray &bytes)
     }
     // Drop the consumed text once it is at least as long as what is kept, so
     // that each byte is moved a bounded number of times.
-    if (m_head == m_buffer.size()) {
-        m_buffer.clear();
-        m_head = 0;
-    } else if (m_head >= m_buffer.size() - m_head) {
+    if (m_head == m_buffer.size() || m_head >= m_buffer.size() - m_head) {
         m_buffer.remove(0, m_head);
+        m_bufferOffset += m_head;
         m_head = 0;
     }
     m_busy = false;
@@ -154,7 +152,6 @@ void HmlDecoder::dropGarbage(qsizetype length)
     m_head += length;
     m_state = Scanning;
     m_skipText = true;
-    m_scanner.reset();
 }
 
 bool HmlDecoder::scanStep()
@@ -164,7 +161,8 @@ bool HmlDecoder::scanStep()
         return false;
     // Markers are looked for only within the bound, so that where a garbage run is
     // cut does not depend on how the bytes arrived.
-    const Marker m = m_scanner.find(text.first(std::min(text.size(), MaxPendingText + 1)));
+    const Marker m =
+        m_scanner.find(text.first(std::min(text.size(), MaxPendingText + 1)), m_bufferOffset + m_head);
     if (m.kind == Marker::None) {
         if (text.size() <= MaxPendingText)
             return false;
@@ -173,7 +171,6 @@ bool HmlDecoder::scanStep()
     }
     if (m.position > 0 && !m_skipText)
         m_screen.VtWriteText(text.first(m.position));
-    m_scanner.reset();
     switch (m.kind) {
     case Marker::Escape:
         m_head += m.contentStart;

@@ -123,10 +123,12 @@ private:
     bool m_busy = false;
     DecoderState m_state = Scanning;
     // Received text not decoded yet starts at m_head; what lies before it is
-    // consumed and removed now and then.
+    // consumed and removed now and then. The marker scanner works in stream
+    // positions, so it resumes where it stopped after an item or a removal.
     QByteArray m_buffer;
     qsizetype m_head = 0;
-    QByteArray m_queued; // bytes handed in while decoding
+    qint64 m_bufferOffset = 0; // stream position of m_buffer[0]
+    QByteArray m_queued;       // bytes handed in while decoding
     MarkerScanner m_scanner;
     qsizetype m_packetEndFrom = 0; // "</hml>" does not start before this
     bool m_skipText = false;

@@ -20,8 +20,8 @@ struct Marker
 };
 
 // Finds the item that starts first in the decoder's pending plain text. It
-// remembers how far it has searched, so text that grows in small pieces is not
-// searched again from its start; reset() when the text is replaced.
+// remembers how far it has searched in the stream, so text that grows in small
+// pieces, or is consumed item by item, is not searched again from its start.
 class MarkerScanner
 {
 public:
@@ -29,17 +29,17 @@ public:
     // marker follows them.
     static constexpr qsizetype Horizon = 4999;
 
-    // text starts with the text of the previous call since reset().
-    Marker find(QByteArrayView text);
-    void reset() { *this = MarkerScanner(); }
+    // text lies at offset in the stream; every call sees the same stream, at the
+    // same or a later offset.
+    Marker find(QByteArrayView text, qint64 offset = 0);
 
 private:
     struct Search
     {
-        qsizetype found = -1;
-        qsizetype from = 0;
+        qint64 found = -1; // stream offsets
+        qint64 from = 0;
     };
-    static void advance(Search &search, QByteArrayView text, QByteArrayView needle);
+    static qsizetype advance(Search &search, QByteArrayView text, qint64 offset, QByteArrayView needle);
 
     Search m_packet;
     Search m_escape;
