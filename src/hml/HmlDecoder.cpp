@@ -15,49 +15,67 @@ struct TagName
 {
     QByteArrayView name;
     HmlDecoder::Tag tag;
+    // For tags whose whole effect is to store the payload as the item's text (if
+    // the item has one) and to set the item's flag.
+    std::optional<HmlChange> plain = std::nullopt;
 };
 
-constexpr TagName Tags[] = {
-    {"<Sk>", HmlDecoder::TagSoftKeys},
-    {"<Sk1>", HmlDecoder::TagSoftKeys},
-    {"<Time>", HmlDecoder::TagTime},
-    {"<none>", HmlDecoder::TagNoCompression},
-    {"<V42b>", HmlDecoder::TagV42b},
-    {"<V44>", HmlDecoder::TagV44},
-    {"<Date>", HmlDecoder::TagDate},
-    {"<Batt>", HmlDecoder::TagBattery},
-    {"<Sig>", HmlDecoder::TagSignal},
-    {"<Mail>", HmlDecoder::TagMail},
-    {"<NoMail>", HmlDecoder::TagNoMail},
-    {"<Sim>", HmlDecoder::TagSim},
-    {"<NoSim>", HmlDecoder::TagNoSim},
-    {"<TextScreen>", HmlDecoder::TagTextScreen},
-    {"<FieldScreen>", HmlDecoder::TagFieldScreen},
-    {"<MsgScreen>", HmlDecoder::TagMsgScreen},
-    {"<ChoiceScreen>", HmlDecoder::TagChoiceScreen},
-    {"<StartPrint>", HmlDecoder::TagStartPrint},
-    {"<Print>", HmlDecoder::TagPrint},
-    {"<EndPrint>", HmlDecoder::TagEndPrint},
-    {"<CloseChoiceScreen>", HmlDecoder::TagCloseChoiceScreen},
-    {"<NewMail>", HmlDecoder::TagNewMail},
-    {"<MenuScreen>", HmlDecoder::TagMenuScreen},
-    {"<CloseMenuScreen>", HmlDecoder::TagCloseMenuScreen},
-    {"<TableScreen>", HmlDecoder::TagTableScreen},
-    {"<Temp>", HmlDecoder::TagTemp},
-    {"<PsuTemp>", HmlDecoder::TagPsuTemp},
-    {"<STone>", HmlDecoder::TagTone},
-    {"<Expired>", HmlDecoder::TagExpired},
-    {"<Paint>", HmlDecoder::TagPaint},
-    {"<Shutdown>", HmlDecoder::TagShutdown},
-    {"<Channel>", HmlDecoder::TagChannel},
-    {"<BookMode>", HmlDecoder::TagBookMode},
-    {"<GpsPos>", HmlDecoder::TagGpsPosition},
-    {"<gpshead>", HmlDecoder::TagGpsHeading},
-    {"<MUBinfo>", HmlDecoder::TagUnitInfo},
-    {"<DSPinfo>", HmlDecoder::TagDspInfo},
-    {"<Userinfo>", HmlDecoder::TagUserInfo},
-    {"<Spotinfo>", HmlDecoder::TagSpotInfo},
+using enum HmlDecoder::Tag;
+const TagName Tags[] = {
+    {"<Sk>", TagSoftKeys},
+    {"<Sk1>", TagSoftKeys},
+    {"<Time>", TagTime, HmlChange::Time},
+    {"<none>", TagNoCompression},
+    {"<V42b>", TagV42b},
+    {"<V44>", TagV44},
+    {"<Date>", TagDate},
+    {"<Batt>", TagBattery},
+    {"<Sig>", TagSignal, HmlChange::Signal},
+    {"<Mail>", TagMail, HmlChange::Mail},
+    {"<NoMail>", TagNoMail, HmlChange::NoMail},
+    {"<Sim>", TagSim, HmlChange::SimIn},
+    {"<NoSim>", TagNoSim, HmlChange::SimOut},
+    {"<TextScreen>", TagTextScreen},
+    {"<FieldScreen>", TagFieldScreen},
+    {"<MsgScreen>", TagMsgScreen},
+    {"<ChoiceScreen>", TagChoiceScreen},
+    {"<StartPrint>", TagStartPrint},
+    {"<Print>", TagPrint},
+    {"<EndPrint>", TagEndPrint, HmlChange::PrintFinished},
+    {"<CloseChoiceScreen>", TagCloseChoiceScreen},
+    {"<NewMail>", TagNewMail, HmlChange::NewMail},
+    {"<MenuScreen>", TagMenuScreen},
+    {"<CloseMenuScreen>", TagCloseMenuScreen},
+    {"<TableScreen>", TagTableScreen},
+    {"<Temp>", TagTemp, HmlChange::Temp},
+    {"<PsuTemp>", TagPsuTemp, HmlChange::PsuTemp},
+    {"<STone>", TagTone},
+    {"<Expired>", TagExpired, HmlChange::Expired},
+    {"<Paint>", TagPaint},
+    {"<Shutdown>", TagShutdown, HmlChange::Shutdown},
+    {"<Channel>", TagChannel},
+    {"<BookMode>", TagBookMode, HmlChange::BookMode},
+    {"<GpsPos>", TagGpsPosition, HmlChange::Position},
+    {"<gpshead>", TagGpsHeading, HmlChange::Heading},
+    {"<MUBinfo>", TagUnitInfo, HmlChange::UnitInfo},
+    {"<DSPinfo>", TagDspInfo, HmlChange::DspInfo},
+    {"<Userinfo>", TagUserInfo, HmlChange::UserInfo},
+    {"<Spotinfo>", TagSpotInfo, HmlChange::SpotInfo},
 };
+
+// The tag runs from the packet's sixth character to the first '>' from there on.
+const TagName *findTag(QByteArrayView packet)
+{
+    const qsizetype close = packet.size() > 5 ? packet.indexOf('>', 5) : -1;
+    if (close < 0)
+        return nullptr;
+    const QByteArrayView tag = packet.sliced(5, close - 4);
+    for (const TagName &t : Tags) {
+        if (t.name == tag)
+            return &t;
+    }
+    return nullptr;
+}
 
 // A calendar date from year, month and day; months and days beyond their range
 // carry over. Two-digit years are read as 1930..2029.
@@ -84,17 +102,8 @@ Marker HmlDecoder::FindMarker(QByteArrayView text)
 
 int HmlDecoder::HmlTagId(QByteArrayView packet)
 {
-    if (packet.size() <= 5)
-        return TagUnknown;
-    const qsizetype close = packet.indexOf('>', 5);
-    if (close < 0)
-        return TagUnknown;
-    const QByteArrayView tag = packet.sliced(5, close - 4);
-    for (const TagName &t : Tags) {
-        if (t.name == tag)
-            return t.tag;
-    }
-    return TagUnknown;
+    const TagName *t = findTag(packet);
+    return t ? t->tag : TagUnknown;
 }
 
 QByteArrayView HmlDecoder::HmlPayload(QByteArrayView packet)
@@ -267,13 +276,18 @@ void HmlDecoder::HmlDispatch(QByteArrayView packet)
         c.set(HmlChange::ChoiceClosed);
     };
 
-    switch (HmlTagId(packet)) {
+    const TagName *tag = findTag(packet);
+    if (!tag)
+        return;
+    if (tag->plain) {
+        if (QByteArray *text = c.textOf(*tag->plain))
+            *text = payload.toByteArray();
+        c.set(*tag->plain);
+        return;
+    }
+    switch (tag->tag) {
     case TagSoftKeys:
         model.ParseSoftKeys(packet, c);
-        break;
-    case TagTime:
-        c.timeText = payload.toByteArray();
-        c.set(HmlChange::Time);
         break;
     case TagNoCompression:
         if (m_sink)
@@ -289,22 +303,6 @@ void HmlDecoder::HmlDispatch(QByteArrayView packet)
         break;
     case TagDate:
         dispatchDate(payload);
-        break;
-    case TagSignal:
-        c.signalText = payload.toByteArray();
-        c.set(HmlChange::Signal);
-        break;
-    case TagMail:
-        c.set(HmlChange::Mail);
-        break;
-    case TagNoMail:
-        c.set(HmlChange::NoMail);
-        break;
-    case TagSim:
-        c.set(HmlChange::SimIn);
-        break;
-    case TagNoSim:
-        c.set(HmlChange::SimOut);
         break;
     case TagTextScreen:
         startPaintedScreen();
@@ -343,15 +341,9 @@ void HmlDecoder::HmlDispatch(QByteArrayView packet)
         c.set(HmlChange::PrintLine);
         break;
     }
-    case TagEndPrint:
-        c.set(HmlChange::PrintFinished);
-        break;
     case TagCloseChoiceScreen:
         c.set(HmlChange::ChoiceClosed);
         model.screenKind = model.previousScreenKind;
-        break;
-    case TagNewMail:
-        c.set(HmlChange::NewMail);
         break;
     case TagMenuScreen:
         startScreen(ScreenKind::Menu);
@@ -371,14 +363,6 @@ void HmlDecoder::HmlDispatch(QByteArrayView packet)
         // An assignment: a table opened again from a menu over a table stays frozen.
         c.set(HmlChange::DisplayUnfreeze, model.previousScreenKind != ScreenKind::Table);
         break;
-    case TagTemp:
-        c.tempText = payload.toByteArray();
-        c.set(HmlChange::Temp);
-        break;
-    case TagPsuTemp:
-        c.psuTempText = payload.toByteArray();
-        c.set(HmlChange::PsuTemp);
-        break;
     case TagTone:
         // A tone that is not a 16-bit number is ignored.
         if (const std::optional<double> value = HmlText::wholeNumber(payload)) {
@@ -388,46 +372,13 @@ void HmlDecoder::HmlDispatch(QByteArrayView packet)
             }
         }
         break;
-    case TagExpired:
-        c.set(HmlChange::Expired);
-        break;
     case TagPaint:
         model.awaitPaint = false;
-        break;
-    case TagShutdown:
-        c.set(HmlChange::Shutdown);
         break;
     case TagChannel:
         dispatchChannel(payload);
         break;
-    case TagBookMode:
-        c.set(HmlChange::BookMode);
-        break;
-    case TagGpsPosition:
-        c.positionText = payload.toByteArray();
-        c.set(HmlChange::Position);
-        break;
-    case TagGpsHeading:
-        c.headingText = payload.toByteArray();
-        c.set(HmlChange::Heading);
-        break;
-    case TagUnitInfo:
-        c.unitInfoText = payload.toByteArray();
-        c.set(HmlChange::UnitInfo);
-        break;
-    case TagDspInfo:
-        c.dspInfoText = payload.toByteArray();
-        c.set(HmlChange::DspInfo);
-        break;
-    case TagUserInfo:
-        c.userInfoText = payload.toByteArray();
-        c.set(HmlChange::UserInfo);
-        break;
-    case TagSpotInfo:
-        c.spotInfoText = payload.toByteArray();
-        c.set(HmlChange::SpotInfo);
-        break;
-    default: // unknown tags and "<Batt>"
+    default: // "<Batt>" and the plain tags
         break;
     }
 }

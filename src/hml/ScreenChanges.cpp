@@ -26,3 +26,35 @@ QString ScreenChanges::longDateText() const
 {
     return date.isValid() ? QLocale::system().toString(date, QLocale::LongFormat) : QString();
 }
+
+QByteArray *ScreenChanges::textOf(HmlChange change)
+{
+    switch (change) {
+    case HmlChange::Signal:
+        return &signalText;
+    case HmlChange::Message:
+        return &messageText;
+    case HmlChange::PrintLine:
+        return &printLineText;
+    case HmlChange::Time:
+        return &timeText;
+    case HmlChange::Heading:
+        return &headingText;
+    case HmlChange::Position:
+        return &positionText;
+    case HmlChange::UnitInfo:
+        return &unitInfoText;
+    case HmlChange::DspInfo:
+        return &dspInfoText;
+    case HmlChange::Temp:
+        return &tempText;
+    case HmlChange::PsuTemp:
+        return &psuTempText;
+    case HmlChange::UserInfo:
+        return &userInfoText;
+    case HmlChange::SpotInfo:
+        return &spotInfoText;
+    default:
+        return nullptr;
+    }
+}

@@ -71,6 +71,13 @@ struct ScreenChanges
     QByteArray userInfoText;
     QByteArray spotInfoText;
 
+    // The text an item carries, for items that carry one; null for the others.
+    QByteArray *textOf(HmlChange change);
+    const QByteArray *textOf(HmlChange change) const
+    {
+        return const_cast<ScreenChanges *>(this)->textOf(change);
+    }
+
     // The date in the system's long format, empty when there is none.
     QString longDateText() const;
 

@@ -41,55 +41,16 @@ inline QStringList takeChangeList(HmlDecoder &decoder)
         const auto with = [&](const QByteArray &value) {
             line += QLatin1Char(' ') + QString::fromLatin1(value);
         };
-        switch (change) {
-        case HmlChange::Tone:
+        if (change == HmlChange::Tone)
             line += QStringLiteral(" %1").arg(c.toneValue);
-            break;
-        case HmlChange::Signal:
-            with(c.signalText);
-            break;
-        case HmlChange::Message:
-            with(c.messageText);
-            break;
-        case HmlChange::PrintLine:
-            with(c.printLineText);
-            break;
-        case HmlChange::Time:
+        else if (change == HmlChange::Time)
             with(c.timeText + '|' + c.date.toString(Qt::ISODate).toLatin1() + '|' + c.zoneText);
-            break;
-        case HmlChange::Menu:
+        else if (change == HmlChange::Menu)
             with(model.menuRecord.title);
-            break;
-        case HmlChange::Choice:
+        else if (change == HmlChange::Choice)
             with(model.choiceRecord.title);
-            break;
-        case HmlChange::Heading:
-            with(c.headingText);
-            break;
-        case HmlChange::Position:
-            with(c.positionText);
-            break;
-        case HmlChange::UnitInfo:
-            with(c.unitInfoText);
-            break;
-        case HmlChange::DspInfo:
-            with(c.dspInfoText);
-            break;
-        case HmlChange::Temp:
-            with(c.tempText);
-            break;
-        case HmlChange::PsuTemp:
-            with(c.psuTempText);
-            break;
-        case HmlChange::UserInfo:
-            with(c.userInfoText);
-            break;
-        case HmlChange::SpotInfo:
-            with(c.spotInfoText);
-            break;
-        default:
-            break;
-        }
+        else if (const QByteArray *text = c.textOf(change))
+            with(*text);
         out << line;
     });
     return out;

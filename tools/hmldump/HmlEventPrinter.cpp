@@ -140,9 +140,6 @@ void HmlEventPrinter::printChanges(HmlDecoder &decoder)
         case HmlChange::Tone:
             o.number("value", c.toneValue);
             break;
-        case HmlChange::Signal:
-            o.text("text", c.signalText);
-            break;
         case HmlChange::SoftKeys:
             addSoftKeys(o, model);
             break;
@@ -153,17 +150,11 @@ void HmlEventPrinter::printChanges(HmlDecoder &decoder)
             o.add("rows", '[' + rows.join(',') + ']');
             break;
         }
-        case HmlChange::Message:
-            o.text("text", c.messageText);
-            break;
         case HmlChange::Choice:
             addRecord(o, model.choiceRecord);
             break;
         case HmlChange::Menu:
             addRecord(o, model.menuRecord);
-            break;
-        case HmlChange::PrintLine:
-            o.text("text", c.printLineText);
             break;
         case HmlChange::PrintFinished:
             o.text("job", c.printJobText);
@@ -173,36 +164,15 @@ void HmlEventPrinter::printChanges(HmlDecoder &decoder)
                 .text("date", c.date.toString(Qt::ISODate).toLatin1())
                 .text("zone", c.zoneText);
             break;
-        case HmlChange::Heading:
-            o.text("text", c.headingText);
-            break;
-        case HmlChange::Position:
-            o.text("text", c.positionText);
-            break;
-        case HmlChange::UnitInfo:
-            o.text("text", c.unitInfoText);
-            break;
-        case HmlChange::DspInfo:
-            o.text("text", c.dspInfoText)
-                .add("words", jsonArray(DspChannel::DspWords(c.dspInfoText).value_or(QList<qint16>()),
-                                        [](qint16 w) { return QByteArray::number(w); }));
-            break;
         case HmlChange::Screen:
             o.text("kind", screenKindName(model.screenKind));
             break;
-        case HmlChange::Temp:
-            o.text("text", c.tempText);
-            break;
-        case HmlChange::PsuTemp:
-            o.text("text", c.psuTempText);
-            break;
-        case HmlChange::UserInfo:
-            o.text("text", c.userInfoText);
-            break;
-        case HmlChange::SpotInfo:
-            o.text("text", c.spotInfoText);
-            break;
         default:
+            if (const QByteArray *text = c.textOf(change))
+                o.text("text", *text);
+            if (change == HmlChange::DspInfo)
+                o.add("words", jsonArray(DspChannel::DspWords(c.dspInfoText).value_or(QList<qint16>()),
+                                         [](qint16 w) { return QByteArray::number(w); }));
             break;
         }
         write(o.json());
