@@ -2,14 +2,15 @@
 # Builds the screen stream fuzz target with clang and runs it for a bounded time.
 # FUZZ_SECONDS (default 30) and FUZZ_BUILD_DIR may be set by the caller.
 set -euo pipefail
-ROOT="$(cd "$(dirname "$0")/.." && pwd)"
-BUILD="${FUZZ_BUILD_DIR:-$ROOT/build-fuzz}"
-SECONDS_TO_RUN="${FUZZ_SECONDS:-30}"
 
 if ! command -v clang++ >/dev/null 2>&1; then
     echo "fuzz: clang++ not found, skipping the fuzz run"
     exit 0
 fi
+
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+BUILD="${FUZZ_BUILD_DIR:-$ROOT/build-fuzz}"
+SECONDS_TO_RUN="${FUZZ_SECONDS:-30}"
 
 if [ ! -f "$BUILD/build.ninja" ]; then
     cmake -S "$ROOT/fuzz" -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo

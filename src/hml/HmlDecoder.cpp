@@ -3,8 +3,6 @@
 #include "HmlSink.h"
 #include "HmlText.h"
 
-#include <iterator>
-
 namespace {
 
 constexpr QByteArrayView PacketEnd = "</hml>";
@@ -133,7 +131,7 @@ void HmlDecoder::HmlFeed(const QByteArray &bytes)
     }
     // Drop the consumed text once it is at least as long as what is kept, so
     // that each byte is moved a bounded number of times.
-    if (m_head == m_buffer.size() || m_head >= m_buffer.size() - m_head) {
+    if (m_head >= m_buffer.size() - m_head) {
         m_buffer.remove(0, m_head);
         m_bufferOffset += m_head;
         m_head = 0;

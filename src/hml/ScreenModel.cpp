@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <iterator>
+
 const char *screenKindName(ScreenKind kind)
 {
     static const char *const names[] = {"None",    "Text",  "Menu",  "Choice",
