@@ -5,3 +5,5 @@ ROOT="$(cd "$(dirname "$0")" && pwd)"
 source "$ROOT/scripts/prepare.sh"
 cd "$BUILD_DIR"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"
+# Short bounded fuzz run of the screen stream decoder (skipped without clang).
+"$ROOT/fuzz/run.sh"

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds the screen stream fuzz target with clang and runs it for a bounded time.
+# FUZZ_SECONDS (default 30) and FUZZ_BUILD_DIR may be set by the caller.
+set -euo pipefail
+
+if ! command -v clang++ >/dev/null 2>&1; then
+    echo "fuzz: clang++ not found, skipping the fuzz run"
+    exit 0
+fi
+
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+BUILD="${FUZZ_BUILD_DIR:-$ROOT/build-fuzz}"
+SECONDS_TO_RUN="${FUZZ_SECONDS:-30}"
+
+if [ ! -f "$BUILD/build.ninja" ]; then
+    cmake -S "$ROOT/fuzz" -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+cmake --build "$BUILD" --target hml_fuzz -- -j2
+
+# New inputs go to the build's own corpus; the seeds in fuzz/corpus stay as they are.
+mkdir -p "$BUILD/corpus" "$BUILD/artifacts"
+echo "fuzz: running hml_fuzz for ${SECONDS_TO_RUN}s"
+"$BUILD/hml_fuzz" -max_total_time="$SECONDS_TO_RUN" -rss_limit_mb=1024 -timeout=20 -max_len=8192 \
+    -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/" "$BUILD/corpus" "$ROOT/fuzz/corpus"
+echo "fuzz: hml_fuzz finished without findings"
