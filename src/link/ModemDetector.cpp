@@ -75,6 +75,9 @@ QString ModemDetector::DetectModem()
 
     sendLine("ate1");
     WaitSeconds(0.1);
+    // The answer to "ate1" is no answer to the model query: left in the
+    // buffer, its "OK" would end the query before the unit said its model.
+    m_link.RxDiscard();
 
     sendLine("at+gmm");
     QByteArray answer;

@@ -204,7 +204,8 @@ void TestDetect::secondModelQueryAfterThirdPoll()
 {
     Detection d;
     int asked = 0;
-    // The unit answers the model query only the second time it is asked.
+    // The unit answers the model query only the second time it is asked; its
+    // answer to "ate1" must not be taken for an answer to the first one.
     d.fixture.unit().addCommand("AT+GMM", [&](const QByteArray &) {
         if (++asked == 2) {
             d.fixture.unit().answer("505340");
