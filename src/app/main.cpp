@@ -3,8 +3,8 @@
 
 #include "AppFolder.h"
 #include "DemoUnit.h"
-#include "LinkMonitorWindow.h"
 #include "Probe.h"
+#include "frmTerm.h"
 #include "SerialPorts.h"
 #include "Settings.h"
 
@@ -103,8 +103,9 @@ int main(int argc, char *argv[])
         return report.sessionStarted ? 0 : 1;
     }
 
-    LinkMonitorWindow window(settings);
+    frmTerm window(settings);
     window.show();
+    window.activateWindow();
     if (!folder.notice.isEmpty())
         QMessageBox::information(&window, QCoreApplication::applicationName(), folder.notice);
     return app->exec();

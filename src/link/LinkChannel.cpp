@@ -106,24 +106,37 @@ bool LinkChannel::LinkOpen()
         return LanLogin();
     }
 
-    if (!m_port.isOpen()) {
-        QString device = serialDevice();
-        // Open the device itself, not a link to it, so that every program
-        // that opens it under another name sees the same port lock.
-        const QString canonical = QFileInfo(device).canonicalFilePath();
-        if (!canonical.isEmpty())
-            device = canonical;
-        if (!device.isEmpty()) {
-            m_port.setPortName(device);
-            m_port.setFlowControl(flowOf(m_handshaking));
-            m_port.open(QIODevice::ReadWrite); // failure leaves it closed: callers see "busy"
-        }
-        m_port.clearError();
-    }
+    openSerialPort();
     if (!erbAccess() || TelnetLoggedIn())
         return true;
     // The ERB login dialogue over the serial port is not available yet.
     return false;
+}
+
+void LinkChannel::openSerialPort()
+{
+    if (m_port.isOpen())
+        return;
+    QString device = serialDevice();
+    // Open the device itself, not a link to it, so that every program that
+    // opens it under another name sees the same port lock.
+    const QString canonical = QFileInfo(device).canonicalFilePath();
+    if (!canonical.isEmpty())
+        device = canonical;
+    if (!device.isEmpty()) {
+        m_port.setPortName(device);
+        m_port.setFlowControl(flowOf(m_handshaking));
+        m_port.open(QIODevice::ReadWrite); // failure leaves it closed: callers see "busy"
+    }
+    m_port.clearError();
+}
+
+void LinkChannel::ReopenSerial()
+{
+    openSerialPort();
+    if (m_port.isOpen())
+        m_port.clear(QSerialPort::Input);
+    m_port.clearError();
 }
 
 void LinkChannel::LinkClose()

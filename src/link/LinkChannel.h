@@ -57,6 +57,9 @@ public:
     QTcpSocket &sock() { return m_sock; }
 
     bool LinkOpen();
+    // Opens the serial port if it is closed and empties what waits in it
+    // (the watchdog's way back after an unplugged adapter).
+    void ReopenSerial();
     void LinkClose();
     void LinkCancel();
     void LinkSend(const QByteArray &text);
@@ -97,6 +100,7 @@ private:
     void onSocketReadyRead();
     void appendReceived(const QByteArray &data);
     bool socketCarriesLink() const;
+    void openSerialPort();
 
     const Settings &m_settings;
     LinkHost *m_host = nullptr;

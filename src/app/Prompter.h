@@ -1,0 +1,20 @@
+#pragma once
+// How the terminal window asks and tells the operator: message boxes with the
+// application title. Tests put a recording prompter in its place.
+
+#include <QString>
+
+class QWidget;
+
+namespace orvel {
+
+class Prompter
+{
+public:
+    virtual ~Prompter() = default;
+    virtual void message(QWidget *parent, const QString &title, const QString &text);
+    // Yes/No question; true for Yes.
+    virtual bool question(QWidget *parent, const QString &title, const QString &text);
+};
+
+} // namespace orvel

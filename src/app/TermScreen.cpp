@@ -1,0 +1,417 @@
+#include "TermScreen.h"
+
+#include "Artwork.h"
+#include "ScreenModel.h"
+#include "Settings.h"
+#include "TextUtil.h"
+#include "VtScreen.h"
+#include "Wait.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+namespace orvel {
+
+namespace {
+
+constexpr int PopUpMilliseconds = 2100;
+
+QString latin1(const QByteArray &bytes) { return QString::fromLatin1(bytes); }
+
+} // namespace
+
+TermScreen::TermScreen(const Settings &settings, ScreenModel &model, VtScreen &vt,
+                       std::function<TerminalState()> state, QWidget *parent)
+    : QWidget(parent), m_settings(settings), m_model(model), m_vt(vt), m_state(std::move(state))
+{
+    build();
+}
+
+// Twips (1/1440 inch) to pixels at this screen's logical resolution.
+static int px(const QWidget *w, int twips) { return (twips * w->logicalDpiX() + 720) / 1440; }
+
+QLabel *TermScreen::statusLabelAt(const char *name, int leftTwips, int widthTwips, const QString &tooltip)
+{
+    auto *label = new QLabel(m_status);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(px(this, leftTwips), px(this, 30), px(this, widthTwips), px(this, 240));
+    label->setToolTip(tooltip);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+void TermScreen::build()
+{
+    setObjectName(QStringLiteral("TermScreen"));
+    resize(px(this, BaseWidthTwips), px(this, BaseHeightTwips));
+
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSize(11);
+
+    // The unit's display: black on white, fixed pitch.
+    m_display = new QFrame(this);
+    m_display->setObjectName(QStringLiteral("display"));
+    m_display->setGeometry(px(this, 90), px(this, 60), px(this, 7560), px(this, 2300));
+    m_display->setFrameShape(QFrame::Box);
+    m_display->setFocusPolicy(Qt::StrongFocus);
+    m_display->setStyleSheet(QStringLiteral("#display { background: white; border: 1px solid #6b6b6b; "
+                                            "border-radius: 3px; } QLabel { color: black; }"));
+    for (int i = 0; i < 8; ++i) {
+        auto *line = new QLabel(m_display);
+        line->setObjectName(QStringLiteral("line%1").arg(i));
+        line->setFont(mono);
+        line->setGeometry(px(this, 60), px(this, 40 + i * 280), px(this, 7450), px(this, 270));
+        line->setTextFormat(Qt::PlainText);
+        m_lines[size_t(i)] = line;
+    }
+    m_lines[7]->setToolTip(QStringLiteral("Signal to noise ration, dB/Hz"));
+    m_lines[7]->setStyleSheet(QStringLiteral("color: #30506b;"));
+
+    // Menu and choice lists lie over the display.
+    m_menuFrame = new QGroupBox(this);
+    m_menuFrame->setGeometry(m_display->geometry());
+    m_listMenu = new QListWidget(m_menuFrame);
+    m_listMenu->setViewMode(QListView::IconMode);
+    m_listMenu->setIconSize(QSize(px(this, 480), px(this, 480)));
+    m_listMenu->setMovement(QListView::Static);
+    m_listMenu->setResizeMode(QListView::Adjust);
+    m_listMenu->setWordWrap(true);
+    m_listMenu->setGeometry(px(this, 60), px(this, 250), px(this, 7440), px(this, 1990));
+    m_menuFrame->hide();
+
+    m_choiceFrame = new QGroupBox(this);
+    m_choiceFrame->setGeometry(m_display->geometry());
+    m_listChoice = new QListWidget(m_choiceFrame);
+    m_listChoice->setFont(mono);
+    m_listChoice->setGeometry(px(this, 60), px(this, 250), px(this, 7440), px(this, 1990));
+    m_choiceFrame->hide();
+
+    // Soft keys under the display.
+    m_keys = new QFrame(this);
+    m_keys->setGeometry(px(this, 90), px(this, 2420), px(this, 7560), px(this, 480));
+    for (int i = 0; i < 4; ++i) {
+        auto *key = new QPushButton(m_keys);
+        key->setObjectName(QStringLiteral("cmdSK%1").arg(i));
+        key->setGeometry(px(this, i * 1900), px(this, 30), px(this, 1860), px(this, 420));
+        key->setToolTip(QStringLiteral("ALT + underlined character to select"));
+        key->setIconSize(QSize(px(this, 270), px(this, 270)));
+        key->setEnabled(false);
+        m_sk[size_t(i)] = key;
+    }
+
+    // Navigation column: the maker's logo and the ESC button.
+    m_nav = new QFrame(this);
+    m_nav->setGeometry(px(this, 7740), px(this, 60), px(this, 1000), px(this, 2840));
+    m_logo = new QLabel(m_nav);
+    m_logo->setGeometry(px(this, 20), px(this, 0), px(this, 960), px(this, 960));
+    m_logo->setAlignment(Qt::AlignCenter);
+    m_logo->setPixmap(Artwork::logo().scaled(m_logo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    m_esc = new QPushButton(QStringLiteral("ESC"), m_nav);
+    m_esc->setObjectName(QStringLiteral("cmdESC"));
+    m_esc->setGeometry(px(this, 60), px(this, 2390), px(this, 880), px(this, 420));
+
+    // Status strip.
+    m_status = new QFrame(this);
+    m_status->setObjectName(QStringLiteral("status"));
+    m_status->setGeometry(px(this, 90), px(this, 2960), px(this, 8650), px(this, 560));
+    m_status->setStyleSheet(QStringLiteral("#status { background: palette(base); border-top: 1px solid #b8b8b8; }"
+                                           "#status QLabel { color: #202020; }"));
+    m_lblPort = statusLabelAt("lblPort", 0, 900);
+    m_lblSim = statusLabelAt("lblsim", 950, 500, QStringLiteral("SIM card is in use"));
+    m_lblSim->setText(QStringLiteral("SIM"));
+    m_lblComp = statusLabelAt("lblComp", 1500, 800);
+    m_lblSpot = statusLabelAt("lblSpot", 2350, 550, QStringLiteral("Spot Beam Selection"));
+    m_lblSpot->setText(QStringLiteral("SBS"));
+    m_lblTemp = statusLabelAt("lblTemp", 2950, 800, QStringLiteral("Modem unit termperature"));
+    m_lblTempPsu = statusLabelAt("lblTempPsu", 3800, 800, QStringLiteral("PSU temperature"));
+    m_imgMail = statusLabelAt("imgMail", 4600, 280, QStringLiteral("Mail waiting"));
+    m_imgMail->setPixmap(Artwork::softKeyIcon(1).pixmap(px(this, 240), px(this, 240)));
+    m_lblZone = statusLabelAt("lblZone", 6000, 900);
+    m_lblTime = statusLabelAt("lblTime", 6000, 1050);
+    m_lblGps = new QLabel(m_status);
+    m_lblGps->setObjectName(QStringLiteral("lblGps"));
+    m_lblGps->setGeometry(px(this, 0), px(this, 290), px(this, 5400), px(this, 240));
+    m_lblHeading = new QLabel(m_status);
+    m_lblHeading->setObjectName(QStringLiteral("lblHeading"));
+    m_lblHeading->setGeometry(px(this, 5450), px(this, 290), px(this, 2000), px(this, 240));
+    for (QLabel *hidden : {m_lblSim, m_lblComp, m_lblTemp, m_lblTempPsu, m_imgMail, m_lblTime})
+        hidden->hide();
+
+    // The pop-up: two centred lines on a light-yellow rounded box.
+    m_msgFrame = new QFrame(this);
+    m_msgFrame->setObjectName(QStringLiteral("frmMsg"));
+    m_msgFrame->setGeometry(px(this, 1200), px(this, 700), px(this, 5200), px(this, 900));
+    m_msgFrame->setStyleSheet(QStringLiteral("#frmMsg { background: #fff8c4; border: 1px solid #a89a3c; "
+                                             "border-radius: 8px; } QLabel { color: black; }"));
+    for (int i = 0; i < 2; ++i) {
+        auto *label = new QLabel(m_msgFrame);
+        label->setAlignment(Qt::AlignCenter);
+        label->setGeometry(px(this, 60), px(this, 110 + i * 340), px(this, 5080), px(this, 320));
+        m_lblMsg[size_t(i)] = label;
+    }
+    QFont msgFont = font();
+    msgFont.setPointSize(msgFont.pointSize() + 1);
+    msgFont.setBold(true);
+    m_lblMsg[0]->setFont(msgFont);
+    m_msgFrame->hide();
+
+    m_tmrMsg = new QTimer(this);
+    m_tmrMsg->setInterval(PopUpMilliseconds);
+    connect(m_tmrMsg, &QTimer::timeout, this, [this] {
+        m_tmrMsg->stop();
+        if (m_state() != TerminalState::Closing)
+            ClearPopUp();
+    });
+}
+
+QWidget *TermScreen::keyTarget() const { return m_display; }
+
+bool TermScreen::IsWindowActive() const { return window()->isActiveWindow(); }
+
+void TermScreen::RedrawTextLines()
+{
+    if (RefreshPending || DisplayFrozen)
+        return;
+    for (int i = 0; i <= 6; ++i) {
+        if (!m_vt.isShown(i + 2))
+            m_lines[size_t(i)]->setText(latin1(m_vt.VtTakeRow(i + 2)));
+    }
+}
+
+void TermScreen::RedrawSoftKeys()
+{
+    for (int n = 1; n <= 4; ++n) {
+        QPushButton *key = m_sk[size_t(n - 1)];
+        const QByteArray label = m_model.softKeyLabel(n);
+        if (label.trimmed().isEmpty()) {
+            key->setEnabled(false);
+            key->setText(QString());
+            key->setIcon(QIcon());
+            continue;
+        }
+        QFont f = key->font();
+        f.setBold(false);
+        key->setFont(f);
+        key->setEnabled(true);
+        key->setText(latin1(label));
+        // The kind's picture, in every state and for every phone type: the
+        // unit chose the picture for the key, wherever it is shown.
+        key->setIcon(Artwork::softKeyIcon(m_model.softKeyPicture(n)));
+    }
+}
+
+void TermScreen::ShowPopUp(const QString &text)
+{
+    m_tmrMsg->stop();
+    const qsizetype bar = text.indexOf(QLatin1Char('|'));
+    const QString line1 = bar < 0 ? text : text.left(bar);
+    m_lblMsg[1]->clear();
+    if (bar >= 0) {
+        const qsizetype second = text.indexOf(QLatin1Char('|'), bar + 1);
+        m_lblMsg[1]->setText(second < 0 ? text.mid(bar + 1) : text.mid(bar + 1, second - bar - 1));
+    }
+    m_msgFrame->show();
+    m_msgFrame->raise();
+    m_lblMsg[0]->setText(line1);
+    m_tmrMsg->start();
+}
+
+void TermScreen::ClearPopUp()
+{
+    m_msgFrame->hide();
+    m_lblMsg[0]->clear();
+    m_lblMsg[1]->clear();
+}
+
+void TermScreen::ShowChoice()
+{
+    if (DisplayFrozen)
+        return;
+    m_listChoice->clear();
+    const QList<ListRow> rows = ScreenModel::FillChoiceList(m_model.choiceRecord);
+    for (const ListRow &row : rows) {
+        auto *item = new QListWidgetItem(latin1(row.text), m_listChoice);
+        if (row.selected)
+            m_listChoice->setCurrentItem(item);
+    }
+    m_choiceFrame->setTitle(latin1(m_model.choiceRecord.title));
+    m_choiceFrame->show();
+    m_choiceFrame->raise();
+    if (IsWindowActive())
+        m_listChoice->setFocus();
+}
+
+void TermScreen::HideChoice() { m_choiceFrame->hide(); }
+
+void TermScreen::ShowMenu()
+{
+    m_menuFrame->hide();
+    WaitSeconds(0.02);
+    m_menuFrame->raise();
+    m_menuFrame->setTitle(latin1(m_model.menuRecord.title));
+    m_listMenu->clear();
+    const QList<ListRow> rows = ScreenModel::FillMenuList(m_model.menuRecord, m_model.mailLabel);
+    for (const ListRow &row : rows) {
+        auto *item = new QListWidgetItem(Artwork::menuIcon(row.picture), latin1(row.text), m_listMenu);
+        item->setData(Qt::UserRole, latin1(row.key));
+        if (row.selected)
+            m_listMenu->setCurrentItem(item);
+    }
+    WaitSeconds(0.02);
+    m_menuFrame->show();
+    WaitSeconds(0.02);
+    if (IsWindowActive())
+        m_listMenu->setFocus();
+    m_model.clearSoftKeyLabels();
+    RedrawSoftKeys();
+}
+
+void TermScreen::HideMenu() { m_menuFrame->hide(); }
+
+void TermScreen::SetMenuIconSpacing()
+{
+    // 75 pixels across per entry, no extra space between rows.
+    m_listMenu->setGridSize(QSize(75, m_listMenu->iconSize().height() + 2 * fontMetrics().height() + 6));
+    m_listMenu->setSpacing(0);
+}
+
+void TermScreen::ReturnToDisplay()
+{
+    if (IsWindowActive())
+        m_keys->raise();
+    m_menuFrame->hide();
+    if (IsWindowActive() && m_choiceFrame->isHidden())
+        keyTarget()->setFocus();
+}
+
+void TermScreen::RefocusInput()
+{
+    if (!IsWindowActive() || m_state() != TerminalState::Session)
+        return;
+    if (m_choiceFrame->isVisible())
+        m_listChoice->setFocus();
+    else if (m_menuFrame->isVisible())
+        m_listMenu->setFocus();
+    else
+        keyTarget()->setFocus();
+}
+
+void TermScreen::ShowSignal(const QString &text)
+{
+    m_lines[7]->setText(text);
+    m_lines[7]->show();
+}
+
+void TermScreen::showTemperatureIn(QLabel *label, const QByteArray &text)
+{
+    const double value = LeadingNumber(QString::fromLatin1(text));
+    if (value < -32768.5 || value >= 32767.5) {
+        label->hide();
+        return;
+    }
+    if (text == " ") {
+        label->hide();
+        return;
+    }
+    label->show();
+    label->raise();
+    label->setText(latin1(text) + QLatin1Char('C'));
+}
+
+void TermScreen::ShowTemperature(const QByteArray &text) { showTemperatureIn(m_lblTemp, text); }
+void TermScreen::ShowPsuTemperature(const QByteArray &text) { showTemperatureIn(m_lblTempPsu, text); }
+
+void TermScreen::HideIndicators()
+{
+    m_lblSim->hide();
+    m_lines[7]->hide();
+    m_lblTemp->hide();
+    m_lblTempPsu->hide();
+}
+
+void TermScreen::HideKeysAndIndicators()
+{
+    m_keys->hide();
+    HideIndicators();
+}
+
+void TermScreen::SetFramePositions()
+{
+    // Panel frames start hidden at their home position; the window shows the
+    // one a mode needs.
+    m_menuFrame->move(m_display->pos());
+    m_choiceFrame->move(m_display->pos());
+}
+
+void TermScreen::showTime(const QString &time, const QString &zone, const QString &longDate)
+{
+    m_lblTime->setText(time);
+    if (!zone.isEmpty()) {
+        m_lblZone->setText(zone);
+        m_lblTime->move(px(this, 4905), m_lblTime->y());
+    } else {
+        m_lblTime->move(px(this, 6000), m_lblTime->y());
+    }
+    m_lblTime->setToolTip(longDate);
+    m_lblTime->show();
+    m_lblTime->raise();
+}
+
+void TermScreen::setSimShown(bool shown) { m_lblSim->setVisible(shown); }
+void TermScreen::setMailShown(bool shown) { m_imgMail->setVisible(shown); }
+void TermScreen::setPosition(const QString &text) { m_lblGps->setText(text); }
+void TermScreen::setHeading(const QString &text) { m_lblHeading->setText(text); }
+void TermScreen::setGpsShown(bool shown)
+{
+    m_lblGps->setVisible(shown);
+    m_lblHeading->setVisible(shown);
+}
+
+void TermScreen::setSpotInfo(const QString &text)
+{
+    m_lblSpot->setToolTip(text);
+    const QByteArray upper = text.toUpper().toLatin1();
+    if (Like(upper, QByteArray("*FAIL*")))
+        m_lblSpot->setText(QStringLiteral("SBS"));
+    else if (Like(upper, QByteArray("*SPOT BEAM*")))
+        m_lblSpot->setText(QStringLiteral("SPT"));
+    else if (Like(upper, QByteArray("*GLOBAL*")))
+        m_lblSpot->setText(QStringLiteral("GLB"));
+    else
+        m_lblSpot->setText(QStringLiteral("SBS"));
+}
+
+void TermScreen::setCompression(const QString &caption, bool visible, const QString &tooltip)
+{
+    m_lblComp->setText(caption);
+    m_lblComp->setVisible(visible);
+    m_lblComp->setToolTip(tooltip);
+}
+
+void TermScreen::setLinkIndicator(const QString &caption, const QString &tooltip)
+{
+    m_lblPort->setText(caption);
+    m_lblPort->setToolTip(tooltip);
+}
+
+void TermScreen::setBrandLogo(const QString &picturePath)
+{
+    const QPixmap picture(picturePath);
+    m_logo->setPixmap(picture.scaled(m_logo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+QString TermScreen::displayLine(int index) const { return m_lines.at(size_t(index))->text(); }
+QString TermScreen::popUpLine(int index) const { return m_lblMsg.at(size_t(index))->text(); }
+bool TermScreen::popUpShown() const { return !m_msgFrame->isHidden(); }
+bool TermScreen::menuShown() const { return !m_menuFrame->isHidden(); }
+bool TermScreen::choiceShown() const { return !m_choiceFrame->isHidden(); }
+QString TermScreen::menuTitle() const { return m_menuFrame->title(); }
+QString TermScreen::choiceTitle() const { return m_choiceFrame->title(); }
+QLabel *TermScreen::statusLabel(const char *name) const { return findChild<QLabel *>(QLatin1String(name)); }
+
+} // namespace orvel

@@ -1,0 +1,134 @@
+#pragma once
+// The screen area of the terminal window: the modem unit's display lines, the
+// soft keys, the menu and choice lists, the two-line pop-up and the status
+// strip. It draws from the screen model and the character screen that the
+// stream decoder keeps; the terminal window decides when (ApplyHmlChanges).
+
+#include "TerminalState.h"
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTimer;
+class ScreenModel;
+class VtScreen;
+
+namespace orvel {
+
+class Settings;
+
+class TermScreen : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Client size of the window in its compact form, in twips.
+    static constexpr int BaseWidthTwips = 8830;
+    static constexpr int BaseHeightTwips = 3570;
+
+    TermScreen(const Settings &settings, ScreenModel &model, VtScreen &vt,
+               std::function<TerminalState()> state, QWidget *parent = nullptr);
+
+    // Drawing.
+    void RedrawTextLines();
+    void RedrawSoftKeys();
+    void ShowPopUp(const QString &text);
+    void ClearPopUp();
+    void ShowChoice();
+    void HideChoice();
+    void ShowMenu();
+    void HideMenu();
+    void SetMenuIconSpacing();
+    void ReturnToDisplay();
+    void RefocusInput();
+    void ShowSignal(const QString &text);
+    void ShowTemperature(const QByteArray &text);
+    void ShowPsuTemperature(const QByteArray &text);
+    void HideIndicators();
+    void HideKeysAndIndicators();
+    void SetFramePositions();
+    bool IsWindowActive() const;
+
+    // Status strip.
+    void showTime(const QString &time, const QString &zone, const QString &longDate);
+    void setSimShown(bool shown);
+    void setMailShown(bool shown);
+    void setPosition(const QString &text);
+    void setHeading(const QString &text);
+    void setGpsShown(bool shown);
+    void setSpotInfo(const QString &text);
+    void setCompression(const QString &caption, bool visible, const QString &tooltip);
+    void setLinkIndicator(const QString &caption, const QString &tooltip);
+    void setBrandLogo(const QString &picturePath);
+
+    // Window flags of the display.
+    bool DisplayFrozen = false;
+    bool RefreshPending = false;
+
+    // The control that takes typed keys while the session shows its display.
+    QWidget *keyTarget() const;
+    QListWidget *menuList() const { return m_listMenu; }
+    QListWidget *choiceList() const { return m_listChoice; }
+    QPushButton *softKey(int index) const { return m_sk.at(size_t(index)); }
+    QPushButton *escButton() const { return m_esc; }
+    QFrame *keysFrame() const { return m_keys; }
+    QFrame *navFrame() const { return m_nav; }
+
+    // What the operator sees, for the window's own checks and tests.
+    QString displayLine(int index) const;
+    QString popUpLine(int index) const;
+    bool popUpShown() const;
+    bool menuShown() const;
+    bool choiceShown() const;
+    QString menuTitle() const;
+    QString choiceTitle() const;
+    QLabel *statusLabel(const char *name) const;
+
+    QTimer *popUpTimer() const { return m_tmrMsg; }
+
+private:
+    void build();
+    QLabel *statusLabelAt(const char *name, int leftTwips, int widthTwips, const QString &tooltip = {});
+    void showTemperatureIn(QLabel *label, const QByteArray &text);
+
+    const Settings &m_settings;
+    ScreenModel &m_model;
+    VtScreen &m_vt;
+    std::function<TerminalState()> m_state;
+
+    QFrame *m_display = nullptr;
+    std::array<QLabel *, 8> m_lines{};
+    QFrame *m_keys = nullptr;
+    std::array<QPushButton *, 4> m_sk{};
+    QFrame *m_nav = nullptr;
+    QPushButton *m_esc = nullptr;
+    QLabel *m_logo = nullptr;
+    QGroupBox *m_menuFrame = nullptr;
+    QListWidget *m_listMenu = nullptr;
+    QGroupBox *m_choiceFrame = nullptr;
+    QListWidget *m_listChoice = nullptr;
+    QFrame *m_msgFrame = nullptr;
+    std::array<QLabel *, 2> m_lblMsg{};
+    QTimer *m_tmrMsg = nullptr;
+    QFrame *m_status = nullptr;
+    QLabel *m_lblSim = nullptr;
+    QLabel *m_lblTime = nullptr;
+    QLabel *m_lblZone = nullptr;
+    QLabel *m_lblTemp = nullptr;
+    QLabel *m_lblTempPsu = nullptr;
+    QLabel *m_lblSpot = nullptr;
+    QLabel *m_lblComp = nullptr;
+    QLabel *m_lblPort = nullptr;
+    QLabel *m_imgMail = nullptr;
+    QLabel *m_lblGps = nullptr;
+    QLabel *m_lblHeading = nullptr;
+};
+
+} // namespace orvel
