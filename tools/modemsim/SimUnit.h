@@ -23,11 +23,7 @@ class SimUnit : public QObject
     Q_OBJECT
 
 public:
-    enum class Mode
-    {
-        Command,
-        HmlSession
-    };
+    enum class Mode { Command, HmlSession };
 
     // A command handler gets the whole line as received (without CR/LF).
     using CommandHandler = std::function<void(const QByteArray &line)>;
