@@ -38,7 +38,8 @@ struct SimKey
     QByteArray target;
 };
 
-// A menu entry, a choice item or a table line.
+// A menu entry, a choice item or a table line (the last two are taken with CR
+// and have no action of their own).
 struct SimEntry
 {
     qint32 id = 0;

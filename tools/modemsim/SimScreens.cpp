@@ -22,6 +22,15 @@ SimEntry menuEntry(qint32 id, const QByteArray &text, int picture, const QByteAr
     return {id, text, picture, SimAction::Open, target};
 }
 
+// A choice item or a table line.
+SimEntry item(qint32 id, const QByteArray &text)
+{
+    SimEntry e;
+    e.id = id;
+    e.text = text;
+    return e;
+}
+
 SimEntry exitEntry(qint32 id)
 {
     return {id, "Exit", 53, SimAction::Back, {}};
@@ -47,7 +56,7 @@ SimScreen choice(const QByteArray &name, const QByteArray &title, const QList<QB
     s.kind = SimScreenKind::Choice;
     s.title = title;
     for (qint32 i = 0; i < items.size(); ++i)
-        s.entries.append({i + 1, items.at(i), 0, SimAction::Confirm, {}});
+        s.entries.append(item(i + 1, items.at(i)));
     s.selectedId = selectedId;
     s.softKeys = {SimKey{"Select", 9, SimAction::Confirm, {}}, none(), none(), back()};
     s.confirmText = title + "|%1 selected";
@@ -116,13 +125,11 @@ SimScreens SimScreens::standard()
     channels.name = "channels";
     channels.kind = SimScreenKind::Table;
     const QList<QByteArray> levels = {"52.1", "51.7", "49.9", "53.0", "50.4", "48.8", "52.6", "47.2"};
-    for (qint32 i = 0; i < levels.size(); ++i)
-        channels.entries.append({i + 1,
-                                 "Ch " + QByteArray::number(i + 1).rightJustified(2) + "  " + levels.at(i) +
-                                     (i % 3 == 2 ? "  free" : "  lock"),
-                                 0,
-                                 SimAction::Confirm,
-                                 {}});
+    for (qint32 i = 0; i < levels.size(); ++i) {
+        const QByteArray lock = i % 3 == 2 ? "free" : "lock";
+        channels.entries.append(item(i + 1, "Ch " + QByteArray::number(i + 1).rightJustified(2) + "  " +
+                                                levels.at(i) + "  " + lock));
+    }
     channels.softKeys = {none(), none(), none(), back()};
     channels.confirmText = "Channel|%1";
     t.add(channels);

@@ -191,7 +191,8 @@ void SimSession::open(const QByteArray &name)
         return;
     m_path.append(name);
     ScreenState &st = state();
-    st.selectedId = s->kind == SimScreenKind::Choice ? st.chosenId : st.selectedId;
+    if (s->kind == SimScreenKind::Choice)
+        st.selectedId = st.chosenId; // a selection moved earlier and not taken is gone
     sendScreen(s->marksMailRead ? m_status.readMail() : QByteArray());
 }
 
@@ -281,7 +282,7 @@ void SimSession::typeIntoField(char c)
 }
 
 // The field's text over a field of clearWidth characters, cursor after the text.
-QByteArray SimSession::fieldLine(const QByteArray &text, int clearWidth) const
+QByteArray SimSession::fieldLine(const QByteArray &text, int clearWidth)
 {
     return VtCursorTo(FieldRow, FieldColumn) + text.leftJustified(clearWidth, ' ') +
            VtCursorTo(FieldRow, FieldColumn + int(text.size()));
@@ -289,9 +290,7 @@ QByteArray SimSession::fieldLine(const QByteArray &text, int clearWidth) const
 
 void SimSession::sendFullScreen()
 {
-    m_afterMessage.stop();
-    m_digits.clear();
-    emit output(ClearScreen + m_status.allPackets(QDateTime::currentDateTimeUtc()) + paint());
+    sendScreen(ClearScreen + m_status.allPackets(QDateTime::currentDateTimeUtc()));
 }
 
 void SimSession::sendScreen(const QByteArray &prefix)
@@ -307,25 +306,20 @@ QByteArray SimSession::paint() const
     QByteArray keys;
     for (const SimKey &k : s.softKeys)
         keys += (keys.isEmpty() ? "" : "|") + k.label + '|' + QByteArray::number(k.picture);
-    QByteArray body;
+    keys = HmlPacket("<Sk>", keys);
     switch (s.kind) {
     case SimScreenKind::Menu:
-        body = paintMenu(s);
-        break;
+        return keys + paintMenu(s);
     case SimScreenKind::Choice:
-        body = paintChoice(s);
-        break;
+        return keys + paintChoice(s);
     case SimScreenKind::Text:
-        body = paintText(s);
-        break;
+        return keys + paintText(s);
     case SimScreenKind::Field:
-        body = paintField(s);
-        break;
+        return keys + paintField(s);
     case SimScreenKind::Table:
-        body = paintTable(s);
-        break;
+        return keys + paintTable(s);
     }
-    return HmlPacket("<Sk>", keys) + body;
+    return keys;
 }
 
 // "<Title>" title, then per entry "<id>" and its text, then "<INDEXLINE>" and

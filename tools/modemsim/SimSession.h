@@ -68,7 +68,7 @@ private:
     QByteArray paintText(const SimScreen &s) const;
     QByteArray paintField(const SimScreen &s) const;
     QByteArray paintTable(const SimScreen &s) const;
-    QByteArray fieldLine(const QByteArray &text, int clearWidth) const;
+    static QByteArray fieldLine(const QByteArray &text, int clearWidth);
     static ScreenState initialState(const SimScreen &s);
     ScreenState &state();
     ScreenState stateOf(const SimScreen &s) const { return m_states.value(s.name, initialState(s)); }
