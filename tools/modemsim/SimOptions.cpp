@@ -38,4 +38,18 @@ bool ParseUploadAnswer(const QString &text, UploadAnswer &out)
     return true;
 }
 
+bool ParseCompression(const QString &text, Compression &out)
+{
+    const QString t = text.toLower();
+    if (t == QLatin1String("none"))
+        out = Compression::None;
+    else if (t == QLatin1String("v42b"))
+        out = Compression::V42b;
+    else if (t == QLatin1String("v44"))
+        out = Compression::V44;
+    else
+        return false;
+    return true;
+}
+
 } // namespace modemsim

@@ -7,6 +7,7 @@
 namespace modemsim {
 
 enum class UploadAnswer { Protocol, Disallowed, PwDisallowed, Error };
+enum class Compression { None, V42b, V44 };
 
 struct SimOptions
 {
@@ -21,14 +22,21 @@ struct SimOptions
     double silentAfter = -1;    // seconds after the session starts, then silent for good (<0: never)
     double dropAfter = -1;      // seconds after the session starts, then the connection drops (<0: never)
     QString logPath;            // every received byte is appended here when set
+    double shutdownAfter = -1;  // seconds after the session starts, then the unit shuts down (<0: never)
+    bool expired = false;       // reports an expired software version with every full screen
 
-    // Seconds between the time packets of the screen stream.
-    double timeInterval = 1.0;
+    // The screen session.
+    double timeInterval = 1.0;   // seconds between the time packets (<=0: none)
+    double messageSeconds = 1.5; // a pop-up stays this long before the next screen follows
+    bool simCard = true;
+    Compression compression = Compression::V42b;
 };
 
 // Part number of a model by name ("korro", "wenta", "tulva", "gabrio",
 // "rovena", "skelda", "unknown"); empty for an unknown name.
 QByteArray PartNumberForModel(const QString &name);
 bool ParseUploadAnswer(const QString &text, UploadAnswer &out);
+// "none", "v42b", "v44".
+bool ParseCompression(const QString &text, Compression &out);
 
 } // namespace modemsim

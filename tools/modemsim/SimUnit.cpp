@@ -1,6 +1,8 @@
 #include "SimUnit.h"
 
-#include <QDateTime>
+#include "HmlBytes.h"
+
+#include <QTimer>
 
 namespace modemsim {
 
@@ -9,22 +11,17 @@ namespace {
 constexpr char CtrlR = 18;
 constexpr char CtrlX = 24;
 
-QByteArray packet(const QByteArray &tag, const QByteArray &payload = {})
-{
-    return "<hml>" + tag + payload + "</hml>";
-}
-
 } // namespace
 
-SimUnit::SimUnit(const SimOptions &options, QObject *parent) : QObject(parent), m_options(options)
+SimUnit::SimUnit(const SimOptions &options, QObject *parent)
+    : QObject(parent), m_options(options), m_session(options)
 {
     m_silent = options.silent;
     if (!options.logPath.isEmpty()) {
         m_log.setFileName(options.logPath);
         m_log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
     }
-    m_timeTicker.setInterval(int(options.timeInterval * 1000));
-    connect(&m_timeTicker, &QTimer::timeout, this, &SimUnit::sendTime);
+    connect(&m_session, &SimSession::output, this, &SimUnit::send);
     installStandardCommands();
 }
 
@@ -91,11 +88,20 @@ void SimUnit::receive(const QByteArray &bytes)
     m_received += bytes;
     if (m_log.isOpen())
         m_log.write(bytes);
-    for (char c : bytes) {
-        if (m_mode == Mode::HmlSession)
-            receiveSessionByte(c);
-        else
-            receiveCommandByte(c);
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        if (m_mode == Mode::Command) {
+            receiveCommandByte(bytes.at(i++));
+            continue;
+        }
+        // The session takes the keys of this arrival up to a cancel, which
+        // ends the session; what follows the cancel is a command again.
+        const qsizetype cancel = bytes.indexOf(CtrlX, i);
+        const qsizetype end = cancel < 0 ? bytes.size() : cancel;
+        m_session.receive(QByteArrayView(bytes).sliced(i, end - i));
+        if (cancel >= 0 && m_mode == Mode::HmlSession)
+            leaveSession();
+        i = cancel < 0 ? end : end + 1;
     }
 }
 
@@ -145,46 +151,31 @@ void SimUnit::startSession()
         if (m_options.silentAfter >= 0)
             QTimer::singleShot(int(m_options.silentAfter * 1000), this, [this] {
                 m_silent = true;
-                m_timeTicker.stop();
+                m_session.stop();
             });
         if (m_options.dropAfter >= 0)
             QTimer::singleShot(int(m_options.dropAfter * 1000), this, [this] {
                 leaveSession();
                 emit hangUp();
             });
+        if (m_options.shutdownAfter >= 0)
+            QTimer::singleShot(int(m_options.shutdownAfter * 1000), this, [this] {
+                if (m_mode != Mode::HmlSession)
+                    return;
+                send(HmlPacket("<Shutdown>"));
+                leaveSession();
+            });
     }
-    sendFullScreen();
-    if (!m_silent)
-        m_timeTicker.start();
+    m_session.start();
+    if (m_silent)
+        m_session.stop();
 }
 
 void SimUnit::leaveSession()
 {
     m_mode = Mode::Command;
-    m_timeTicker.stop();
+    m_session.stop();
     m_cancelSinceStart = true;
-}
-
-void SimUnit::receiveSessionByte(char c)
-{
-    switch (c) {
-    case CtrlX: leaveSession(); break;
-    case CtrlR: sendFullScreen(); break;
-    default: break; // keys of the screen session
-    }
-}
-
-void SimUnit::sendFullScreen()
-{
-    send(packet("<Sig>", "Sig 72") + packet("<Sim>") + packet("<NoMail>") +
-         packet("<MUBinfo>", "Master MUB on Master SDU"));
-    sendTime();
-}
-
-void SimUnit::sendTime()
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    send(packet("<Date>", now.toString(QStringLiteral("HH:mm:ss|yyyy.M.d|UTC")).toLatin1()));
 }
 
 } // namespace modemsim

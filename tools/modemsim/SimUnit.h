@@ -3,15 +3,15 @@
 // bytes in through receive(), bytes out through transmit(). The unit is in one
 // mode at a time; each mode handles the bytes it gets. Command mode reads AT
 // command lines from a table of handlers, so that new dialogues register their
-// commands; the screen session streams HML.
+// commands; the screen session (SimSession) streams HML and takes the keys.
 
 #include "SimOptions.h"
+#include "SimSession.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
-#include <QTimer>
 
 #include <functional>
 #include <vector>
@@ -36,6 +36,7 @@ public:
     const QByteArray &received() const { return m_received; }
     bool isSilent() const { return m_silent; }
     int startAttempts() const { return m_startAttempts; }
+    SimSession &session() { return m_session; }
 
     // Registers a command: a line whose upper-cased text equals `command`
     // (or, with prefix set, begins with it) goes to the handler. A later
@@ -57,11 +58,8 @@ signals:
 private:
     void receiveCommandByte(char c);
     void runLine(const QByteArray &line);
-    void receiveSessionByte(char c);
     void startSession();
     void leaveSession();
-    void sendFullScreen();
-    void sendTime();
     void installStandardCommands();
 
     struct Command
@@ -82,7 +80,7 @@ private:
     bool m_cancelSinceStart = true; // a start command after a cancel is a new attempt
     int m_startAttempts = 0;
     bool m_sessionEverStarted = false;
-    QTimer m_timeTicker;
+    SimSession m_session;
 };
 
 } // namespace modemsim

@@ -41,12 +41,15 @@ void quitOnSignals()
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-double secondsOption(const QCommandLineParser &p, const QString &name, bool &ok)
+// A number of seconds, the fallback when the option is not given; a bad value
+// clears ok.
+double secondsOption(const QCommandLineParser &p, const QString &name, double fallback, bool &ok)
 {
     if (!p.isSet(name))
-        return -1;
-    const double v = p.value(name).toDouble(&ok);
-    ok = ok && v >= 0;
+        return fallback;
+    bool good = false;
+    const double v = p.value(name).toDouble(&good);
+    ok = ok && good && v >= 0;
     return v;
 }
 
@@ -89,6 +92,19 @@ int main(int argc, char *argv[])
         {QStringLiteral("drop-after"), QStringLiteral("Drop the connection <s> seconds after the session starts."),
          QStringLiteral("s")},
         {QStringLiteral("log"), QStringLiteral("Append every byte received to <file>."), QStringLiteral("file")},
+        {QStringLiteral("shutdown-after"),
+         QStringLiteral("Shut down <s> seconds after the session starts (sends the shutdown packet and leaves "
+                        "the session)."),
+         QStringLiteral("s")},
+        {QStringLiteral("expired"), QStringLiteral("Report an expired software version.")},
+        {QStringLiteral("no-sim"), QStringLiteral("Report no SIM card.")},
+        {QStringLiteral("compression"), QStringLiteral("Data compression reported: none, v42b (default), v44."),
+         QStringLiteral("name"), QStringLiteral("v42b")},
+        {QStringLiteral("time-interval"),
+         QStringLiteral("Seconds between time packets in the session (default 1; 0: none)."), QStringLiteral("s")},
+        {QStringLiteral("message-time"),
+         QStringLiteral("Seconds a pop-up message stays before the next screen follows (default 1.5)."),
+         QStringLiteral("s")},
     });
     p.process(app);
 
@@ -103,15 +119,25 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "modemsim: unknown upload answer %s\n", qPrintable(p.value(QStringLiteral("upload"))));
         return 2;
     }
+    if (!ParseCompression(p.value(QStringLiteral("compression")), options.compression)) {
+        std::fprintf(stderr, "modemsim: unknown compression %s\n",
+                     qPrintable(p.value(QStringLiteral("compression"))));
+        return 2;
+    }
     bool ok = true;
     options.silent = p.isSet(QStringLiteral("silent"));
     options.garbled = p.isSet(QStringLiteral("garbled"));
     options.confirmAttempt = p.value(QStringLiteral("confirm-attempt")).toInt(&ok);
-    bool okSilent = true, okDrop = true;
-    options.silentAfter = secondsOption(p, QStringLiteral("silent-after"), okSilent);
-    options.dropAfter = secondsOption(p, QStringLiteral("drop-after"), okDrop);
+    bool okSeconds = true;
+    options.silentAfter = secondsOption(p, QStringLiteral("silent-after"), -1, okSeconds);
+    options.dropAfter = secondsOption(p, QStringLiteral("drop-after"), -1, okSeconds);
+    options.shutdownAfter = secondsOption(p, QStringLiteral("shutdown-after"), -1, okSeconds);
+    options.timeInterval = secondsOption(p, QStringLiteral("time-interval"), options.timeInterval, okSeconds);
+    options.messageSeconds = secondsOption(p, QStringLiteral("message-time"), options.messageSeconds, okSeconds);
     options.logPath = p.value(QStringLiteral("log"));
-    if (!ok || options.confirmAttempt < 1 || !okSilent || !okDrop) {
+    options.expired = p.isSet(QStringLiteral("expired"));
+    options.simCard = !p.isSet(QStringLiteral("no-sim"));
+    if (!ok || options.confirmAttempt < 1 || !okSeconds) {
         std::fprintf(stderr, "modemsim: invalid number in the options\n");
         return 2;
     }

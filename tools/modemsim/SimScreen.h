@@ -1,0 +1,79 @@
+#pragma once
+// One screen of the simulated unit's user interface, as data: what it shows and
+// what its keys do. SimScreens holds the tree of screens, SimSession runs it and
+// paints the current screen into the stream.
+
+#include <QByteArray>
+#include <QList>
+
+#include <array>
+
+namespace modemsim {
+
+enum class SimScreenKind
+{
+    Menu,
+    Choice,
+    Text,
+    Field,
+    Table
+};
+
+// What a key or a menu entry does.
+enum class SimAction
+{
+    None,
+    Open,       // opens the screen named by the target, one level down
+    Back,       // one level up, as ESC
+    Confirm,    // as CR: takes the choice, the field or the table line
+    ClearField, // empties the field of a field screen
+    EraseMail,  // deletes the stored mail
+};
+
+struct SimKey
+{
+    QByteArray label; // blanks: no key
+    int picture = 0;
+    SimAction action = SimAction::None;
+    QByteArray target;
+};
+
+// A menu entry, a choice item or a table line (the last two are taken with CR
+// and have no action of their own).
+struct SimEntry
+{
+    qint32 id = 0;
+    QByteArray text;
+    int picture = 0; // menus only
+    SimAction action = SimAction::None;
+    QByteArray target;
+};
+
+struct SimScreen
+{
+    QByteArray name;
+    SimScreenKind kind = SimScreenKind::Text;
+    // Menus and choices: the list title (a leading digit numbers a menu). Field
+    // screens: the prompt painted above the field.
+    QByteArray title;
+    QList<SimEntry> entries;
+    qint32 selectedId = 0; // choices: the item chosen until the operator changes it
+    // Text screens: the rows painted from the first display line down; a status
+    // field such as %SIG% stands for its current value (SimStatus::expand).
+    QList<QByteArray> rows;
+    std::array<SimKey, 4> softKeys;
+    // Pop-up after a confirmation, "line 1|line 2"; %1 stands for the chosen
+    // item, the field's contents or the table line.
+    QByteArray confirmText;
+    bool marksMailRead = false; // showing the screen reads the new mail
+
+    const SimEntry *entry(qint32 id) const
+    {
+        for (const SimEntry &e : entries)
+            if (e.id == id)
+                return &e;
+        return nullptr;
+    }
+};
+
+} // namespace modemsim

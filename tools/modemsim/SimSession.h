@@ -1,0 +1,87 @@
+#pragma once
+// The simulated unit's screen session: SimUnit hands it the terminal's keys
+// while the session runs and sends what it puts out. It walks the screen tree
+// (SimScreens) on the keys, keeps each screen's state (choice selection, field
+// contents, table line), paints the current screen as HML packets and VT text,
+// and streams the status (SimStatus) with the time every interval.
+
+#include "SimKeyReader.h"
+#include "SimOptions.h"
+#include "SimScreens.h"
+#include "SimStatus.h"
+
+#include <QHash>
+#include <QObject>
+#include <QTimer>
+
+namespace modemsim {
+
+class SimSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SimSession(const SimOptions &options, SimScreens screens = SimScreens::standard(),
+                        QObject *parent = nullptr);
+
+    // Opens the start screens and sends the full screen; the time ticks from now.
+    void start();
+    // Stops the time and any screen still to follow.
+    void stop();
+    void receive(QByteArrayView keys);
+    // One time interval (the timer calls it).
+    void tick();
+
+    const SimScreen &current() const;
+    SimScreens &screens() { return m_screens; }
+
+    // The status packets and the whole current screen, as on a redraw request.
+    void sendFullScreen();
+
+signals:
+    void output(const QByteArray &bytes);
+
+private:
+    // What the operator changed on a screen; kept while the session lives.
+    struct ScreenState
+    {
+        qint32 chosenId = 0;   // choices: the item taken
+        qint32 selectedId = 0; // choices and menus: the highlighted item
+        QByteArray field;
+        int line = 0; // tables: index of the current line
+    };
+
+    void handle(const SimKeyReader::Event &event);
+    void handleChar(char c);
+    void handleMenuDigit(char c);
+    void act(SimAction action, const QByteArray &target);
+    void open(const QByteArray &name);
+    void back();
+    void confirm();
+    void moveSelection(int step);
+    void typeIntoField(char c);
+    void sendScreen(const QByteArray &prefix = {});
+
+    QByteArray paint() const;
+    QByteArray paintMenu(const SimScreen &s) const;
+    QByteArray paintChoice(const SimScreen &s) const;
+    QByteArray paintText(const SimScreen &s) const;
+    QByteArray paintField(const SimScreen &s) const;
+    QByteArray paintTable(const SimScreen &s) const;
+    static QByteArray fieldLine(const QByteArray &text, int clearWidth);
+    static ScreenState initialState(const SimScreen &s);
+    ScreenState &state();
+    ScreenState stateOf(const SimScreen &s) const { return m_states.value(s.name, initialState(s)); }
+
+    SimOptions m_options;
+    SimScreens m_screens;
+    SimStatus m_status;
+    SimKeyReader m_keys;
+    QList<QByteArray> m_path; // open screens, the current one last
+    QHash<QByteArray, ScreenState> m_states;
+    QByteArray m_digits; // menu id typed so far
+    QTimer m_ticker;
+    QTimer m_afterMessage; // shows the current screen again once a pop-up has been read
+};
+
+} // namespace modemsim
