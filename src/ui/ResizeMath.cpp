@@ -1,5 +1,6 @@
 #include "ResizeMath.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvel {
