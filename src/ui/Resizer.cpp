@@ -1,0 +1,116 @@
+#include "Resizer.h"
+
+#include "ResizeKinds.h"
+
+#include <QCoreApplication>
+#include <QFrame>
+#include <QWidget>
+
+namespace orvel {
+
+namespace {
+
+// The window's controls in child order, looking into plain containers but
+// never into the parts of composite widgets or into child windows.
+void collectControls(const QWidget *parent, QList<QWidget *> &out)
+{
+    for (QObject *child : parent->children()) {
+        auto w = qobject_cast<QWidget *>(child);
+        if (!w || w->isWindow())
+            continue;
+        out.append(w);
+        if (IsResizeContainer(w))
+            collectControls(w, out);
+    }
+}
+
+Qt::Orientation lineOrientationOf(const QWidget *w)
+{
+    if (auto frame = qobject_cast<const QFrame *>(w)) {
+        if (frame->frameShape() == QFrame::VLine)
+            return Qt::Vertical;
+        if (frame->frameShape() == QFrame::HLine)
+            return Qt::Horizontal;
+    }
+    return w->width() >= w->height() ? Qt::Horizontal : Qt::Vertical;
+}
+
+} // namespace
+
+void Resizer::Register(QWidget *window)
+{
+    m_records.clear();
+    m_overflow = 0;
+    m_zoom = Zoom::Initial;
+    m_window = window;
+    if (!window)
+        return;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (!m_window)
+        return;
+
+    const QSizeF inner = window->size();
+    QList<QWidget *> controls;
+    collectControls(window, controls);
+    for (QWidget *w : std::as_const(controls)) {
+        const ResizeKind kind = ResizeKindOf(w);
+        if (kind == ResizeKind::None)
+            continue;
+        if (m_records.size() >= MaxRecords) {
+            ++m_overflow;
+            continue;
+        }
+        const ResizeRecord record =
+            MakeResizeRecord(kind, w->geometry(), w->font().pointSizeF(), inner, lineOrientationOf(w));
+        if (record.kind != ResizeKind::None)
+            m_records.append({w, record});
+    }
+    if (m_overflow > 0)
+        qWarning("Resizer: %d controls beyond the first %d keep their places", m_overflow, MaxRecords);
+    m_enabled = true;
+    m_registered = true;
+}
+
+void Resizer::AdjustControls(QWidget *window, qreal applyHeight, qreal applyWidth)
+{
+    if (!m_enabled || !window || window != m_window)
+        return;
+    const QSizeF inner(applyWidth, applyHeight);
+    for (const Entry &e : std::as_const(m_records)) {
+        QWidget *w = e.control;
+        if (!w)
+            continue;
+        const ResizePlacement p = PlaceResizeRecord(e.record, inner, w->geometry());
+        if (p.geometry.width() >= 0 && p.geometry.height() >= 0)
+            w->setGeometry(p.geometry);
+        if (p.pointSize > 0) {
+            QFont font = w->font();
+            font.setPointSize(p.pointSize);
+            w->setFont(font);
+        }
+    }
+}
+
+void Resizer::Magnify(QWidget *window, qreal orgWidth, qreal orgHeight)
+{
+    zoomTo(window, Zoom::Up(m_zoom), orgWidth, orgHeight);
+}
+
+void Resizer::ReduceSize(QWidget *window, qreal orgWidth, qreal orgHeight)
+{
+    zoomTo(window, Zoom::Down(m_zoom), orgWidth, orgHeight);
+}
+
+void Resizer::zoomTo(QWidget *window, float factor, qreal orgWidth, qreal orgHeight)
+{
+    if (factor == m_zoom || !window)
+        return;
+    m_zoom = factor;
+    QWidget *top = window->window();
+    // The frame (title bar and borders) keeps its size; the inner size takes
+    // the rest of the outer size asked for.
+    const QSize frame = top->frameGeometry().size() - top->size();
+    top->resize(Zoom::Scaled(QSizeF(orgWidth, orgHeight), factor) - frame);
+}
+
+} // namespace orvel
