@@ -4,6 +4,7 @@
 #include "ScreenModel.h"
 #include "Settings.h"
 #include "TextUtil.h"
+#include "Twips.h"
 #include "VtScreen.h"
 #include "Wait.h"
 
@@ -32,8 +33,7 @@ TermScreen::TermScreen(const Settings &settings, ScreenModel &model, VtScreen &v
     build();
 }
 
-// Twips (1/1440 inch) to pixels at this screen's logical resolution.
-static int px(const QWidget *w, int twips) { return (twips * w->logicalDpiX() + 720) / 1440; }
+static int px(const QWidget *w, int twips) { return TwipsToPixelsX(w, twips); }
 
 QLabel *TermScreen::statusLabelAt(const char *name, int leftTwips, int widthTwips, const QString &tooltip)
 {
@@ -110,7 +110,8 @@ void TermScreen::build()
     m_logo = new QLabel(m_nav);
     m_logo->setGeometry(px(this, 20), px(this, 0), px(this, 960), px(this, 960));
     m_logo->setAlignment(Qt::AlignCenter);
-    m_logo->setPixmap(Artwork::logo().scaled(m_logo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    const QPixmap logo = Artwork::logo(m_logo->height());
+    m_logo->setPixmap(logo.scaled(m_logo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     m_esc = new QPushButton(QStringLiteral("ESC"), m_nav);
     m_esc->setObjectName(QStringLiteral("cmdESC"));
     m_esc->setGeometry(px(this, 60), px(this, 2390), px(this, 880), px(this, 420));
@@ -351,12 +352,13 @@ void TermScreen::SetFramePositions()
 void TermScreen::showTime(const QString &time, const QString &zone, const QString &longDate)
 {
     m_lblTime->setText(time);
-    if (!zone.isEmpty()) {
+    // Beside the zone when there is one, else in the zone's place; at the same
+    // proportion of the strip whatever the zoom.
+    const int baseStrip = px(this, 8650);
+    const int left = zone.isEmpty() ? 6000 : 4905;
+    if (!zone.isEmpty())
         m_lblZone->setText(zone);
-        m_lblTime->move(px(this, 4905), m_lblTime->y());
-    } else {
-        m_lblTime->move(px(this, 6000), m_lblTime->y());
-    }
+    m_lblTime->move(px(this, left) * m_status->width() / baseStrip, m_lblTime->y());
     m_lblTime->setToolTip(longDate);
     m_lblTime->show();
     m_lblTime->raise();

@@ -4,6 +4,7 @@
 #include "Settings.h"
 #include "TermScreen.h"
 #include "TextUtil.h"
+#include "Twips.h"
 #include "Wait.h"
 
 #include <QAction>
@@ -22,10 +23,6 @@ namespace orvel {
 namespace {
 
 QString latin1(const QByteArray &bytes) { return QString::fromLatin1(bytes); }
-
-// Window positions are stored in twips, 1/1440 inch.
-int toTwips(const QWidget *w, int pixels) { return (pixels * 1440 + w->logicalDpiY() / 2) / w->logicalDpiY(); }
-int fromTwips(const QWidget *w, int twips) { return (twips * w->logicalDpiY() + 720) / 1440; }
 
 QTimer *makeTimer(QObject *parent, int ms, bool singleShot = false)
 {
@@ -56,10 +53,22 @@ frmTerm::frmTerm(Settings &settings, QWidget *parent)
     m_tmrWatchdog = makeTimer(this, 8000);
     m_tmrRefresh = makeTimer(this, 800);
     m_tmrSpawnBook = makeTimer(this, 250, true);
+    m_tmrResize = makeTimer(this, 200, true);
     connect(m_tmrStart, &QTimer::timeout, this, &frmTerm::FirstConnect);
     connect(m_tmrWatchdog, &QTimer::timeout, this, &frmTerm::watchdogTick);
     connect(m_tmrRefresh, &QTimer::timeout, this, &frmTerm::refreshTick);
     connect(m_tmrSpawnBook, &QTimer::timeout, this, &frmTerm::phoneBookRequested);
+    // Once, shortly after start-up: the screen's controls are registered for
+    // proportional resizing and zooming becomes possible.
+    connect(m_tmrResize, &QTimer::timeout, this, [this] {
+        m_tmrResize->stop();
+        if (m_state == TerminalState::Closing)
+            return;
+        m_rez.Register(m_screen);
+        m_mnuZoomIn->setEnabled(true);
+        m_mnuZoomOut->setEnabled(true);
+    });
+    m_screen->installEventFilter(this);
 
     connect(&m_detector, &ModemDetector::applicationTitleChanged, this, &frmTerm::setApplicationTitle);
     connect(&m_detector, &ModemDetector::linkIndicatorBlanked, this,
@@ -81,6 +90,7 @@ frmTerm::frmTerm(Settings &settings, QWidget *parent)
     ResetToConnecting();
     m_screen->RefreshPending = false;
     m_tmrStart->start();
+    m_tmrResize->start();
     m_detector.setTerminalModel(ModemDetector::UnknownModel);
     if (m_settings.brand() != QLatin1String("Hovra"))
         m_screen->setBrandLogo(m_settings.folder() + QLatin1Char('/') + m_settings.logo());
@@ -134,6 +144,27 @@ void frmTerm::buildMenus()
     });
     m_mnuShowGps->setCheckable(true);
     m_mnuShowGps->setChecked(m_settings.showGps());
+    view->addSeparator();
+    m_mnuZoomIn = view->addAction(QStringLiteral("Zoom &In"), this, [this] { zoom(true); });
+    m_mnuZoomIn->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    m_mnuZoomOut = view->addAction(QStringLiteral("Zoom &Out"), this, [this] { zoom(false); });
+    m_mnuZoomOut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    m_mnuZoomIn->setEnabled(false);
+    m_mnuZoomOut->setEnabled(false);
+}
+
+void frmTerm::zoom(bool in)
+{
+    m_rez.EnableRez();
+    if (m_grown)
+        CompactWindow();
+    // The resizer sizes the whole window: the base size with its frame and menu bar.
+    const QSize outer = m_baseSize + (frameGeometry().size() - size()) +
+                        QSize(0, menuBar()->sizeHint().height());
+    if (in)
+        m_rez.Magnify(m_screen, outer.width(), outer.height());
+    else
+        m_rez.ReduceSize(m_screen, outer.width(), outer.height());
 }
 
 void frmTerm::syncSoundMenu()
@@ -153,7 +184,7 @@ void frmTerm::RestoreWindowPosition()
 {
     if (isMinimized())
         return;
-    move(fromTwips(this, IntValue(m_settings.termLeft())), fromTwips(this, IntValue(m_settings.termTop())));
+    move(TwipsToPixelsX(this, IntValue(m_settings.termLeft())), TwipsToPixelsY(this, IntValue(m_settings.termTop())));
 }
 
 void frmTerm::SaveWindowPosition()
@@ -162,14 +193,22 @@ void frmTerm::SaveWindowPosition()
     const int screenHeight = s ? s->geometry().height() : 0;
     if (isMinimized() || std::abs(y()) >= screenHeight)
         return;
-    m_settings.setTermTop(QString::number(toTwips(this, y())));
-    m_settings.setTermLeft(QString::number(toTwips(this, x())));
+    m_settings.setTermTop(QString::number(PixelsToTwipsY(this, y())));
+    m_settings.setTermLeft(QString::number(PixelsToTwipsX(this, x())));
 }
 
 void frmTerm::CompactWindow()
 {
-    const QSize client = m_screen->size();
-    setFixedSize(client.width(), client.height() + menuBar()->sizeHint().height());
+    if (m_baseSize.isEmpty()) {
+        m_baseSize = QSize(TwipsToPixelsX(this, TermScreen::BaseWidthTwips),
+                           TwipsToPixelsY(this, TermScreen::BaseHeightTwips));
+        resize(m_baseSize.width(), m_baseSize.height() + menuBar()->sizeHint().height());
+        return;
+    }
+    if (m_grown) {
+        resize(width(), m_heightBeforeGrowing);
+        m_grown = false;
+    }
 }
 
 void frmTerm::ResetToConnecting()
@@ -467,6 +506,16 @@ void frmTerm::changeEvent(QEvent *event)
     if (event->type() == QEvent::ActivationChange && !isActiveWindow())
         SaveWindowPosition();
     QMainWindow::changeEvent(event);
+}
+
+bool frmTerm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_screen && event->type() == QEvent::Resize && !isMinimized() && m_rez.HasRegistered()) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_rez.AdjustControls(m_screen, m_screen->height(), m_screen->width());
+        QApplication::restoreOverrideCursor();
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void frmTerm::closeEvent(QCloseEvent *event)

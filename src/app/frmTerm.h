@@ -11,6 +11,7 @@
 #include "LinkChannel.h"
 #include "ModemDetector.h"
 #include "Prompter.h"
+#include "Resizer.h"
 
 #include <QMainWindow>
 
@@ -72,6 +73,9 @@ public:
     QAction *upgradeAction() const { return m_mnuUpgrade; }
     QAction *terminalAction() const { return m_mnuTerminal; }
     QAction *offlineAction() const { return m_mnuOffline; }
+    QAction *zoomInAction() const { return m_mnuZoomIn; }
+    QAction *zoomOutAction() const { return m_mnuZoomOut; }
+    const Resizer &resizer() const { return m_rez; }
 
 signals:
     // Pieces of a printout as the unit sends them.
@@ -88,6 +92,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildMenus();
@@ -102,6 +107,7 @@ private:
     void setApplicationTitle(const QString &title);
     void syncSoundMenu();
     void showSessionLinkIndicator();
+    void zoom(bool in);
 
     Settings &m_settings;
     LinkChannel m_link;
@@ -120,6 +126,12 @@ private:
     QTimer *m_tmrWatchdog = nullptr;
     QTimer *m_tmrRefresh = nullptr;
     QTimer *m_tmrSpawnBook = nullptr;
+    QTimer *m_tmrResize = nullptr;
+
+    Resizer m_rez;
+    QSize m_baseSize; // client size of the compact window, set by the first CompactWindow
+    bool m_grown = false;
+    int m_heightBeforeGrowing = 0;
 
     QAction *m_mnuTerminal = nullptr;
     QAction *m_mnuUpgrade = nullptr;
@@ -127,6 +139,8 @@ private:
     QAction *m_mnuSoundBeep = nullptr;
     QAction *m_mnuSoundOff = nullptr;
     QAction *m_mnuShowGps = nullptr;
+    QAction *m_mnuZoomIn = nullptr;
+    QAction *m_mnuZoomOut = nullptr;
 };
 
 } // namespace orvel

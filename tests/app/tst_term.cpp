@@ -1,0 +1,297 @@
+#include "HmlBytes.h"
+#include "SimFixture.h"
+#include "TermScreen.h"
+#include "frmTerm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace orvel;
+using modemsim::HmlPacket;
+using modemsim::SimOptions;
+
+namespace {
+
+// Records what the window tells and asks the operator; answers questions as told.
+class RecordingPrompter : public Prompter
+{
+public:
+    explicit RecordingPrompter(QStringList &log, bool answer) : m_log(log), m_answer(answer) {}
+    void message(QWidget *, const QString &, const QString &text) override { m_log << text; }
+    bool question(QWidget *, const QString &, const QString &text) override
+    {
+        m_log << text;
+        return m_answer;
+    }
+
+private:
+    QStringList &m_log;
+    bool m_answer;
+};
+
+struct Terminal
+{
+    explicit Terminal(const SimOptions &options = {}, bool answerYes = true) : fixture(options)
+    {
+        window = std::make_unique<frmTerm>(fixture.settings);
+        window->setPrompter(std::make_unique<RecordingPrompter>(prompts, answerYes));
+        window->show();
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window.get()))
+            qWarning("window not active");
+    }
+    ~Terminal()
+    {
+        if (window)
+            window->close();
+    }
+    TermScreen &screen() { return *window->screen(); }
+    modemsim::SimUnit &unit() { return fixture.unit(); }
+    // Sends bytes from the unit and waits until the window applied them.
+    void stream(const QByteArray &bytes)
+    {
+        const QByteArray mark = "mark " + QByteArray::number(++m_mark);
+        unit().send(bytes + HmlPacket("<gpshead>", mark));
+        QTRY_COMPARE_WITH_TIMEOUT(screen().statusLabel("lblHeading")->text(), QString::fromLatin1(mark), 5000);
+    }
+
+    SimFixture fixture;
+    QStringList prompts;
+    std::unique_ptr<frmTerm> window;
+
+private:
+    int m_mark = 100;
+};
+
+// Waits for the session and for the unit's answer to both redraw requests of
+// its start, so that what a test streams afterwards is not painted over.
+#define WAIT_FOR_SESSION(t)                                                                                   \
+    do {                                                                                                      \
+        QTRY_COMPARE_WITH_TIMEOUT((t).window->terminalState(), TerminalState::Session, 10000);                \
+        QTRY_VERIFY((t).unit().received().count("\x1b\x12\x1b") >= 2);                                       \
+        (t).stream({});                                                                                       \
+    } while (false)
+
+} // namespace
+
+class TestTerm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startUpReachesSession();
+    void noContactAndWatchdogRestart();
+    void silentSessionIsRestartedByWatchdog();
+    void shutdownTakesWindowOffline();
+    void checkSpeedAtStart_data();
+    void checkSpeedAtStart();
+    void restartThroughTerminalMmi();
+    void unfreezeBeforeText();
+    void textWaitsForPaint();
+    void choiceHidesMenu();
+    void screenChangeAfterMenuHidesIt();
+    void statusIndicators();
+    void zoomScalesTheScreen();
+    void closingCancelsTheUnitsScreen();
+};
+
+void TestTerm::startUpReachesSession()
+{
+    Terminal t;
+    WAIT_FOR_SESSION(t);
+    QVERIFY(t.prompts.isEmpty());
+    QVERIFY(t.window->windowTitle().startsWith(QLatin1String("Hovra Wenta ")));
+    QCOMPARE(t.screen().statusLabel("lblPort")->text(), QStringLiteral("COM1"));
+    QVERIFY(t.window->terminalAction()->isChecked());
+    QVERIFY(t.window->watchdogTimer()->isActive());
+    // The unit's first screen and status arrive and are drawn.
+    QTRY_VERIFY_WITH_TIMEOUT(t.screen().menuShown() || !t.screen().displayLine(0).trimmed().isEmpty(), 5000);
+    QTRY_VERIFY(t.screen().statusLabel("lblTime")->isVisible());
+    QVERIFY(t.screen().statusLabel("lblsim")->isVisible());
+}
+
+void TestTerm::noContactAndWatchdogRestart()
+{
+    SimOptions o;
+    o.silent = true;
+    Terminal t(o);
+    QTRY_COMPARE_WITH_TIMEOUT(t.window->terminalState(), TerminalState::NoContact, 10000);
+    QCOMPARE(t.prompts, QStringList{QStringLiteral("No contact - please check connections")});
+    QVERIFY(t.window->watchdogTimer()->isActive());
+    const qsizetype asked = t.unit().received().count("at+gmm");
+
+    // No data for a watchdog period: the link is reset and detection runs again.
+    t.window->watchdogTimer()->setInterval(300);
+    QTRY_VERIFY_WITH_TIMEOUT(t.unit().received().count("at+gmm") > asked, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(t.screen().popUpLine(0), QStringLiteral("No response."), 10000);
+    QCOMPARE(t.screen().popUpLine(1), QStringLiteral("Check connection to modem"));
+    QCOMPARE(t.window->terminalState(), TerminalState::NoContact);
+}
+
+void TestTerm::silentSessionIsRestartedByWatchdog()
+{
+    SimOptions o;
+    o.silentAfter = 0.5;
+    Terminal t(o);
+    WAIT_FOR_SESSION(t);
+    t.window->watchdogTimer()->setInterval(1500);
+    t.window->watchdogTimer()->start();
+    // The unit fell silent: the watchdog restarts, detection finds nobody.
+    QTRY_COMPARE_WITH_TIMEOUT(t.window->terminalState(), TerminalState::NoContact, 15000);
+    QCOMPARE(t.screen().popUpLine(0), QStringLiteral("No response."));
+}
+
+void TestTerm::shutdownTakesWindowOffline()
+{
+    Terminal t;
+    WAIT_FOR_SESSION(t);
+    QVERIFY(t.window->link().serialOpen());
+    t.unit().send(HmlPacket("<Shutdown>"));
+    QTRY_COMPARE_WITH_TIMEOUT(t.window->terminalState(), TerminalState::Offline, 5000);
+    QVERIFY(!t.window->link().serialOpen());
+    QVERIFY(!t.window->watchdogTimer()->isActive());
+    QVERIFY(!t.window->terminalAction()->isChecked());
+    QVERIFY(!t.screen().statusLabel("lblsim")->isVisible());
+}
+
+void TestTerm::checkSpeedAtStart_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<TerminalState>("state");
+    QTest::newRow("yes") << true << TerminalState::NoContact;
+    QTest::newRow("no") << false << TerminalState::Connecting;
+}
+
+void TestTerm::checkSpeedAtStart()
+{
+    QFETCH(bool, answer);
+    QFETCH(TerminalState, state);
+    SimOptions o;
+    o.garbled = true;
+    Terminal t(o, answer);
+    QTRY_COMPARE_WITH_TIMEOUT(t.prompts, QStringList{QStringLiteral("Bad response - try and autodetect modem?")},
+                              10000);
+    QCOMPARE(t.window->terminalState(), state);
+    QVERIFY(!t.window->watchdogTimer()->isActive());
+}
+
+void TestTerm::restartThroughTerminalMmi()
+{
+    Terminal t;
+    WAIT_FOR_SESSION(t);
+    const qsizetype starts = t.unit().received().count("AT+WHOVRASTARTHMLB");
+    t.window->terminalAction()->trigger();
+    QCOMPARE(t.window->terminalState(), TerminalState::Session); // the restart ran to its end
+    QVERIFY(t.unit().received().count("AT+WHOVRASTARTHMLB") > starts);
+}
+
+void TestTerm::unfreezeBeforeText()
+{
+    Terminal t;
+    WAIT_FOR_SESSION(t);
+    t.screen().DisplayFrozen = true;
+    // One arrival unfreezes the display and paints: the text is drawn.
+    t.stream(HmlPacket("<TextScreen>") + "\x1b[2;2HFrozen no more" + HmlPacket("<Paint>") + "\x1b[3;1H ");
+    QTRY_COMPARE(t.screen().displayLine(0).trimmed(), QStringLiteral("Frozen no more"));
+    QVERIFY(!t.screen().DisplayFrozen);
+}
+
+void TestTerm::textWaitsForPaint()
+{
+    Terminal t;
+    WAIT_FOR_SESSION(t);
+    const QString before = t.screen().displayLine(0);
+    t.stream(HmlPacket("<TextScreen>") + "\x1b[2;2HPainted");
+    QCOMPARE(t.screen().displayLine(0), before); // the screen is not finished: nothing drawn
+    t.stream(HmlPacket("<Paint>"));
+    t.stream("\x1b[3;2HSecond row");
+    QCOMPARE(t.screen().displayLine(0).trimmed(), QStringLiteral("Painted"));
+    QCOMPARE(t.screen().displayLine(1).trimmed(), QStringLiteral("Second row"));
+}
+
+void TestTerm::choiceHidesMenu()
+{
+    Terminal t;
+    WAIT_FOR_SESSION(t);
+    const QByteArray menu = HmlPacket("<MenuScreen>", "<Title>Main<1>001Calls|5<2>002Setup|8<INDEXLINE>1");
+    const QByteArray choice = HmlPacket("<ChoiceScreen>", "<Title>Language<7>English<8>Dansk<INDEXLINE>8");
+    t.stream(menu);
+    QVERIFY(t.screen().menuShown());
+    QCOMPARE(t.screen().menuTitle(), QStringLiteral("Main"));
+    t.stream(choice);
+    QVERIFY(!t.screen().menuShown());
+    QVERIFY(t.screen().choiceShown());
+    QCOMPARE(t.screen().choiceTitle(), QStringLiteral("Language"));
+    QCOMPARE(t.screen().choiceList()->count(), 2);
+    QCOMPARE(t.screen().choiceList()->currentRow(), 1);
+}
+
+void TestTerm::screenChangeAfterMenuHidesIt()
+{
+    Terminal t;
+    WAIT_FOR_SESSION(t);
+    t.stream(HmlPacket("<MenuScreen>", "<Title>Main<1>001Calls|5<INDEXLINE>1") + HmlPacket("<CloseMenuScreen>"));
+    QVERIFY(!t.screen().menuShown());
+    // A menu alone stays, with its entries, the exit entry first.
+    t.stream(HmlPacket("<MenuScreen>", "<Title>Main<1>001Calls|5<INDEXLINE>1"));
+    QVERIFY(t.screen().menuShown());
+    QCOMPARE(t.screen().menuList()->item(0)->text(), QStringLiteral("Exit Menu"));
+    QCOMPARE(t.screen().menuList()->item(1)->text(), QStringLiteral("1. Calls"));
+    // Soft keys are blank while a menu shows.
+    QVERIFY(!t.screen().softKey(0)->isEnabled());
+}
+
+void TestTerm::statusIndicators()
+{
+    Terminal t;
+    WAIT_FOR_SESSION(t);
+    t.stream(HmlPacket("<Spotinfo>", "global beam, spot beam failed") + HmlPacket("<PsuTemp>", " ") +
+             HmlPacket("<Userinfo>", "Normal user") + HmlPacket("<MsgScreen>", "Call ended|Duration 1:02|x") +
+             HmlPacket("<NoSim>") + HmlPacket("<Date>", "12:00|2026.12.15|CET"));
+    QCOMPARE(t.screen().statusLabel("lblSpot")->text(), QStringLiteral("SBS"));
+    QVERIFY(!t.screen().statusLabel("lblTempPsu")->isVisible());
+    QVERIFY(!t.window->upgradeAction()->isEnabled());
+    QVERIFY(t.screen().popUpShown());
+    QCOMPARE(t.screen().popUpLine(0), QStringLiteral("Call ended"));
+    QCOMPARE(t.screen().popUpLine(1), QStringLiteral("Duration 1:02"));
+    QVERIFY(!t.screen().statusLabel("lblsim")->isVisible());
+    QCOMPARE(t.screen().statusLabel("lblZone")->text(), QStringLiteral("CET"));
+    QVERIFY(!t.screen().statusLabel("lblTime")->toolTip().isEmpty());
+    t.stream(HmlPacket("<Spotinfo>", "Spot beam 3") + HmlPacket("<Userinfo>", "Service"));
+    QCOMPARE(t.screen().statusLabel("lblSpot")->text(), QStringLiteral("SPT"));
+    QVERIFY(t.window->upgradeAction()->isEnabled());
+    // The pop-up ends by itself.
+    QTRY_VERIFY_WITH_TIMEOUT(!t.screen().popUpShown(), 5000);
+}
+
+void TestTerm::zoomScalesTheScreen()
+{
+    Terminal t;
+    WAIT_FOR_SESSION(t);
+    QTRY_VERIFY(t.window->zoomInAction()->isEnabled());
+    const int before = t.screen().softKey(0)->width();
+    t.window->zoomInAction()->trigger();
+    QTRY_VERIFY(t.screen().softKey(0)->width() > before);
+    t.window->zoomOutAction()->trigger();
+    QTRY_COMPARE(t.screen().softKey(0)->width(), before);
+}
+
+void TestTerm::closingCancelsTheUnitsScreen()
+{
+    Terminal t;
+    WAIT_FOR_SESSION(t);
+    t.window->close();
+    QCOMPARE(t.window->terminalState(), TerminalState::Closing);
+    QVERIFY(!t.window->link().serialOpen());
+    QCOMPARE(t.unit().mode(), modemsim::SimUnit::Mode::Command);
+    // The position is stored in twips.
+    QVERIFY(t.fixture.settings.ReadSetting(QStringLiteral("positions"), QStringLiteral("termtop"), {}) != QString());
+}
+
+QTEST_MAIN(TestTerm)
+#include "tst_term.moc"
