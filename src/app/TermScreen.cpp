@@ -367,7 +367,11 @@ void TermScreen::showTime(const QString &time, const QString &zone, const QStrin
 void TermScreen::setSimShown(bool shown) { m_lblSim->setVisible(shown); }
 void TermScreen::setMailShown(bool shown) { m_imgMail->setVisible(shown); }
 void TermScreen::setPosition(const QString &text) { m_lblGps->setText(text); }
-void TermScreen::setHeading(const QString &text) { m_lblHeading->setText(text); }
+void TermScreen::setHeading(const QString &text)
+{
+    m_lblHeading->setText(text);
+    m_lblHeading->setToolTip(QStringLiteral("GPS heading"));
+}
 void TermScreen::setGpsShown(bool shown)
 {
     m_lblGps->setVisible(shown);

@@ -1,5 +1,7 @@
 #include "Artwork.h"
 
+#include <QHash>
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -40,10 +42,18 @@ template <size_t N> int indexOf(const std::array<const char *, N> &keys, QString
     return 0;
 }
 
+// Icons are kept once made: a QIcon keeps the pixmaps it rendered, so a menu
+// drawn again does not render its pictures again.
 QIcon iconAt(const QString &path)
 {
     initArtworkResources();
-    return path.isEmpty() ? QIcon() : QIcon(path);
+    if (path.isEmpty())
+        return {};
+    static QHash<QString, QIcon> cache;
+    auto it = cache.find(path);
+    if (it == cache.end())
+        it = cache.insert(path, QIcon(path));
+    return *it;
 }
 
 } // namespace
