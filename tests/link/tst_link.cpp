@@ -37,6 +37,20 @@ public:
     std::function<void()> onDispatch;
 };
 
+// A link on the fixture's settings with a test host in the given state.
+struct Rig
+{
+    explicit Rig(SimFixture &f, TerminalState state = TerminalState::Connecting) : link(f.settings)
+    {
+        host.link = &link;
+        host.state = state;
+        link.setHost(&host);
+    }
+    ~Rig() { link.setHost(nullptr); }
+    TestHost host;
+    LinkChannel link;
+};
+
 } // namespace
 
 class TestLink : public QObject
@@ -101,10 +115,9 @@ void TestLink::rxReadByteWaitsForData()
 void TestLink::sendReachesUnitAndAnswerLandsInBuffer()
 {
     SimFixture f;
-    TestHost host;
-    LinkChannel link(f.settings);
-    host.link = &link;
-    link.setHost(&host);
+    Rig rig(f);
+    TestHost &host = rig.host;
+    LinkChannel &link = rig.link;
     QVERIFY(link.LinkOpen());
     QVERIFY(link.serialOpen());
     link.LinkSend("ate0\r\n");
@@ -136,11 +149,9 @@ void TestLink::dispatchOnlyInDispatchingStates()
     QFETCH(TerminalState, state);
     QFETCH(bool, dispatches);
     SimFixture f;
-    TestHost host;
-    LinkChannel link(f.settings);
-    host.link = &link;
-    host.state = state;
-    link.setHost(&host);
+    Rig rig(f, state);
+    TestHost &host = rig.host;
+    LinkChannel &link = rig.link;
     QVERIFY(link.LinkOpen());
     f.sim.pty()->write("hello\r\n");
     QTRY_VERIFY(host.dataSeen > 0);
@@ -157,11 +168,9 @@ void TestLink::dispatchOnlyInDispatchingStates()
 void TestLink::nestedArrivalIsNeitherLostNorReentrant()
 {
     SimFixture f;
-    TestHost host;
-    LinkChannel link(f.settings);
-    host.link = &link;
-    host.state = TerminalState::Session;
-    link.setHost(&host);
+    Rig rig(f, TerminalState::Session);
+    TestHost &host = rig.host;
+    LinkChannel &link = rig.link;
     QVERIFY(link.LinkOpen());
     int round = 0;
     host.onDispatch = [&] {
@@ -179,11 +188,9 @@ void TestLink::nestedArrivalIsNeitherLostNorReentrant()
 void TestLink::closingStateLeavesDataUnread()
 {
     SimFixture f;
-    TestHost host;
-    LinkChannel link(f.settings);
-    host.link = &link;
-    host.state = TerminalState::Closing;
-    link.setHost(&host);
+    Rig rig(f, TerminalState::Closing);
+    TestHost &host = rig.host;
+    LinkChannel &link = rig.link;
     QVERIFY(link.LinkOpen());
     f.sim.pty()->write("late");
     QTRY_VERIFY(host.dataSeen > 0);
@@ -212,11 +219,9 @@ void TestLink::sendWithoutCarrierDoesNothing()
 void TestLink::unpluggedPortClosesOnce()
 {
     SimFixture f;
-    TestHost host;
-    LinkChannel link(f.settings);
-    host.link = &link;
-    host.state = TerminalState::Session;
-    link.setHost(&host);
+    Rig rig(f, TerminalState::Session);
+    TestHost &host = rig.host;
+    LinkChannel &link = rig.link;
     QVERIFY(link.LinkOpen());
     QSignalSpy lost(&link, &LinkChannel::serialLost);
     QSignalSpy errors(&link.comPort(), &QSerialPort::errorOccurred);
@@ -248,10 +253,9 @@ void TestLink::busyPortStaysClosed()
 void TestLink::lanConnectAndTransparentMode()
 {
     SimFixture f({}, true);
-    TestHost host;
-    LinkChannel link(f.settings);
-    host.link = &link;
-    link.setHost(&host);
+    Rig rig(f);
+    TestHost &host = rig.host;
+    LinkChannel &link = rig.link;
     QVERIFY(link.lanAccess());
     QVERIFY(link.LinkOpen());
     QCOMPARE(link.socketState(), LinkChannel::SocketConnected);
