@@ -2,6 +2,7 @@
 
 #include "SerialPorts.h"
 #include "Settings.h"
+#include "ConnectionPanel.h"
 #include "TermScreen.h"
 #include "TextUtil.h"
 #include "Twips.h"
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
 
 namespace orvel {
@@ -44,10 +46,15 @@ frmTerm::frmTerm(Settings &settings, QWidget *parent)
 
     m_screen = new TermScreen(
         settings, m_decoder.model(), m_decoder.screen(), [this] { return m_state; }, this);
-    setCentralWidget(m_screen);
-    m_txtRx = new QPlainTextEdit(m_screen);
-    m_txtRx->setReadOnly(true);
-    m_txtRx->hide();
+    // The screen on top, the auxiliary panel (panel modes) under it.
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_screen, 1);
+    setCentralWidget(central);
+    buildAuxPanel();
+    column->addWidget(m_aux, 0);
 
     m_tmrStart = makeTimer(this, 100, true);
     m_tmrWatchdog = makeTimer(this, 8000);
@@ -83,10 +90,12 @@ frmTerm::frmTerm(Settings &settings, QWidget *parent)
     // Start-up, in order.
     m_link.RxClear();
     syncSoundMenu();
+    ApplyMenuVisibility();
     RestoreWindowPosition();
     setApplicationTitle(QString());
     m_settings.PreparePrintFile();
     ApplySerialSettings(m_link, m_settings);
+    m_pageConnection->PortPanelRefresh();
     ResetToConnecting();
     m_screen->RefreshPending = false;
     m_tmrStart->start();
@@ -95,6 +104,7 @@ frmTerm::frmTerm(Settings &settings, QWidget *parent)
     if (m_settings.brand() != QLatin1String("Hovra"))
         m_screen->setBrandLogo(m_settings.folder() + QLatin1Char('/') + m_settings.logo());
     m_screen->setGpsShown(m_settings.showGps());
+    TelnetMenuSync();
 }
 
 frmTerm::~frmTerm()
@@ -109,7 +119,11 @@ void frmTerm::buildMenus()
     m_mnuTerminal = mode->addAction(QStringLiteral("Terminal &MMI"), this, &frmTerm::state_await_hml_intro);
     m_mnuTerminal->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     m_mnuTerminal->setCheckable(true);
-    m_mnuUpgrade = mode->addAction(QStringLiteral("Modem Software Upgrade"), this, &frmTerm::upgradeRequested);
+    m_mnuTest = mode->addAction(QStringLiteral("&Test Interface"), this, &frmTerm::EnterTestInterface);
+    m_mnuTest->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    m_mnuAtMode = mode->addAction(QStringLiteral("&AT Mode"), this, &frmTerm::EnterAtMode);
+    m_mnuAtMode->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    m_mnuUpgrade = mode->addAction(QStringLiteral("Modem Software Upgrade"), this, &frmTerm::EnterUpgrade);
     m_mnuOffline = mode->addAction(QStringLiteral("Offline"), this, [this] {
         m_link.LinkClose();
         GoOffline();
@@ -122,6 +136,14 @@ void frmTerm::buildMenus()
     });
 
     QMenu *configure = menuBar()->addMenu(QStringLiteral("&Configure"));
+    m_mnuPort = configure->addAction(QStringLiteral("&Port"), this, &frmTerm::EnterPortSetup);
+    m_mnuPort->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    m_mnuDevMgr = configure->addAction(QStringLiteral("Device manager"), this, &frmTerm::EnterDeviceManager);
+    m_mnuDevMgr->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    for (QAction *a : {m_mnuTest, m_mnuAtMode, m_mnuPort})
+        a->setCheckable(true);
+    // Shown once the Device Manager is there to open.
+    m_mnuDevMgr->setVisible(false);
     QMenu *sound = configure->addMenu(QStringLiteral("Sound"));
     auto *soundGroup = new QActionGroup(this);
     m_mnuSoundBeep = sound->addAction(QStringLiteral("PC Beeper"), this, [this] {
@@ -135,6 +157,17 @@ void frmTerm::buildMenus()
     for (QAction *a : {m_mnuSoundBeep, m_mnuSoundOff}) {
         a->setCheckable(true);
         soundGroup->addAction(a);
+    }
+
+    m_mnuTelnet = menuBar()->addMenu(QStringLiteral("Telnet"));
+    const char *mubs[] = {"Master MUB on Master SDU", "Slave Mub on Master SDU", "Master MUB on slave SDU",
+                          "Slave Mub on Slave SDU"};
+    for (int i = 0; i < 4; ++i) {
+        m_mnuMub[size_t(i)] = m_mnuTelnet->addAction(QLatin1String(mubs[i]), this, [this, i] {
+            m_settings.setMubSelect(QString::number(i));
+            SwitchMub(i);
+        });
+        m_mnuMub[size_t(i)]->setCheckable(true);
     }
 
     QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
@@ -156,7 +189,8 @@ void frmTerm::buildMenus()
 void frmTerm::zoom(bool in)
 {
     m_rez.EnableRez();
-    if (m_grown)
+    const bool grown = m_grown;
+    if (grown)
         CompactWindow();
     // The resizer sizes the whole window: the base size with its frame and menu bar.
     const QSize outer = m_baseSize + (frameGeometry().size() - size()) +
@@ -165,6 +199,11 @@ void frmTerm::zoom(bool in)
         m_rez.Magnify(m_screen, outer.width(), outer.height());
     else
         m_rez.ReduceSize(m_screen, outer.width(), outer.height());
+    if (grown) {
+        // Let the new size reach the screen's controls before resizing stops.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        ExtendWindowForPanel();
+    }
 }
 
 void frmTerm::syncSoundMenu()
@@ -206,6 +245,7 @@ void frmTerm::CompactWindow()
         return;
     }
     if (m_grown) {
+        m_aux->hide();
         resize(width(), m_heightBeforeGrowing);
         m_grown = false;
     }
@@ -217,6 +257,7 @@ void frmTerm::ResetToConnecting()
     CompactWindow();
     m_screen->ClearPopUp();
     m_screen->SetFramePositions();
+    m_aux->hide();
     m_link.LinkClose();
     m_decoder.screen().VtReset();
 }
@@ -239,7 +280,13 @@ void frmTerm::StopAllTimers()
     m_screen->ClearPopUp();
 }
 
-void frmTerm::UpdateModeMenu() { m_mnuTerminal->setChecked(m_state == TerminalState::Session); }
+void frmTerm::UpdateModeMenu()
+{
+    m_mnuTerminal->setChecked(m_state == TerminalState::Session);
+    m_mnuPort->setChecked(m_state == TerminalState::PortSetup);
+    m_mnuAtMode->setChecked(m_state == TerminalState::AtMode);
+    m_mnuTest->setChecked(m_state == TerminalState::TestInterface);
+}
 
 void frmTerm::FirstConnect()
 {
@@ -280,7 +327,7 @@ void frmTerm::FirstConnect()
     } else if (result == QLatin1String("check speed")) {
         if (isVisible() && m_state != TerminalState::Offline &&
             m_prompter->question(this, m_appTitle, QStringLiteral("Bad response - try and autodetect modem?"))) {
-            // The connection settings panel comes with the panel modes.
+            EnterPortSetup();
             m_state = TerminalState::NoContact;
         }
     }
@@ -288,6 +335,12 @@ void frmTerm::FirstConnect()
 
 void frmTerm::state_await_hml_intro()
 {
+    if (m_state == TerminalState::TestInterface) {
+        m_link.LinkSend("quit\r\n");
+        m_link.LinkCancel();
+        WaitSeconds(0.005);
+    }
+    hidePages();
     m_link.LinkClose();
     m_txtRx->hide();
     m_state = TerminalState::Connecting;
@@ -353,6 +406,7 @@ void frmTerm::showSessionLinkIndicator()
 
 void frmTerm::GoOffline()
 {
+    m_pageConnection->hide();
     m_decoder.screen().VtReset();
     StopAllTimers();
     m_screen->HideIndicators();
@@ -362,6 +416,7 @@ void frmTerm::GoOffline()
     m_screen->HideMenu();
     m_screen->RedrawTextLines();
     m_screen->RedrawSoftKeys();
+    m_aux->hide();
     CompactWindow();
     m_txtRx->hide();
     m_screen->navFrame()->show();

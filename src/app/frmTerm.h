@@ -15,15 +15,19 @@
 
 #include <QMainWindow>
 
+#include <array>
+#include <functional>
 #include <memory>
 
 class QAction;
 class QActionGroup;
+class QMenu;
 class QPlainTextEdit;
 class QTimer;
 
 namespace orvel {
 
+class ConnectionPanel;
 class Settings;
 class TermScreen;
 
@@ -58,6 +62,25 @@ public:
     void StopAllTimers();
     void UpdateModeMenu();
     void CompactWindow();
+    void ExtendWindowForPanel();
+
+    // Panel modes and the lending of the link (each toggles its mode).
+    void EnterPortSetup();
+    void EnterAtMode();
+    void EnterTestInterface();
+    void EnterDeviceManager();
+    void EnterUpgrade();
+    // The hidden command buttons: 0 restarts the session, 1 opens the Device
+    // Manager, 2 toggles AT mode.
+    void cmdTopClick(int index);
+    void ApplyMenuVisibility();
+    void TelnetMenuSync();
+    void SwitchMub(int mub);
+
+    // Windows that borrow the link, set by their subsystems: each runs its
+    // window (the Device Manager modally) and returns when it has closed.
+    std::function<void()> openDeviceManager;
+    std::function<void()> openUpgradeDialog;
 
     // Window flags.
     bool DataSeen = false;
@@ -74,6 +97,15 @@ public:
     QAction *terminalAction() const { return m_mnuTerminal; }
     QAction *offlineAction() const { return m_mnuOffline; }
     QAction *zoomInAction() const { return m_mnuZoomIn; }
+    QAction *portAction() const { return m_mnuPort; }
+    QAction *atModeAction() const { return m_mnuAtMode; }
+    QAction *testAction() const { return m_mnuTest; }
+    QAction *deviceManagerAction() const { return m_mnuDevMgr; }
+    QMenu *telnetMenu() const { return m_mnuTelnet; }
+    QAction *telnetEntry(int mub) const { return m_mnuMub[size_t(mub)]; }
+    ConnectionPanel *connectionPanel() const { return m_pageConnection; }
+    QWidget *auxPanel() const { return m_aux; }
+    bool isGrown() const { return m_grown; }
     QAction *zoomOutAction() const { return m_mnuZoomOut; }
     const Resizer &resizer() const { return m_rez; }
 
@@ -108,6 +140,10 @@ private:
     void syncSoundMenu();
     void showSessionLinkIndicator();
     void zoom(bool in);
+    void buildAuxPanel();
+    void leavePanel();
+    void hidePages();
+    void showPage(QWidget *page);
 
     Settings &m_settings;
     LinkChannel m_link;
@@ -117,6 +153,11 @@ private:
     std::unique_ptr<Prompter> m_prompter;
     TermScreen *m_screen = nullptr;
     QPlainTextEdit *m_txtRx = nullptr;
+    QWidget *m_aux = nullptr; // the auxiliary panel under the screen
+    ConnectionPanel *m_pageConnection = nullptr;
+    QWidget *m_pageTest = nullptr;
+    QWidget *m_pageConsole = nullptr;
+    bool m_devMgrRunning = false;
 
     TerminalState m_state = TerminalState::None;
     QString m_appTitle;
@@ -140,6 +181,12 @@ private:
     QAction *m_mnuSoundOff = nullptr;
     QAction *m_mnuShowGps = nullptr;
     QAction *m_mnuZoomIn = nullptr;
+    QAction *m_mnuPort = nullptr;
+    QAction *m_mnuAtMode = nullptr;
+    QAction *m_mnuTest = nullptr;
+    QAction *m_mnuDevMgr = nullptr;
+    QMenu *m_mnuTelnet = nullptr;
+    std::array<QAction *, 4> m_mnuMub{};
     QAction *m_mnuZoomOut = nullptr;
 };
 

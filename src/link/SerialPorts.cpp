@@ -110,3 +110,49 @@ void SaveSerialSettings(const LinkChannel &link, const Settings &settings)
 }
 
 } // namespace orvel
+
+namespace orvel {
+
+namespace {
+constexpr int Speeds[] = {2400, 4800, 9600, 19200, 38400, 57600, 115200};
+} // namespace
+
+int SpeedAt(int index) { return index >= 0 && index < int(std::size(Speeds)) ? Speeds[index] : 2400; }
+
+int SpeedIndex(int speed)
+{
+    for (int i = 0; i < int(std::size(Speeds)); ++i) {
+        if (Speeds[i] == speed)
+            return i;
+    }
+    return 0;
+}
+
+int StopBitsIndex(const QString &text)
+{
+    if (text == QLatin1String("1"))
+        return 0;
+    if (text == QLatin1String("1.5"))
+        return 1;
+    return 2;
+}
+
+QString StopBitsAt(int index)
+{
+    switch (index) {
+    case 0: return QStringLiteral("1");
+    case 1: return QStringLiteral("1.5");
+    default: return QStringLiteral("2");
+    }
+}
+
+QString ReplaceSettingsField(const QString &settings, int field, const QString &value)
+{
+    QStringList fields = settings.split(QLatin1Char(','));
+    while (fields.size() < 4)
+        fields << QString();
+    fields[field] = value;
+    return fields.join(QLatin1Char(','));
+}
+
+} // namespace orvel

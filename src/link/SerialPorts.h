@@ -50,3 +50,19 @@ void ApplySerialSettings(LinkChannel &link, const Settings &settings);
 void SaveSerialSettings(const LinkChannel &link, const Settings &settings);
 
 } // namespace orvel
+
+namespace orvel {
+
+// The connection settings page's fixed lists.
+// Speed list: 0 → 2400 ... 6 → 115200; an index outside it gives 2400.
+int SpeedAt(int index);
+// The index of a speed; a speed not in the list gives 0.
+int SpeedIndex(int speed);
+// "1" → 0, "1.5" → 1, anything else → 2.
+int StopBitsIndex(const QString &text);
+QString StopBitsAt(int index);
+// The settings string with field n (0 speed, 1 parity, 2 data bits, 3 stop
+// bits) replaced; the other fields stay exactly as they are.
+QString ReplaceSettingsField(const QString &settings, int field, const QString &value);
+
+} // namespace orvel

@@ -1,3 +1,4 @@
+#include "ConnectionPanel.h"
 #include "HmlBytes.h"
 #include "SimFixture.h"
 #include "TermScreen.h"
@@ -6,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -98,6 +100,9 @@ private slots:
     void statusIndicators();
     void zoomScalesTheScreen();
     void closingCancelsTheUnitsScreen();
+    void portTwiceFromSessionRestarts();
+    void atModeFromOfflineEndsOffline();
+    void panelModesNeedTheLink();
 };
 
 void TestTerm::startUpReachesSession()
@@ -291,6 +296,59 @@ void TestTerm::closingCancelsTheUnitsScreen()
     QCOMPARE(t.unit().mode(), modemsim::SimUnit::Mode::Command);
     // The position is stored in twips.
     QVERIFY(t.fixture.settings.ReadSetting(QStringLiteral("positions"), QStringLiteral("termtop"), {}) != QString());
+}
+
+void TestTerm::portTwiceFromSessionRestarts()
+{
+    Terminal t;
+    WAIT_FOR_SESSION(t);
+    const int height = t.window->height();
+    t.window->portAction()->trigger();
+    QCOMPARE(t.window->terminalState(), TerminalState::PortSetup);
+    QVERIFY(t.window->ResumeSession);
+    QVERIFY(!t.window->link().serialOpen());
+    QVERIFY(t.window->connectionPanel()->isVisible());
+    QVERIFY(t.window->isGrown());
+    QTRY_VERIFY(t.window->height() > height);
+    QVERIFY(t.window->portAction()->isChecked());
+    QCOMPARE(t.window->connectionPanel()->txtPort()->text(), QStringLiteral("com 1"));
+    if (qEnvironmentVariableIsSet("ORVEL_GRAB"))
+        t.window->grab().save(qEnvironmentVariable("ORVEL_GRAB"));
+    // The second use leaves the panel and restarts the session, detection included.
+    const qsizetype asked = t.unit().received().count("at+gmm");
+    t.window->portAction()->trigger();
+    QCOMPARE(t.window->terminalState(), TerminalState::Session);
+    QVERIFY(t.unit().received().count("at+gmm") > asked);
+    QVERIFY(!t.window->connectionPanel()->isVisible());
+    QTRY_COMPARE(t.window->height(), height);
+}
+
+void TestTerm::atModeFromOfflineEndsOffline()
+{
+    Terminal t;
+    WAIT_FOR_SESSION(t);
+    t.window->offlineAction()->trigger();
+    QCOMPARE(t.window->terminalState(), TerminalState::Offline);
+    t.window->atModeAction()->trigger();
+    QCOMPARE(t.window->terminalState(), TerminalState::AtMode);
+    QVERIFY(t.window->link().serialOpen());
+    t.window->atModeAction()->trigger();
+    QCOMPARE(t.window->terminalState(), TerminalState::Offline);
+    QVERIFY(!t.window->link().serialOpen());
+}
+
+void TestTerm::panelModesNeedTheLink()
+{
+    Terminal t;
+    WAIT_FOR_SESSION(t);
+    t.window->offlineAction()->trigger();
+    // The port cannot be opened: AT mode and the test interface are not entered.
+    t.fixture.settings.setPortDevice(t.fixture.dir.filePath(QStringLiteral("no-such-device")));
+    t.fixture.settings.setErbAccess(true);
+    t.window->atModeAction()->trigger();
+    QCOMPARE(t.window->terminalState(), TerminalState::Offline);
+    t.window->testAction()->trigger();
+    QCOMPARE(t.window->terminalState(), TerminalState::Offline);
 }
 
 QTEST_MAIN(TestTerm)

@@ -1,0 +1,283 @@
+// The terminal window's panel modes (connection settings, test interface, AT
+// mode), the lending of the link to the Device Manager and the upgrade, and
+// the Telnet menu.
+
+#include "frmTerm.h"
+
+#include "ConnectionPanel.h"
+#include "Settings.h"
+#include "TermScreen.h"
+#include "Twips.h"
+#include "Wait.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+
+namespace orvel {
+
+namespace {
+constexpr int AuxHeightTwips = 2600;
+}
+
+void frmTerm::buildAuxPanel()
+{
+    m_aux = new QWidget(this);
+    m_aux->setObjectName(QStringLiteral("frmAux"));
+    m_aux->setFixedHeight(TwipsToPixelsY(this, AuxHeightTwips));
+    m_pageConnection = new ConnectionPanel(m_link, m_settings, m_aux);
+    m_pageConnection->move(TwipsToPixelsX(this, 90), TwipsToPixelsY(this, 60));
+    m_pageTest = new QWidget(m_aux);
+    m_pageConsole = new QWidget(m_aux);
+    m_txtRx = new QPlainTextEdit(m_aux);
+    m_txtRx->setReadOnly(true);
+    for (QWidget *w : {static_cast<QWidget *>(m_pageConnection), m_pageTest, m_pageConsole,
+                       static_cast<QWidget *>(m_txtRx)})
+        w->hide();
+    m_aux->hide();
+
+    connect(m_pageConnection, &ConnectionPanel::serialSaved, this, &frmTerm::EnterPortSetup);
+    connect(m_pageConnection, &ConnectionPanel::lanSaved, this, [this] {
+        TelnetMenuSync();
+        EnterPortSetup();
+    });
+    connect(m_pageConnection, &ConnectionPanel::erbAccessChanged, this, [this](bool on) {
+        if (on)
+            m_mnuTelnet->menuAction()->setVisible(true);
+    });
+}
+
+void frmTerm::hidePages()
+{
+    for (QWidget *page : {static_cast<QWidget *>(m_pageConnection), m_pageTest, m_pageConsole})
+        page->hide();
+}
+
+void frmTerm::showPage(QWidget *page)
+{
+    hidePages();
+    ExtendWindowForPanel();
+    page->show();
+    page->raise();
+}
+
+void frmTerm::ExtendWindowForPanel()
+{
+    if (m_grown)
+        return;
+    // Resizing stops first: the screen keeps its controls while the window grows.
+    m_rez.DisableRez();
+    m_heightBeforeGrowing = height();
+    resize(width(), height() + m_aux->height());
+    m_aux->show();
+    m_grown = true;
+}
+
+// Leaves a panel mode: back to the session if one ran before, else offline.
+void frmTerm::leavePanel()
+{
+    if (ResumeSession) {
+        state_await_hml_intro();
+    } else {
+        GoOffline();
+        m_link.LinkClose();
+    }
+}
+
+void frmTerm::EnterPortSetup()
+{
+    m_pageConnection->fillFromSettings();
+    m_mnuTelnet->menuAction()->setVisible(m_settings.lan());
+    StopAllTimers();
+    switch (m_state) {
+    case TerminalState::PortSetup:
+        m_pageConnection->hide();
+        leavePanel();
+        return;
+    case TerminalState::TestInterface:
+        m_pageTest->hide();
+        m_link.LinkOpen();
+        m_link.LinkSend("quit\r\n");
+        break;
+    case TerminalState::AtMode: m_pageConsole->hide(); break;
+    case TerminalState::Session:
+        m_link.LinkCancel();
+        QCoreApplication::processEvents();
+        ResumeSession = true;
+        break;
+    default: break;
+    }
+    DataSeen = false;
+    m_link.LinkClose();
+    m_txtRx->hide();
+    m_screen->navFrame()->show();
+    m_screen->navFrame()->raise();
+    m_pageConnection->PortPanelRefresh();
+    m_screen->HideMenu();
+    m_decoder.model().mailLabel = QByteArrayLiteral("Mail");
+    showPage(m_pageConnection);
+    m_state = TerminalState::PortSetup;
+    UpdateModeMenu();
+    m_decoder.screen().VtReset();
+    m_screen->RedrawTextLines();
+    m_screen->RedrawSoftKeys();
+}
+
+void frmTerm::EnterAtMode()
+{
+    if (!m_link.LinkOpen())
+        return;
+    m_pageConnection->hide();
+    StopAllTimers();
+    switch (m_state) {
+    case TerminalState::PortSetup:
+        m_txtRx->show();
+        m_txtRx->raise();
+        break;
+    case TerminalState::TestInterface:
+        m_pageTest->hide();
+        m_link.LinkSend("quit\r\n");
+        break;
+    case TerminalState::AtMode:
+        m_pageConsole->hide();
+        m_screen->keysFrame()->show();
+        leavePanel();
+        return;
+    case TerminalState::Session:
+        m_link.LinkCancel();
+        m_decoder.screen().VtReset();
+        m_screen->RedrawTextLines();
+        m_screen->RedrawSoftKeys();
+        m_link.LinkCancel();
+        break;
+    default: break;
+    }
+    DataSeen = false;
+    m_txtRx->clear();
+    m_txtRx->show();
+    m_screen->HideKeysAndIndicators();
+    m_txtRx->raise();
+    m_screen->HideMenu();
+    showPage(m_pageConsole);
+    m_state = TerminalState::AtMode;
+    UpdateModeMenu();
+    WaitSeconds(0.1);
+}
+
+void frmTerm::EnterTestInterface()
+{
+    if (!m_link.LinkOpen())
+        return;
+    StopAllTimers();
+    m_pageConnection->hide();
+    switch (m_state) {
+    case TerminalState::PortSetup: m_txtRx->show(); break;
+    case TerminalState::TestInterface:
+        m_pageTest->hide();
+        m_link.LinkSend("quit\r\n");
+        m_screen->keysFrame()->show();
+        leavePanel();
+        return;
+    case TerminalState::AtMode: m_pageConsole->hide(); break;
+    case TerminalState::Session:
+        m_link.LinkCancel();
+        m_decoder.screen().VtReset();
+        m_screen->RedrawTextLines();
+        m_screen->RedrawSoftKeys();
+        m_link.LinkCancel();
+        break;
+    default: break;
+    }
+    m_txtRx->clear();
+    m_txtRx->show();
+    m_txtRx->raise();
+    m_screen->HideKeysAndIndicators();
+    m_screen->HideMenu();
+    showPage(m_pageTest);
+    m_state = TerminalState::TestInterface;
+    UpdateModeMenu();
+}
+
+void frmTerm::EnterDeviceManager()
+{
+    if (m_devMgrRunning || !openDeviceManager)
+        return;
+    m_devMgrRunning = true;
+    StopAllTimers();
+    const TerminalState before = m_state;
+    GoOffline();
+    m_link.LinkCancel();
+    UpdateModeMenu();
+    GoOffline();
+    m_state = TerminalState::DeviceManager;
+    openDeviceManager();
+    if (before == TerminalState::Session)
+        state_await_hml_intro();
+    m_devMgrRunning = false;
+}
+
+void frmTerm::EnterUpgrade()
+{
+    if (!openUpgradeDialog)
+        return;
+    GoOffline();
+    m_state = TerminalState::Offline;
+    UpdateModeMenu();
+    m_state = TerminalState::Upgrade;
+    openUpgradeDialog();
+}
+
+void frmTerm::cmdTopClick(int index)
+{
+    switch (index) {
+    case 0: state_await_hml_intro(); break;
+    case 1:
+        if (m_state != TerminalState::DeviceManager)
+            EnterDeviceManager();
+        break;
+    case 2: EnterAtMode(); break;
+    default: break;
+    }
+}
+
+void frmTerm::ApplyMenuVisibility()
+{
+    const QString phone = m_settings.phone();
+    if (phone != QLatin1String("M4") && phone != QLatin1String("F1"))
+        return;
+    if (!m_settings.testMode())
+        m_mnuTest->setVisible(false);
+    if (!m_settings.configMode())
+        m_mnuDevMgr->setVisible(false);
+    if (!m_settings.atMode())
+        m_mnuAtMode->setVisible(false);
+}
+
+void frmTerm::TelnetMenuSync()
+{
+    m_mnuTelnet->menuAction()->setVisible(m_settings.lan() || m_settings.erbAccess());
+    const QString mub = m_settings.mubSelect();
+    for (int i = 0; i < 4; ++i)
+        m_mnuMub[size_t(i)]->setChecked(mub == QString::number(i));
+}
+
+void frmTerm::SwitchMub(int)
+{
+    const TerminalState before = m_state;
+    m_decoder.changes().unitInfoText.clear();
+    m_link.LinkCancel();
+    WaitSeconds(0.1);
+    m_link.LinkSend(LinkChannel::TransparentModeCommand);
+    WaitSeconds(0.1);
+    GoOffline();
+    m_link.LinkClose();
+    TelnetMenuSync();
+    setWindowTitle(m_appTitle + QLatin1Char(' '));
+    m_decoder.changes().set(HmlChange::UnitInfo);
+    if (before == TerminalState::Session)
+        state_await_hml_intro();
+}
+
+} // namespace orvel
