@@ -1,0 +1,172 @@
+#include "ConnectionPanel.h"
+#include "LinkChannel.h"
+#include "SerialPorts.h"
+#include "Settings.h"
+#include "UpDown.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace orvel;
+
+class TestConnectionPanel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lists_data();
+    void lists();
+    void refreshFillsFromThePort();
+    void spinners_data();
+    void spinners();
+    void savesSerialSettingsAndDevice();
+    void lanPage();
+};
+
+void TestConnectionPanel::lists_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<int>("indexOfSpeed");
+    QTest::newRow("first") << 0 << 2400 << 0;
+    QTest::newRow("9600") << 2 << 9600 << 2;
+    QTest::newRow("last") << 6 << 115200 << 6;
+    QTest::newRow("outside") << 7 << 2400 << 0;
+    QTest::newRow("negative") << -1 << 2400 << 0;
+}
+
+void TestConnectionPanel::lists()
+{
+    QFETCH(int, index);
+    QFETCH(int, speed);
+    QFETCH(int, indexOfSpeed);
+    QCOMPARE(SpeedAt(index), speed);
+    QCOMPARE(SpeedIndex(speed), indexOfSpeed);
+    QCOMPARE(SpeedIndex(12345), 0);
+    QCOMPARE(StopBitsIndex(QStringLiteral("1")), 0);
+    QCOMPARE(StopBitsIndex(QStringLiteral("1.5")), 1);
+    QCOMPARE(StopBitsIndex(QStringLiteral("x")), 2);
+}
+
+void TestConnectionPanel::refreshFillsFromThePort()
+{
+    QTemporaryDir dir;
+    Settings settings(dir.path());
+    LinkChannel link(settings);
+    QVERIFY(link.setSerialSettings(QStringLiteral("9600,e,7,2")));
+    link.setCommPort(3);
+    ConnectionPanel panel(link, settings);
+    panel.PortPanelRefresh();
+    QCOMPARE(panel.txtPort()->text(), QStringLiteral("com 3"));
+    QCOMPARE(panel.portSpinner()->value(), 3);
+    QCOMPARE(panel.txtSpeed()->text(), QStringLiteral(" 9600"));
+    QCOMPARE(panel.speedSpinner()->value(), 2);
+    QCOMPARE(panel.txtData()->text(), QStringLiteral("7"));
+    QCOMPARE(panel.dataSpinner()->value(), 7);
+    QCOMPARE(panel.txtStopBits()->text(), QStringLiteral("2"));
+    QCOMPARE(panel.stopSpinner()->value(), 2);
+}
+
+void TestConnectionPanel::spinners_data()
+{
+    QTest::addColumn<QString>("spinner");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("steps"); // positive up, negative down
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("settings");
+    QTest::newRow("speed down") << "speed" << 2 << -1 << " 4800" << " 4800,e,7,2";
+    QTest::newRow("speed up past the list") << "speed" << 6 << 6 << " 115200" << " 115200,e,7,2";
+    QTest::newRow("speed at 12 clamps to 6") << "speed" << 11 << 1 << " 115200" << " 115200,e,7,2";
+    QTest::newRow("data down") << "data" << 7 << -1 << "6" << "9600,e,6,2";
+    QTest::newRow("data up stops at 8") << "data" << 7 << 3 << "8" << "9600,e,8,2";
+    QTest::newRow("stop 1.5") << "stop" << 2 << -1 << "1.5" << "9600,e,7,1.5";
+    QTest::newRow("stop 1") << "stop" << 1 << -1 << "1" << "9600,e,7,1";
+}
+
+void TestConnectionPanel::spinners()
+{
+    QFETCH(QString, spinner);
+    QFETCH(int, from);
+    QFETCH(int, steps);
+    QFETCH(QString, box);
+    QFETCH(QString, settings);
+    QTemporaryDir dir;
+    Settings store(dir.path());
+    LinkChannel link(store);
+    QVERIFY(link.setSerialSettings(QStringLiteral("9600,e,7,2")));
+    ConnectionPanel panel(link, store);
+    panel.PortPanelRefresh();
+    UpDown *updown = spinner == QLatin1String("speed") ? panel.speedSpinner()
+                     : spinner == QLatin1String("data") ? panel.dataSpinner()
+                                                        : panel.stopSpinner();
+    QLineEdit *text = spinner == QLatin1String("speed") ? panel.txtSpeed()
+                      : spinner == QLatin1String("data") ? panel.txtData()
+                                                         : panel.txtStopBits();
+    updown->setValue(from);
+    for (int i = 0; i < std::abs(steps); ++i)
+        steps > 0 ? updown->stepUp() : updown->stepDown();
+    QCOMPARE(text->text(), box);
+    QCOMPARE(link.SerialSettings(), settings);
+    if (spinner == QLatin1String("speed"))
+        QVERIFY(updown->value() <= 6);
+    // Changes act on the port only; the settings file is written by saving.
+    QCOMPARE(store.portSettings(), QStringLiteral("38400,n,8,1"));
+}
+
+void TestConnectionPanel::savesSerialSettingsAndDevice()
+{
+    QTemporaryDir dir;
+    Settings settings(dir.path());
+    LinkChannel link(settings);
+    ApplySerialSettings(link, settings);
+    link.setHandshaking(0);
+    ConnectionPanel panel(link, settings);
+    panel.PortPanelRefresh();
+    panel.portSpinner()->stepUp();
+    QCOMPARE(panel.txtPort()->text(), QStringLiteral("com 2"));
+    panel.deviceBox()->setCurrentText(QStringLiteral(" /dev/serial/by-id/usb-adapter "));
+    QSignalSpy saved(&panel, &ConnectionPanel::serialSaved);
+    panel.saveSerialButton()->click();
+    QCOMPARE(saved.count(), 1);
+    QCOMPARE(settings.portCom(), QStringLiteral("2"));
+    QCOMPARE(settings.portFlow(), QStringLiteral("0"));
+    QCOMPARE(settings.portSettings(), QStringLiteral("115200,n,8,1"));
+    QCOMPARE(settings.portDevice(), QStringLiteral("/dev/serial/by-id/usb-adapter"));
+}
+
+void TestConnectionPanel::lanPage()
+{
+    QTemporaryDir dir;
+    Settings settings(dir.path());
+    settings.setLan(true);
+    settings.setLanAddress(QStringLiteral("10.1.2.3"));
+    LinkChannel link(settings);
+    ConnectionPanel panel(link, settings);
+    panel.fillFromSettings();
+    QCOMPARE(panel.tabConnect()->currentIndex(), 1);
+    QVERIFY(panel.chkEnableLAN()->isChecked());
+    QVERIFY(panel.txtLanIP()->isEnabled());
+    QCOMPARE(panel.txtLanIP()->text(), QStringLiteral("10.1.2.3"));
+
+    QSignalSpy erb(&panel, &ConnectionPanel::erbAccessChanged);
+    panel.chkEnableERB()->click();
+    QCOMPARE(erb.count(), 1);
+    QVERIFY(settings.erbAccess()); // stored at once
+    panel.chkEnableLAN()->click();
+    QVERIFY(!panel.txtLanIP()->isEnabled());
+    QVERIFY(settings.lan()); // not stored before saving
+    QSignalSpy saved(&panel, &ConnectionPanel::lanSaved);
+    panel.saveLanButton()->click();
+    QCOMPARE(saved.count(), 1);
+    QVERIFY(!settings.lan());
+    QCOMPARE(settings.lanAddress(), QStringLiteral("10.1.2.3"));
+}
+
+QTEST_MAIN(TestConnectionPanel)
+#include "tst_connectionpanel.moc"
