@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -103,6 +104,7 @@ private slots:
     void portTwiceFromSessionRestarts();
     void atModeFromOfflineEndsOffline();
     void panelModesNeedTheLink();
+    void telnetMenu();
 };
 
 void TestTerm::startUpReachesSession()
@@ -349,6 +351,28 @@ void TestTerm::panelModesNeedTheLink()
     QCOMPARE(t.window->terminalState(), TerminalState::Offline);
     t.window->testAction()->trigger();
     QCOMPARE(t.window->terminalState(), TerminalState::Offline);
+}
+
+void TestTerm::telnetMenu()
+{
+    SimOptions o;
+    o.silent = true; // the menu is what matters here, not the session
+    SimFixture f(o);
+    f.settings.setMubSelect(QStringLiteral("2"));
+    frmTerm window(f.settings);
+    QVERIFY(!window.telnetMenu()->menuAction()->isVisible()); // serial access, no ERB access mode
+    QVERIFY(window.telnetEntry(2)->isChecked());
+    QCOMPARE(window.telnetEntry(2)->text(), QStringLiteral("Master MUB on slave SDU"));
+    f.settings.setErbAccess(true);
+    window.TelnetMenuSync();
+    QVERIFY(window.telnetMenu()->menuAction()->isVisible());
+    // Choosing an entry stores it and checks only it.
+    window.telnetEntry(1)->trigger();
+    QCOMPARE(f.settings.mubSelect(), QStringLiteral("1"));
+    QVERIFY(window.telnetEntry(1)->isChecked());
+    QVERIFY(!window.telnetEntry(2)->isChecked());
+    QCOMPARE(window.terminalState(), TerminalState::Offline);
+    window.close();
 }
 
 QTEST_MAIN(TestTerm)
