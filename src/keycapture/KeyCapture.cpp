@@ -29,6 +29,24 @@ constexpr std::array<ArrowKey, 6> ArrowKeys{{
     {Qt::Key_Right, "\x1b[C", true},
 }};
 
+const ArrowKey *findArrowKey(int key)
+{
+    for (const ArrowKey &a : ArrowKeys) {
+        if (a.key == key)
+            return &a;
+    }
+    return nullptr;
+}
+
+// Decimal codes separated by blanks: "27 91 65".
+QString codesText(const QString &text)
+{
+    QStringList codes;
+    for (const QChar c : text)
+        codes << QString::number(c.unicode());
+    return codes.join(QLatin1Char(' '));
+}
+
 } // namespace
 
 const QString KeyCapture::Placeholder = QStringLiteral("keys");
@@ -57,28 +75,6 @@ void KeyCapture::setAutoRedraw(bool)
     emit PropertyChanged(QStringLiteral("AutoRedraw"));
 }
 
-QString KeyCapture::ArrowSequence(int key, bool *shown)
-{
-    for (const ArrowKey &a : ArrowKeys) {
-        if (a.key == key) {
-            if (shown)
-                *shown = a.shown;
-            return QString::fromLatin1(a.sequence);
-        }
-    }
-    if (shown)
-        *shown = false;
-    return {};
-}
-
-QString KeyCapture::CodesText(const QString &text)
-{
-    QStringList codes;
-    for (const QChar c : text)
-        codes << QString::number(c.unicode());
-    return codes.join(QLatin1Char(' '));
-}
-
 bool KeyCapture::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_text1 && event->type() == QEvent::KeyPress) {
@@ -94,13 +90,13 @@ bool KeyCapture::eventFilter(QObject *watched, QEvent *event)
 // from focus navigation).
 bool KeyCapture::keyDown(const QKeyEvent *event)
 {
-    bool shown = false;
-    QString rx = ArrowSequence(event->key(), &shown);
-    if (rx.isEmpty())
+    const ArrowKey *arrow = findArrowKey(event->key());
+    if (!arrow)
         return false;
+    QString rx = QString::fromLatin1(arrow->sequence);
     emit OutFromFocus(rx);
-    if (shown)
-        m_text1->setPlainText(CodesText(rx));
+    if (arrow->shown)
+        m_text1->setPlainText(codesText(rx));
     return true;
 }
 

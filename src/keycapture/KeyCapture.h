@@ -30,12 +30,6 @@ public:
     bool AutoRedraw() const { return false; }
     void setAutoRedraw(bool value);
 
-    // The VT sequence of a cursor key (Qt::Key_Up, ...) and whether the text
-    // box shows its codes; empty for any other key.
-    static QString ArrowSequence(int key, bool *shown = nullptr);
-    // Decimal codes separated by blanks: "27 91 65".
-    static QString CodesText(const QString &text);
-
 signals:
     // Raised for each key with the characters to send, one character a byte
     // (codes 0..255). Connect directly: a handler may replace the text, and
