@@ -67,6 +67,7 @@ void TermScreen::build()
         line->setFont(mono);
         line->setGeometry(px(this, 60), px(this, 40 + i * 280), px(this, 7450), px(this, 270));
         line->setTextFormat(Qt::PlainText);
+        line->installEventFilter(this);
         m_lines[size_t(i)] = line;
     }
     m_lines[7]->setToolTip(QStringLiteral("Signal to noise ration, dB/Hz"));
@@ -170,7 +171,18 @@ void TermScreen::build()
     });
 }
 
-QWidget *TermScreen::keyTarget() const { return m_display; }
+QWidget *TermScreen::keyTarget() const { return m_keyTarget ? m_keyTarget : m_display; }
+
+bool TermScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        for (int i = 0; i < int(m_lines.size()); ++i) {
+            if (watched == m_lines[size_t(i)])
+                emit displayLineClicked(i);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 bool TermScreen::IsWindowActive() const { return window()->isActiveWindow(); }
 

@@ -68,12 +68,18 @@ public:
     void setLinkIndicator(const QString &caption, const QString &tooltip);
     void setBrandLogo(const QString &picturePath);
 
+signals:
+    // A click on display line 0..7.
+    void displayLineClicked(int line);
+
+public:
     // Window flags of the display.
     bool DisplayFrozen = false;
     bool RefreshPending = false;
 
     // The control that takes typed keys while the session shows its display.
     QWidget *keyTarget() const;
+    void setKeyTarget(QWidget *target) { m_keyTarget = target; }
     QListWidget *menuList() const { return m_listMenu; }
     QListWidget *choiceList() const { return m_listChoice; }
     QPushButton *softKey(int index) const { return m_sk.at(size_t(index)); }
@@ -92,6 +98,9 @@ public:
     QLabel *statusLabel(const char *name) const;
 
     QTimer *popUpTimer() const { return m_tmrMsg; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void build();
@@ -129,6 +138,7 @@ private:
     QLabel *m_imgMail = nullptr;
     QLabel *m_lblGps = nullptr;
     QLabel *m_lblHeading = nullptr;
+    QWidget *m_keyTarget = nullptr;
 };
 
 } // namespace orvel

@@ -4,6 +4,7 @@
 #include "Settings.h"
 #include "ConnectionPanel.h"
 #include "TermScreen.h"
+#include "frmAbout.h"
 #include "TextUtil.h"
 #include "Twips.h"
 #include "Wait.h"
@@ -12,6 +13,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -38,6 +40,13 @@ QTimer *makeTimer(QObject *parent, int ms, bool singleShot = false)
 
 frmTerm::frmTerm(Settings &settings, QWidget *parent)
     : QMainWindow(parent), m_settings(settings), m_link(settings), m_detector(m_link, settings),
+      m_keys({[this] { m_link.LinkOpen(); }, [this](const QByteArray &b) { m_link.LinkSend(b); },
+              [this] { m_link.RxDiscard(); },
+              [this] {
+                  m_screen->RefreshPending = true;
+                  m_tmrRefresh->start();
+              }},
+             m_decoder.screen(), m_decoder.model()),
       m_prompter(std::make_unique<Prompter>())
 {
     setObjectName(QStringLiteral("frmTerm"));
@@ -86,6 +95,7 @@ frmTerm::frmTerm(Settings &settings, QWidget *parent)
     });
 
     buildMenus();
+    wireKeyboard();
 
     // Start-up, in order.
     m_link.RxClear();
@@ -184,6 +194,12 @@ void frmTerm::buildMenus()
     m_mnuZoomOut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     m_mnuZoomIn->setEnabled(false);
     m_mnuZoomOut->setEnabled(false);
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addAction(QStringLiteral("User Manual"), this, [this] {
+        m_prompter->message(this, m_appTitle, QStringLiteral("Insert the user CD for your terminal"));
+    });
+    help->addAction(QStringLiteral("About"), this, [this] { frmAbout::ShowAbout(m_settings, this); });
 }
 
 void frmTerm::zoom(bool in)
@@ -375,16 +391,14 @@ void frmTerm::state_await_hml_intro()
 void frmTerm::EnterSession()
 {
     m_tmrWatchdog->start();
-    // Full redraw request: reset the character screen, then ESC, Ctrl-R, ESC.
-    m_decoder.screen().VtReset();
-    m_link.LinkSend(QByteArray("\x1b\x12\x1b"));
+    m_keys.RequestFullRedraw();
     if (isActiveWindow())
         m_screen->keyTarget()->setFocus();
     m_state = TerminalState::Session;
     ResumeSession = true;
     UpdateModeMenu();
     WaitSeconds(0.2);
-    m_link.LinkSend(QByteArray("\x1b\x12\x1b"));
+    m_link.LinkSend(KeySender::FullRedrawSequence);
     showSessionLinkIndicator();
 }
 
@@ -449,7 +463,7 @@ void frmTerm::refreshTick()
     m_tmrRefresh->stop();
     if (m_state == TerminalState::Closing)
         return;
-    m_link.LinkSend(QByteArray(1, char(18)));
+    m_keys.SendRefreshRequest();
     m_decoder.screen().VtMarkAllDirty();
     m_screen->RedrawTextLines();
 }
@@ -565,6 +579,23 @@ void frmTerm::changeEvent(QEvent *event)
 
 bool frmTerm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (w && w->window() == this && w->isActiveWindow() && w == QApplication::focusWidget()) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (event->type() == QEvent::ShortcutOverride) {
+                // A soft key's Alt accelerator is the window's to handle, not
+                // the button's own shortcut.
+                if (softKeyForAlt(key->key(), key->modifiers()) > 0)
+                    event->accept();
+                return false;
+            }
+            if (WindowKeyDown(key->key(), key->modifiers()))
+                return true;
+            if (listKeyPress(watched, key->key()))
+                return true;
+        }
+    }
     if (watched == m_screen && event->type() == QEvent::Resize && !isMinimized() && m_rez.HasRegistered()) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         m_rez.AdjustControls(m_screen, m_screen->height(), m_screen->width());

@@ -8,6 +8,7 @@
 #include "DspChannel.h"
 #include "HmlDecoder.h"
 #include "HmlSink.h"
+#include "KeySender.h"
 #include "LinkChannel.h"
 #include "ModemDetector.h"
 #include "Prompter.h"
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+class KeyCapture;
 class QAction;
 class QActionGroup;
 class QMenu;
@@ -77,10 +79,23 @@ public:
     void TelnetMenuSync();
     void SwitchMub(int mub);
 
+    // Keyboard, soft keys and list navigation.
+    void ChooseChoiceItem();
+    void ActOnMenuEntry();
+    // Returns true when the key is swallowed (the focused control does not get it).
+    bool WindowKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    void TableLineClick(int line);
+    void softKeyClick(int index);
+    void escClick();
+    KeySender &keys() { return m_keys; }
+    KeyCapture *keyCapture() const { return m_keyCapture; }
+
     // Windows that borrow the link, set by their subsystems: each runs its
     // window (the Device Manager modally) and returns when it has closed.
     std::function<void()> openDeviceManager;
     std::function<void()> openUpgradeDialog;
+    // Whether the raw console's "auto send" is on (typed keys go out in AT mode).
+    std::function<bool()> consoleAutoSend;
 
     // Window flags.
     bool DataSeen = false;
@@ -141,6 +156,11 @@ private:
     void showSessionLinkIndicator();
     void zoom(bool in);
     void buildAuxPanel();
+    void wireKeyboard();
+    void onOutFromFocus(QString &rx);
+    bool listKeyPress(QObject *list, int key);
+    // The soft key (1..4) an Alt key stands for in the session, else 0.
+    int softKeyForAlt(int key, Qt::KeyboardModifiers modifiers) const;
     void leavePanel();
     void hidePages();
     void showPage(QWidget *page);
@@ -150,6 +170,8 @@ private:
     ModemDetector m_detector;
     HmlDecoder m_decoder;
     DspChannel m_dsp;
+    KeySender m_keys;
+    KeyCapture *m_keyCapture = nullptr;
     std::unique_ptr<Prompter> m_prompter;
     TermScreen *m_screen = nullptr;
     QPlainTextEdit *m_txtRx = nullptr;

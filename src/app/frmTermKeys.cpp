@@ -1,0 +1,205 @@
+// The terminal window's keyboard: soft keys and the ESC button, the menu and
+// choice lists, clicks on table lines, Alt shortcuts, and the characters typed
+// into the key-capture control.
+
+#include "frmTerm.h"
+
+#include "KeyCapture.h"
+#include "ScreenModel.h"
+#include "TermScreen.h"
+#include "Twips.h"
+#include "Wait.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace orvel {
+
+void frmTerm::wireKeyboard()
+{
+    m_keyCapture = new KeyCapture(m_screen->navFrame());
+    m_keyCapture->setGeometry(TwipsToPixelsX(this, 60), TwipsToPixelsY(this, 1100), TwipsToPixelsX(this, 880),
+                              TwipsToPixelsY(this, 1150));
+    m_keyCapture->setToolTip(QStringLiteral("Type here to send keys to the modem unit"));
+    m_screen->setKeyTarget(m_keyCapture);
+    connect(m_keyCapture, &KeyCapture::OutFromFocus, this, &frmTerm::onOutFromFocus, Qt::DirectConnection);
+
+    for (int i = 0; i < 4; ++i)
+        connect(m_screen->softKey(i), &QPushButton::clicked, this, [this, i] { softKeyClick(i); });
+    connect(m_screen->escButton(), &QPushButton::clicked, this, &frmTerm::escClick);
+    connect(m_screen->choiceList(), &QListWidget::itemDoubleClicked, this, [this] {
+        ChooseChoiceItem();
+        WaitSeconds(0.2);
+        m_keys.SendConfirm();
+    });
+    connect(m_screen->menuList(), &QListWidget::itemDoubleClicked, this, [this] {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        ActOnMenuEntry();
+        QApplication::restoreOverrideCursor();
+    });
+    connect(m_screen, &TermScreen::displayLineClicked, this, [this](int line) {
+        if (m_decoder.model().screenKind == ScreenKind::Table)
+            TableLineClick(line);
+        if (isActiveWindow())
+            m_keyCapture->setFocus();
+    });
+    // The window sees every key before its controls do.
+    qApp->installEventFilter(this);
+}
+
+void frmTerm::onOutFromFocus(QString &rx)
+{
+    const bool sends = m_state == TerminalState::Session ||
+                       (m_state == TerminalState::AtMode && consoleAutoSend && consoleAutoSend());
+    if (!sends)
+        return;
+    if (m_screen->choiceShown()) {
+        m_screen->choiceList()->setFocus(); // the key is not sent: the next one goes to the list
+        return;
+    }
+    m_link.LinkSend(rx.toLatin1());
+}
+
+void frmTerm::softKeyClick(int index)
+{
+    if (m_decoder.model().screenKind == ScreenKind::Choice)
+        ChooseChoiceItem();
+    m_keys.SendSoftKey(index + 1);
+    m_screen->RefocusInput();
+}
+
+void frmTerm::escClick()
+{
+    m_keys.SendEscape();
+    m_screen->RefocusInput();
+}
+
+void frmTerm::ChooseChoiceItem()
+{
+    const int a = m_screen->choiceList()->currentRow();
+    const int b = ScreenModel::SelectedItemIndex(m_decoder.model().choiceRecord);
+    m_screen->HideChoice();
+    const int n = a - b;
+    if (n > 0) {
+        m_screen->DisplayFrozen = true;
+        for (int i = 0; i < n; ++i) {
+            m_keys.SendCursorDown();
+            QCoreApplication::processEvents();
+            WaitSeconds(0.1);
+        }
+    } else if (n < 0) {
+        m_screen->DisplayFrozen = true;
+        for (int i = 0; i < b - a; ++i) {
+            WaitSeconds(0.2);
+            m_keys.SendCursorUp();
+            QCoreApplication::processEvents();
+        }
+    }
+}
+
+void frmTerm::ActOnMenuEntry()
+{
+    QListWidget *list = m_screen->menuList();
+    const QListWidgetItem *item = list->currentItem();
+    if (!item)
+        return;
+    const QString key = item->data(Qt::UserRole).toString();
+    if (key == QLatin1String("MAIL"))
+        m_keys.SendSoftKey(2);
+    else if (key == QLatin1String("ESC"))
+        m_keys.SendEscape();
+    else
+        m_keys.SendMenuItem(list->currentRow() - 1); // position p shows item p - 1
+}
+
+int frmTerm::softKeyForAlt(int key, Qt::KeyboardModifiers modifiers) const
+{
+    if (!(modifiers & Qt::AltModifier) || m_state != TerminalState::Session || key < 32 || key > 255)
+        return 0;
+    const QChar c = QChar(key).toUpper();
+    for (int position = 0; position < 2; ++position) {
+        for (int n = 1; n <= 4; ++n) {
+            const QString label = QString::fromLatin1(m_decoder.model().softKeyLabel(n));
+            if (position < label.size() && label.at(position).toUpper() == c)
+                return n;
+        }
+    }
+    return 0;
+}
+
+bool frmTerm::WindowKeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (m_state == TerminalState::Offline || m_state == TerminalState::PortSetup ||
+        m_state == TerminalState::Closing)
+        return false;
+    const bool alt = modifiers & Qt::AltModifier;
+    switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        if (m_decoder.model().screenKind == ScreenKind::Field)
+            m_keys.SendCursorDown();
+        return true;
+    case Qt::Key_F4:
+        if (alt)
+            escClick();
+        return true;
+    case Qt::Key_Print:
+    case Qt::Key_F7: return true; // no print command of the window
+    default: break;
+    }
+    if (!alt || m_state != TerminalState::Session)
+        return false;
+    if (const int n = softKeyForAlt(key, modifiers))
+        m_keys.SendSoftKey(n);
+    return true;
+}
+
+bool frmTerm::listKeyPress(QObject *list, int key)
+{
+    if (list == m_screen->choiceList()) {
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ChooseChoiceItem();
+            WaitSeconds(0.2);
+            m_keys.SendConfirm();
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            m_link.LinkSend(QByteArray(1, KeySender::Escape));
+            return true;
+        }
+        return false;
+    }
+    if (list == m_screen->menuList()) {
+        if (key == Qt::Key_Escape) {
+            m_link.LinkSend(QByteArray(1, KeySender::Escape));
+            return true;
+        }
+        if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+            m_link.LinkSend(QByteArray(1, char('0' + (key - Qt::Key_0))));
+            return true;
+        }
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ActOnMenuEntry();
+            return true;
+        }
+    }
+    return false;
+}
+
+void frmTerm::TableLineClick(int line)
+{
+    m_screen->RefreshPending = true;
+    if (line >= 3) {
+        for (int i = 0; i < line - 2; ++i)
+            m_keys.SendCursorDown();
+    } else if (line == 2) {
+        m_keys.SendConfirm();
+    } else {
+        for (int i = 0; i < 2 - line; ++i)
+            m_keys.SendCursorUp();
+    }
+    m_keys.RequestTableRefresh();
+}
+
+} // namespace orvel
