@@ -30,6 +30,10 @@ struct SimOptions
     double messageSeconds = 1.5; // a pop-up stays this long before the next screen follows
     bool simCard = true;
     Compression compression = Compression::V42b;
+
+    // Trace output while the terminal has tracing on.
+    double traceRate = 5;  // records a second (<=0: none)
+    int traceChannels = 2; // per-channel records go to channels 1..n (0: none)
 };
 
 // Part number of a model by name ("korro", "wenta", "tulva", "gabrio",

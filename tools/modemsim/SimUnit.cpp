@@ -10,11 +10,16 @@ namespace {
 
 constexpr char CtrlR = 18;
 constexpr char CtrlX = 24;
+constexpr char TraceOn = 3;
+constexpr char TraceOff = 4;
+constexpr char TraceFlush = 5;
+// Most bytes the flood command sends (a guard against a typing slip).
+constexpr qint64 MaxFlood = qint64(1) << 30;
 
 } // namespace
 
 SimUnit::SimUnit(const SimOptions &options, QObject *parent)
-    : QObject(parent), m_options(options), m_session(options)
+    : QObject(parent), m_options(options), m_session(options), m_tracer(options)
 {
     m_silent = options.silent;
     if (!options.logPath.isEmpty()) {
@@ -22,6 +27,7 @@ SimUnit::SimUnit(const SimOptions &options, QObject *parent)
         m_log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
     }
     connect(&m_session, &SimSession::output, this, &SimUnit::send);
+    connect(&m_tracer, &SimTracer::output, this, &SimUnit::send);
     installStandardCommands();
 }
 
@@ -64,6 +70,37 @@ void SimUnit::installStandardCommands()
         answer("OK");
         startSession();
     });
+    addCommand("ATI", [this](const QByteArray &) {
+        answer("Hovra mobile satellite modem unit " + m_options.partNumber);
+        answer("OK");
+    });
+    addCommand("AT+GMI", [this](const QByteArray &) {
+        answer("Hovra");
+        answer("OK");
+    });
+    addCommand("AT+GMR", [this](const QByteArray &) {
+        answer("MUB 4.12 build 0318");
+        answer("OK");
+    });
+    addCommand("AT+WHOVRATEST", [this](const QByteArray &) {
+        m_mode = Mode::Test;
+        answer("TEST MODE");
+        answer("OK");
+    });
+    // A simulator-only command for load tests: n bytes at full speed, then OK.
+    addCommand(
+        "AT+SIMFLOOD=",
+        [this](const QByteArray &line) {
+            bool ok = false;
+            const qint64 n = line.mid(12).trimmed().toLongLong(&ok);
+            if (!ok || n < 0 || n > MaxFlood) {
+                answer("ERROR");
+                return;
+            }
+            send(FloodText(n));
+            answer("OK");
+        },
+        true);
     // Addressed to the LAN front end; the unit itself takes no notice.
     addCommand("AT+ERB_TRANSPARENT_MODE", [](const QByteArray &) {});
 }
@@ -90,7 +127,7 @@ void SimUnit::receive(const QByteArray &bytes)
         m_log.write(bytes);
     qsizetype i = 0;
     while (i < bytes.size()) {
-        if (m_mode == Mode::Command) {
+        if (m_mode != Mode::HmlSession) {
             receiveCommandByte(bytes.at(i++));
             continue;
         }
@@ -98,7 +135,7 @@ void SimUnit::receive(const QByteArray &bytes)
         // ends the session; what follows the cancel is a command again.
         const qsizetype cancel = bytes.indexOf(CtrlX, i);
         const qsizetype end = cancel < 0 ? bytes.size() : cancel;
-        m_session.receive(QByteArrayView(bytes).sliced(i, end - i));
+        m_session.receive(takeTraceControls(QByteArrayView(bytes).sliced(i, end - i)));
         if (cancel >= 0 && m_mode == Mode::HmlSession)
             leaveSession();
         i = cancel < 0 ? end : end + 1;
@@ -127,8 +164,54 @@ void SimUnit::receiveCommandByte(char c)
         runLine(line);
 }
 
+QByteArray SimUnit::FloodText(qint64 n)
+{
+    static const QByteArray line = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz.\r\n";
+    QByteArray out;
+    out.reserve(n);
+    while (out.size() + line.size() <= n)
+        out += line;
+    out += line.left(n - out.size());
+    return out;
+}
+
+QByteArray SimUnit::takeTraceControls(QByteArrayView keys)
+{
+    QByteArray rest;
+    for (char c : keys) {
+        switch (c) {
+        case TraceOn:
+            m_tracer.start();
+            break;
+        case TraceOff:
+            m_tracer.stop();
+            break;
+        case TraceFlush:
+            m_tracer.tick();
+            break;
+        default:
+            rest += c;
+            break;
+        }
+    }
+    return rest;
+}
+
+void SimUnit::runTestLine(const QByteArray &line)
+{
+    const SimTestMode::Reply reply = m_testMode.answer(line);
+    for (const QByteArray &l : reply.lines)
+        answer(l);
+    if (reply.leave)
+        m_mode = Mode::Command;
+}
+
 void SimUnit::runLine(const QByteArray &line)
 {
+    if (m_mode == Mode::Test) {
+        runTestLine(line);
+        return;
+    }
     const QByteArray upper = line.toUpper();
     // Newer registrations take precedence, so a test or a later dialogue can
     // replace a standard answer.
@@ -175,6 +258,7 @@ void SimUnit::leaveSession()
 {
     m_mode = Mode::Command;
     m_session.stop();
+    m_tracer.stop();
     m_cancelSinceStart = true;
 }
 

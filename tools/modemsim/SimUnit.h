@@ -7,6 +7,8 @@
 
 #include "SimOptions.h"
 #include "SimSession.h"
+#include "SimTestMode.h"
+#include "SimTracer.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -23,7 +25,12 @@ class SimUnit : public QObject
     Q_OBJECT
 
 public:
-    enum class Mode { Command, HmlSession };
+    enum class Mode
+    {
+        Command,
+        HmlSession,
+        Test
+    };
 
     // A command handler gets the whole line as received (without CR/LF).
     using CommandHandler = std::function<void(const QByteArray &line)>;
@@ -37,6 +44,11 @@ public:
     bool isSilent() const { return m_silent; }
     int startAttempts() const { return m_startAttempts; }
     SimSession &session() { return m_session; }
+    SimTracer &tracer() { return m_tracer; }
+    const SimTestMode &testMode() const { return m_testMode; }
+
+    // Text of the unit's answer to the flood command: n bytes of lines.
+    static QByteArray FloodText(qint64 n);
 
     // Registers a command: a line whose upper-cased text equals `command`
     // (or, with prefix set, begins with it) goes to the handler. A later
@@ -61,6 +73,9 @@ private:
     void startSession();
     void leaveSession();
     void installStandardCommands();
+    void runTestLine(const QByteArray &line);
+    // Takes the trace control characters out of session keys and acts on them.
+    QByteArray takeTraceControls(QByteArrayView keys);
 
     struct Command
     {
@@ -81,6 +96,8 @@ private:
     int m_startAttempts = 0;
     bool m_sessionEverStarted = false;
     SimSession m_session;
+    SimTestMode m_testMode;
+    SimTracer m_tracer;
 };
 
 } // namespace modemsim

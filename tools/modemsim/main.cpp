@@ -41,9 +41,9 @@ void quitOnSignals()
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-// A number of seconds, the fallback when the option is not given; a bad value
+// A non-negative number (seconds, a rate), the fallback when the option is not given; a bad value
 // clears ok.
-double secondsOption(const QCommandLineParser &p, const QString &name, double fallback, bool &ok)
+double nonNegativeOption(const QCommandLineParser &p, const QString &name, double fallback, bool &ok)
 {
     if (!p.isSet(name))
         return fallback;
@@ -102,6 +102,12 @@ int main(int argc, char *argv[])
          QStringLiteral("name"), QStringLiteral("v42b")},
         {QStringLiteral("time-interval"),
          QStringLiteral("Seconds between time packets in the session (default 1; 0: none)."), QStringLiteral("s")},
+        {QStringLiteral("trace-rate"),
+         QStringLiteral("Trace records a second while the terminal has tracing on (default 5; raise it for load "
+                        "tests; 0: none)."),
+         QStringLiteral("n")},
+        {QStringLiteral("trace-channels"),
+         QStringLiteral("Per-channel trace records go to channels 1..<n> (default 2; 0: none)."), QStringLiteral("n")},
         {QStringLiteral("message-time"),
          QStringLiteral("Seconds a pop-up message stays before the next screen follows (default 1.5)."),
          QStringLiteral("s")},
@@ -129,11 +135,17 @@ int main(int argc, char *argv[])
     options.garbled = p.isSet(QStringLiteral("garbled"));
     options.confirmAttempt = p.value(QStringLiteral("confirm-attempt")).toInt(&ok);
     bool okSeconds = true;
-    options.silentAfter = secondsOption(p, QStringLiteral("silent-after"), -1, okSeconds);
-    options.dropAfter = secondsOption(p, QStringLiteral("drop-after"), -1, okSeconds);
-    options.shutdownAfter = secondsOption(p, QStringLiteral("shutdown-after"), -1, okSeconds);
-    options.timeInterval = secondsOption(p, QStringLiteral("time-interval"), options.timeInterval, okSeconds);
-    options.messageSeconds = secondsOption(p, QStringLiteral("message-time"), options.messageSeconds, okSeconds);
+    options.silentAfter = nonNegativeOption(p, QStringLiteral("silent-after"), -1, okSeconds);
+    options.dropAfter = nonNegativeOption(p, QStringLiteral("drop-after"), -1, okSeconds);
+    options.shutdownAfter = nonNegativeOption(p, QStringLiteral("shutdown-after"), -1, okSeconds);
+    options.timeInterval = nonNegativeOption(p, QStringLiteral("time-interval"), options.timeInterval, okSeconds);
+    options.messageSeconds = nonNegativeOption(p, QStringLiteral("message-time"), options.messageSeconds, okSeconds);
+    options.traceRate = nonNegativeOption(p, QStringLiteral("trace-rate"), options.traceRate, okSeconds);
+    if (p.isSet(QStringLiteral("trace-channels"))) {
+        bool good = false;
+        options.traceChannels = p.value(QStringLiteral("trace-channels")).toInt(&good);
+        okSeconds = okSeconds && good && options.traceChannels >= 0 && options.traceChannels <= 10;
+    }
     options.logPath = p.value(QStringLiteral("log"));
     options.expired = p.isSet(QStringLiteral("expired"));
     options.simCard = !p.isSet(QStringLiteral("no-sim"));

@@ -1,0 +1,42 @@
+#pragma once
+// A command file dropped on the test page's command line, sent to the modem
+// unit one line at a time: each line becomes "command " + line + CR LF. The
+// file is read one character per step, and the caller makes a step every
+// PaceMs, so the file goes out at 20 characters a second at most. CR ends a
+// line, LF is skipped; a last line without CR is not sent.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+namespace orvel {
+
+class CommandFile
+{
+public:
+    static constexpr int PaceMs = 50;
+
+    // Opens the file for reading (a missing file is created empty). Returns
+    // false when it cannot be opened. Any file still running is closed.
+    bool open(const QString &path);
+    bool isRunning() const { return m_file.isOpen(); }
+    void close();
+
+    struct Step
+    {
+        QByteArray send; // a whole command to send, or empty
+        QString line;    // the line read so far, for the command line box
+        bool finished = false;
+    };
+    // Reads one character. At the end of the file the file is closed and
+    // finished is set.
+    Step step();
+
+    static QByteArray CommandFor(const QByteArray &line) { return "command " + line + "\r\n"; }
+
+private:
+    QFile m_file;
+    QByteArray m_line;
+};
+
+} // namespace orvel

@@ -1,0 +1,106 @@
+#pragma once
+// The test interface page of the terminal window's auxiliary panel: single
+// DSP and CPU commands from the command line (which also takes a dropped
+// command file), the channel test settings with "Execute"/"Stop", and the DSP
+// trace buttons. Everything for the modem unit goes out through sendBytes;
+// the unit's answers appear in the console box the window shows beside it.
+
+#include "ChannelTest.h"
+#include "CommandFile.h"
+
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+
+namespace orvel {
+
+class TestPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TestPage(QWidget *parent = nullptr);
+
+    // Opens the link before a command; a false result cancels it.
+    void setLinkOpen(std::function<bool()> linkOpen) { m_linkOpen = std::move(linkOpen); }
+
+    // Entering the test interface: cancel and the test mode command; the
+    // focus goes to the command line.
+    void TestEnter();
+    // Leaving it (toggled off, or for the connection settings or AT mode).
+    void TestLeave();
+    void EnableRxTx();
+    // The "Aero specific" controls are enabled on every entry.
+    void EnableAeroControls();
+    // The channel test command for the current settings; on a refusal the
+    // field is reset, the operator told, and the result is empty.
+    QByteArray BuildChannelCommand();
+
+    ChannelTest::Settings settings() const;
+    const ChannelTest &channelTest() const { return m_channelTest; }
+    bool commandFileRunning() const { return m_commandFile.isRunning(); }
+    // Starts sending a command file as a drop of exactly that one file does.
+    void sendCommandFile(const QString &path);
+
+signals:
+    void sendBytes(const QByteArray &bytes);
+    // "Quit": the window leaves the test interface.
+    void quitRequested();
+    // A message box for the operator (OK only).
+    void messageRequested(const QString &text);
+    // The system beep.
+    void beepRequested();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void sendLine(bool dsp);
+    void execute();
+    // The command, or empty after telling the operator why it was refused.
+    QByteArray accept(const ChannelTest::Built &built);
+    void pressDspShort(QPushButton *button);
+    void commandFileStep();
+    bool dropFiles(const QList<QUrl> &urls);
+
+    ChannelTest m_channelTest;
+    CommandFile m_commandFile;
+    std::function<bool()> m_linkOpen = [] { return true; };
+
+    QLabel *m_lblTx;
+    QLineEdit *m_txtRaw;
+    QPushButton *m_cmdCPU;
+    QPushButton *m_cmdDSP;
+    QGroupBox *m_frmType;
+    std::array<QRadioButton *, 5> m_optType{};
+    QGroupBox *m_frmChannels;
+    QLineEdit *m_txtChTx;
+    QLineEdit *m_txtChRx;
+    QGroupBox *m_frmRxTx;
+    QRadioButton *m_optRxTx;
+    QRadioButton *m_optRxOnly;
+    QGroupBox *m_frmModulation;
+    std::array<QRadioButton *, 4> m_optModulation{};
+    QGroupBox *m_frmRfb;
+    QLineEdit *m_txtRfb;
+    QGroupBox *m_frmAero;
+    QCheckBox *m_chkInterleave;
+    QLabel *m_lblGain;
+    QLineEdit *m_txtGain;
+    QGroupBox *m_frmTrace;
+    std::array<QPushButton *, 2> m_cmdDSPShort{};
+    QPushButton *m_cmdExecute;
+    QPushButton *m_cmdQuit;
+    QTimer *m_tmrCommandFile;
+};
+
+} // namespace orvel

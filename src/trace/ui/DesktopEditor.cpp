@@ -1,0 +1,35 @@
+#include "DesktopEditor.h"
+
+#include <QDesktopServices>
+#include <QProcess>
+#include <QUrl>
+
+namespace orvel {
+
+namespace {
+
+// The editor named by an environment variable; the variable may carry
+// arguments of its own ("code -w"), which are kept.
+bool StartFromVariable(const char *name, const QString &path)
+{
+    const QString value = qEnvironmentVariable(name);
+    QStringList args = QProcess::splitCommand(value);
+    if (args.isEmpty())
+        return false;
+    const QString program = args.takeFirst();
+    args << path;
+    return QProcess::startDetached(program, args);
+}
+
+} // namespace
+
+bool DesktopEditor::Open(const QString &path)
+{
+    if (StartFromVariable("VISUAL", path))
+        return true;
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        return true;
+    return StartFromVariable("EDITOR", path);
+}
+
+} // namespace orvel

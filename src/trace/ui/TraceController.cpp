@@ -1,0 +1,125 @@
+#include "TraceController.h"
+
+#include "DesktopEditor.h"
+#include "Settings.h"
+#include "TraceChannels.h"
+#include "frmTraceInstance.h"
+#include "frmTracer.h"
+
+#include <QWidget>
+
+namespace orvel {
+
+TraceController::TraceController(const Settings &settings, QWidget *terminal, QObject *parent)
+    : QObject(parent), m_settings(settings), m_terminal(terminal), m_launcher(&DesktopEditor::Open)
+{
+}
+
+TraceController::~TraceController()
+{
+    closeAll();
+}
+
+void TraceController::traceText(const QByteArray &text)
+{
+    if (m_tracer)
+        m_tracer->TraceText(text);
+}
+
+frmTraceInstance *TraceController::channelWindow(int channel) const
+{
+    return TraceChannels::Routed(channel) ? m_channels[std::size_t(channel - 1)].get() : nullptr;
+}
+
+void TraceController::channelTraceText(int channel, const QByteArray &text)
+{
+    if (!TraceChannels::Routed(channel))
+        return;
+    std::unique_ptr<frmTraceInstance> &w = m_channels[std::size_t(channel - 1)];
+    if (!w) {
+        w = std::make_unique<frmTraceInstance>(m_settings.folder());
+        connect(w.get(), &frmTraceInstance::showLogRequested, this, &TraceController::showLog);
+        w->Load();
+        w->NameInstance(channel);
+    } else if (w->isHidden()) {
+        w->Load();
+    }
+    w->TraceText(text);
+}
+
+void TraceController::ToggleTrace(bool consoleMode)
+{
+    if (consoleMode) {
+        emit messageRequested(QStringLiteral("Trace not available in this mode"));
+        return;
+    }
+    if (m_traceActive)
+        CloseTrace();
+    else
+        startTrace();
+}
+
+void TraceController::startTrace()
+{
+    m_traceActive = true;
+    emit traceActiveChanged(true);
+    if (!m_tracer) {
+        m_tracer = new frmTracer(m_settings);
+        connect(m_tracer, &frmTracer::unloaded, this, &TraceController::onTracerUnloaded);
+        connect(m_tracer, &frmTracer::quitRequested, m_tracer, &QWidget::close);
+        connect(m_tracer, &frmTracer::flushRequested, this, &TraceController::onFlush);
+        connect(m_tracer, &frmTracer::showLogRequested, this, &TraceController::showLog);
+    }
+    const bool terminalActive = m_terminal && m_terminal->isActiveWindow();
+    m_tracer->show();
+    if (terminalActive)
+        m_terminal->activateWindow();
+    emit sendToUnit(TraceChannels::TraceOn());
+}
+
+void TraceController::CloseTrace()
+{
+    if (m_tracer)
+        m_tracer->close();
+    else if (m_traceActive)
+        onTracerUnloaded();
+}
+
+void TraceController::onTracerUnloaded()
+{
+    const bool wasActive = m_traceActive;
+    m_traceActive = false;
+    emit sendToUnit(TraceChannels::TraceFlush());
+    emit sendToUnit(TraceChannels::TraceOff());
+    if (wasActive)
+        emit traceActiveChanged(false);
+}
+
+void TraceController::onFlush()
+{
+    emit sendToUnit(TraceChannels::TraceFlush());
+    if (m_tracer)
+        m_tracer->clearShownText();
+    emit beepRequested();
+    emit sendToUnit(TraceChannels::TraceFlush());
+}
+
+void TraceController::showLog(const QString &path)
+{
+    m_launcher(path);
+}
+
+void TraceController::closeAll()
+{
+    if (m_tracer) {
+        // Unloading at shutdown still tells the unit that tracing ends.
+        m_tracer->close();
+    }
+    for (std::unique_ptr<frmTraceInstance> &w : m_channels) {
+        if (w)
+            w->close();
+        w.reset();
+    }
+}
+
+} // namespace orvel

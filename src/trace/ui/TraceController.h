@@ -1,0 +1,80 @@
+#pragma once
+// The terminal window's trace capture: the "T&race" switch (TraceActive),
+// the trace window, the channel windows of channels 1..10 and "Show Log".
+// The window hands it the decoder's trace records and puts the control
+// characters it emits on the link.
+
+#include <QObject>
+#include <QPointer>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace orvel {
+
+class Settings;
+class frmTracer;
+class frmTraceInstance;
+
+class TraceController : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Opens a log in a text editor; returns false when none could be started.
+    using EditorLauncher = std::function<bool(const QString &path)>;
+
+    // terminal: the terminal window, given the focus back when tracing starts.
+    TraceController(const Settings &settings, QWidget *terminal, QObject *parent = nullptr);
+    ~TraceController() override;
+
+    // Tests replace the desktop's editor.
+    void setEditorLauncher(EditorLauncher launcher) { m_launcher = std::move(launcher); }
+
+    bool traceActive() const { return m_traceActive; }
+    // A general trace record (the decoder hands them out only while active).
+    void traceText(const QByteArray &text);
+    // A per-channel record: channels outside 1..10 are dropped; the first
+    // record of a channel, or the first after its window was closed, loads
+    // the channel's window.
+    void channelTraceText(int channel, const QByteArray &text);
+
+    // "T&race". In AtMode and the test interface (consoleMode) the operator
+    // is told it is not available and nothing changes.
+    void ToggleTrace(bool consoleMode);
+    // Every mode change: closes the trace window when tracing is on, which
+    // switches tracing off at the unit.
+    void CloseTrace();
+    // Shutdown: every trace window closes.
+    void closeAll();
+
+    frmTracer *tracer() const { return m_tracer; }
+    // The window of channel 1..10, or null when none was made yet.
+    frmTraceInstance *channelWindow(int channel) const;
+
+signals:
+    // Control characters for the modem unit (3 on, 5 flush, 4 off).
+    void sendToUnit(const QByteArray &bytes);
+    // For the check mark of "T&race".
+    void traceActiveChanged(bool on);
+    void messageRequested(const QString &text);
+    void beepRequested();
+
+private:
+    void startTrace();
+    void onTracerUnloaded();
+    void onFlush();
+    void showLog(const QString &path);
+
+    const Settings &m_settings;
+    QWidget *m_terminal;
+    EditorLauncher m_launcher;
+    bool m_traceActive = false;
+    QPointer<frmTracer> m_tracer;
+    std::array<std::unique_ptr<frmTraceInstance>, 10> m_channels;
+};
+
+} // namespace orvel

@@ -1,0 +1,52 @@
+#include "frmTracer.h"
+
+#include "Settings.h"
+#include "TextUtil.h"
+#include "TraceChannels.h"
+#include "Twips.h"
+
+#include <QCloseEvent>
+#include <QPushButton>
+
+namespace orvel {
+
+frmTracer::frmTracer(const Settings &settings, QWidget *parent)
+    : TraceWindow(TraceChannels::GeneralLogPath(settings.folder()),
+                  TraceChannels::PrevLogPath(settings.folder()), parent),
+      m_settings(settings)
+{
+    setObjectName(QStringLiteral("frmTracer"));
+    setWindowTitle(QStringLiteral("trace "));
+    setAttribute(Qt::WA_DeleteOnClose);
+    move(TwipsToPixelsX(this, IntValue(settings.trcLeft())),
+         TwipsToPixelsY(this, IntValue(settings.trcTop())));
+    connect(button(QuitButton), &QPushButton::clicked, this, &frmTracer::quitRequested);
+    connect(button(FlushButton), &QPushButton::clicked, this, &frmTracer::flushRequested);
+}
+
+void frmTracer::TraceText(const QByteArray &text)
+{
+    appendRecord(QString::fromLatin1(text), text + "\r\n");
+}
+
+void frmTracer::storePosition()
+{
+    m_settings.setTrcTop(QString::number(PixelsToTwipsY(this, y())));
+    m_settings.setTrcLeft(QString::number(PixelsToTwipsX(this, x())));
+}
+
+void frmTracer::closeEvent(QCloseEvent *event)
+{
+    storePosition();
+    TraceWindow::closeEvent(event);
+    emit unloaded();
+}
+
+void frmTracer::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible())
+        storePosition();
+    TraceWindow::changeEvent(event);
+}
+
+} // namespace orvel

@@ -1,0 +1,226 @@
+// The trace window, the channel windows and the "T&race" switch as the
+// terminal window drives them: control characters, records, logs, "Show Log".
+
+#include "Settings.h"
+#include "TraceController.h"
+#include "frmTraceInstance.h"
+#include "frmTracer.h"
+
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace orvel;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QByteArray sent(const QSignalSpy &spy)
+{
+    QByteArray out;
+    for (const QList<QVariant> &args : spy)
+        out += args.at(0).toByteArray();
+    return out;
+}
+
+// A trace controller over a settings folder of its own, with the editor
+// replaced by a recorder that reads the log as the editor would see it.
+struct Rig
+{
+    Rig() : settings(dir.path()), trace(settings, nullptr), spy(&trace, &TraceController::sendToUnit)
+    {
+        trace.setEditorLauncher([this](const QString &path) {
+            opened << path;
+            seenByEditor << readAll(path);
+            return true;
+        });
+    }
+
+    QTemporaryDir dir;
+    Settings settings;
+    TraceController trace;
+    QSignalSpy spy;
+    QStringList opened;
+    QList<QByteArray> seenByEditor;
+};
+
+} // namespace
+
+class TestTraceUi : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void switchOnAndOff();
+    void notInConsoleModes();
+    void recordsShownAndLogged();
+    void showLogWhileLogging();
+    void flushButton();
+    void quitButtonEndsTracing();
+    void channelRouting();
+    void channelWindowClosedAndReloaded();
+};
+
+void TestTraceUi::switchOnAndOff()
+{
+    Rig r;
+    QSignalSpy active(&r.trace, &TraceController::traceActiveChanged);
+    r.trace.ToggleTrace(false);
+    QVERIFY(r.trace.traceActive());
+    QVERIFY(r.trace.tracer());
+    QVERIFY(r.trace.tracer()->isVisible());
+    QCOMPARE(r.trace.tracer()->windowTitle(), QStringLiteral("trace "));
+    QCOMPARE(r.trace.tracer()->button(0)->text(), QStringLiteral("Start Logging"));
+    QCOMPARE(sent(r.spy), QByteArray("\x03"));
+
+    r.trace.tracer()->move(300, 200);
+    r.trace.ToggleTrace(false);
+    QVERIFY(!r.trace.traceActive());
+    QTRY_VERIFY(!r.trace.tracer()); // the window is unloaded
+    QCOMPARE(sent(r.spy), QByteArray("\x03\x05\x04"));
+    QCOMPARE(active.count(), 2);
+    // Its position is kept for the next time.
+    QVERIFY(r.settings.trcLeft() != QStringLiteral("500"));
+
+    // A mode change closes it only while tracing is on.
+    r.spy.clear();
+    r.trace.CloseTrace();
+    QCOMPARE(r.spy.count(), 0);
+}
+
+void TestTraceUi::notInConsoleModes()
+{
+    Rig r;
+    QSignalSpy messages(&r.trace, &TraceController::messageRequested);
+    r.trace.ToggleTrace(true);
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.first().at(0).toString(), QStringLiteral("Trace not available in this mode"));
+    QVERIFY(!r.trace.traceActive());
+    QCOMPARE(r.spy.count(), 0);
+}
+
+void TestTraceUi::recordsShownAndLogged()
+{
+    Rig r;
+    r.trace.ToggleTrace(false);
+    frmTracer *w = r.trace.tracer();
+    QTest::mouseClick(w->button(0), Qt::LeftButton);
+    QCOMPARE(w->button(0)->text(), QStringLiteral("Stop Logging"));
+    QByteArray logged;
+    for (int i = 0; i < 6; ++i) {
+        const QByteArray record = QByteArray(199, char('a' + i)) + '!';
+        r.trace.traceText(record);
+        logged += record + "\r\n";
+    }
+    // 1200 characters shown: the last 200 stay.
+    QCOMPARE(w->shownText().size(), 200);
+    QVERIFY(w->shownText().endsWith(QStringLiteral("fff!")));
+    QTRY_COMPARE(w->findChild<QPlainTextEdit *>(QStringLiteral("lblText"))->toPlainText(), w->shownText());
+    // Flushed once the event loop has turned.
+    QCOMPARE(readAll(r.dir.filePath(QStringLiteral("trace.log"))), logged);
+    r.trace.traceText("last");
+    r.trace.closeAll();
+    QCOMPARE(readAll(r.dir.filePath(QStringLiteral("trace.log"))), logged + "last\r\n");
+}
+
+void TestTraceUi::showLogWhileLogging()
+{
+    Rig r;
+    r.trace.ToggleTrace(false);
+    frmTracer *w = r.trace.tracer();
+    w->toggleLogging();
+    r.trace.traceText("one");
+    r.trace.traceText("two");
+    QTest::mouseClick(w->button(2), Qt::LeftButton);
+    // The editor saw a closed and complete file, and logging is off.
+    QCOMPARE(r.opened, QStringList{r.dir.filePath(QStringLiteral("trace.log"))});
+    QCOMPARE(r.seenByEditor.first(), QByteArray("one\r\ntwo\r\n"));
+    QVERIFY(!w->log().isLogging());
+    QCOMPARE(w->button(0)->text(), QStringLiteral("Start Logging"));
+    r.trace.traceText("three");
+    QCOMPARE(readAll(r.dir.filePath(QStringLiteral("trace.log"))), QByteArray("one\r\ntwo\r\n"));
+}
+
+void TestTraceUi::flushButton()
+{
+    Rig r;
+    QSignalSpy beeps(&r.trace, &TraceController::beepRequested);
+    r.trace.ToggleTrace(false);
+    r.trace.traceText("shown");
+    r.spy.clear();
+    QTest::mouseClick(r.trace.tracer()->button(3), Qt::LeftButton);
+    QCOMPARE(sent(r.spy), QByteArray("\x05\x05"));
+    QCOMPARE(r.trace.tracer()->shownText(), QString());
+    QCOMPARE(beeps.count(), 1);
+    QVERIFY(r.trace.traceActive());
+}
+
+void TestTraceUi::quitButtonEndsTracing()
+{
+    Rig r;
+    r.trace.ToggleTrace(false);
+    r.spy.clear();
+    QTest::mouseClick(r.trace.tracer()->button(1), Qt::LeftButton);
+    QVERIFY(!r.trace.traceActive());
+    QCOMPARE(sent(r.spy), QByteArray("\x05\x04"));
+}
+
+void TestTraceUi::channelRouting()
+{
+    Rig r;
+    r.trace.channelTraceText(11, "dropped");
+    r.trace.channelTraceText(0, "dropped");
+    for (int n = 1; n <= 10; ++n)
+        QVERIFY(!r.trace.channelWindow(n));
+
+    r.trace.channelTraceText(1, "first");
+    frmTraceInstance *w = r.trace.channelWindow(1);
+    QVERIFY(w);
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->windowTitle(), QStringLiteral("Trace Instance"));
+    QCOMPARE(w->channel(), 1);
+    QVERIFY(w->button(1)->isHidden());
+    QCOMPARE(w->shownText(), QStringLiteral("first\r\n"));
+    QVERIFY(!r.trace.channelWindow(2));
+
+    QTest::mouseClick(w->button(0), Qt::LeftButton);
+    const QString log = r.dir.path() + QStringLiteral("/trace 1.log");
+    QCOMPARE(w->log().path(), log);
+    QCOMPARE(w->windowTitle(), QStringLiteral("Logging to: ") + log);
+    r.trace.channelTraceText(1, "second");
+    r.trace.channelTraceText(2, "other channel");
+    QTest::mouseClick(w->button(2), Qt::LeftButton);
+    QCOMPARE(r.opened, QStringList{log});
+    QCOMPARE(r.seenByEditor.first(), QByteArray("second\r\n\r\n"));
+    QCOMPARE(r.trace.channelWindow(2)->shownText(), QStringLiteral("other channel\r\n"));
+}
+
+void TestTraceUi::channelWindowClosedAndReloaded()
+{
+    Rig r;
+    r.trace.channelTraceText(3, "before");
+    frmTraceInstance *w = r.trace.channelWindow(3);
+    w->toggleLogging();
+    w->close();
+    QVERIFY(!w->isVisible());
+    QVERIFY(!w->log().isLogging());
+    // The next record loads the same window again, emptied and not logging,
+    // with its channel and log kept.
+    r.trace.channelTraceText(3, "after");
+    QCOMPARE(r.trace.channelWindow(3), w);
+    QVERIFY(w->isVisible());
+    QCOMPARE(w->shownText(), QStringLiteral("after\r\n"));
+    QCOMPARE(w->button(0)->text(), QStringLiteral("Start Logging"));
+    QCOMPARE(w->log().path(), r.dir.path() + QStringLiteral("/trace 3.log"));
+}
+
+QTEST_MAIN(TestTraceUi)
+#include "tst_traceui.moc"
