@@ -3,7 +3,11 @@
 #include "SerialPorts.h"
 #include "Settings.h"
 #include "ConnectionPanel.h"
+#include "ConsoleBox.h"
+#include "RawConsolePage.h"
 #include "TermScreen.h"
+#include "TestCommands.h"
+#include "TraceController.h"
 #include "frmAbout.h"
 #include "TextUtil.h"
 #include "Twips.h"
@@ -16,7 +20,6 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -134,6 +137,11 @@ void frmTerm::buildMenus()
     m_mnuAtMode = mode->addAction(QStringLiteral("&AT Mode"), this, &frmTerm::EnterAtMode);
     m_mnuAtMode->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
     m_mnuUpgrade = mode->addAction(QStringLiteral("Modem Software Upgrade"), this, &frmTerm::EnterUpgrade);
+    m_mnuTrace = mode->addAction(QStringLiteral("T&race"), this, [this] {
+        m_trace->ToggleTrace(m_state == TerminalState::AtMode || m_state == TerminalState::TestInterface);
+    });
+    m_mnuTrace->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_mnuTrace->setCheckable(true);
     m_mnuOffline = mode->addAction(QStringLiteral("Offline"), this, [this] {
         m_link.LinkClose();
         GoOffline();
@@ -290,7 +298,7 @@ void frmTerm::FocusScreen()
 
 void frmTerm::StopAllTimers()
 {
-    for (QTimer *t : {m_tmrStart, m_tmrWatchdog, m_tmrRefresh, m_tmrSpawnBook})
+    for (QTimer *t : {m_tmrStart, m_tmrWatchdog, m_tmrRefresh, m_tmrSpawnBook, m_pageConsole->tmrRepeater()})
         t->stop();
     m_screen->popUpTimer()->stop();
     m_screen->ClearPopUp();
@@ -352,7 +360,7 @@ void frmTerm::FirstConnect()
 void frmTerm::state_await_hml_intro()
 {
     if (m_state == TerminalState::TestInterface) {
-        m_link.LinkSend("quit\r\n");
+        m_link.LinkSend(TestCommands::TestQuit());
         m_link.LinkCancel();
         WaitSeconds(0.005);
     }
@@ -421,6 +429,7 @@ void frmTerm::showSessionLinkIndicator()
 void frmTerm::GoOffline()
 {
     m_pageConnection->hide();
+    m_trace->CloseTrace();
     m_decoder.screen().VtReset();
     StopAllTimers();
     m_screen->HideIndicators();
@@ -471,12 +480,8 @@ void frmTerm::refreshTick()
 void frmTerm::InboundDispatch()
 {
     switch (m_state) {
-    case TerminalState::TestInterface:
-        emit consoleText(latin1(m_link.RxTake()));
-        break;
-    case TerminalState::AtMode:
-        emit consoleText(latin1(m_link.RxTake()));
-        break;
+    case TerminalState::TestInterface: m_txtRx->ConsoleAppend(latin1(m_link.RxTake())); break;
+    case TerminalState::AtMode: m_pageConsole->showReceived(latin1(m_link.RxTake())); break;
     case TerminalState::Session:
         m_decoder.HmlFeed(m_link.RxTake());
         ApplyHmlChanges();
@@ -560,8 +565,9 @@ void frmTerm::applyChange(HmlChange change)
     }
 }
 
-void frmTerm::traceText(const QByteArray &) {}
-void frmTerm::channelTraceText(int, const QByteArray &) {}
+bool frmTerm::traceActive() const { return m_trace->traceActive(); }
+void frmTerm::traceText(const QByteArray &text) { m_trace->traceText(text); }
+void frmTerm::channelTraceText(int channel, const QByteArray &text) { m_trace->channelTraceText(channel, text); }
 
 void frmTerm::compressionChanged(const QByteArray &caption, bool visible, const QByteArray &tooltip)
 {
@@ -617,6 +623,7 @@ void frmTerm::closeEvent(QCloseEvent *event)
     m_link.LinkClose();
     WaitSeconds(0.2);
     m_state = TerminalState::Closing;
+    m_trace->closeAll();
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (w != this && w->isVisible())
             w->close();

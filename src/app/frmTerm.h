@@ -30,6 +30,10 @@ class QTimer;
 namespace orvel {
 
 class ConnectionPanel;
+class ConsoleBox;
+class RawConsolePage;
+class TestPage;
+class TraceController;
 class Settings;
 class TermScreen;
 
@@ -50,7 +54,7 @@ public:
     void InboundDispatch() override;
 
     // HmlSink
-    bool traceActive() const override { return TraceActive; }
+    bool traceActive() const override;
     void traceText(const QByteArray &text) override;
     void channelTraceText(int channel, const QByteArray &text) override;
     void compressionChanged(const QByteArray &caption, bool visible, const QByteArray &tooltip) override;
@@ -94,13 +98,10 @@ public:
     // window (the Device Manager modally) and returns when it has closed.
     std::function<void()> openDeviceManager;
     std::function<void()> openUpgradeDialog;
-    // Whether the raw console's "auto send" is on (typed keys go out in AT mode).
-    std::function<bool()> consoleAutoSend;
 
     // Window flags.
     bool DataSeen = false;
     bool ResumeSession = false;
-    bool TraceActive = false;
 
     const QString &applicationTitle() const { return m_appTitle; }
     LinkChannel &link() { return m_link; }
@@ -119,6 +120,11 @@ public:
     QMenu *telnetMenu() const { return m_mnuTelnet; }
     QAction *telnetEntry(int mub) const { return m_mnuMub[size_t(mub)]; }
     ConnectionPanel *connectionPanel() const { return m_pageConnection; }
+    RawConsolePage *rawConsolePage() const { return m_pageConsole; }
+    TestPage *testPage() const { return m_pageTest; }
+    ConsoleBox *console() const { return m_txtRx; }
+    TraceController *trace() const { return m_trace; }
+    QAction *traceAction() const { return m_mnuTrace; }
     QWidget *auxPanel() const { return m_aux; }
     bool isGrown() const { return m_grown; }
     QAction *zoomOutAction() const { return m_mnuZoomOut; }
@@ -133,8 +139,6 @@ signals:
     void phoneBookRequested();
     // The operator chose "Modem Software Upgrade".
     void upgradeRequested();
-    // Arriving data in the console states.
-    void consoleText(const QString &text);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -160,7 +164,7 @@ private:
     void onOutFromFocus(QString &rx);
     bool listKeyPress(QObject *list, int key);
     // The soft key (1..4) an Alt key stands for in the session, else 0.
-    int softKeyForAlt(int key, Qt::KeyboardModifiers modifiers) const;
+    int softKeyForAlt(int key, Qt::KeyboardModifiers modifiers);
     void leavePanel();
     void hidePages();
     void showPage(QWidget *page);
@@ -174,11 +178,12 @@ private:
     KeyCapture *m_keyCapture = nullptr;
     std::unique_ptr<Prompter> m_prompter;
     TermScreen *m_screen = nullptr;
-    QPlainTextEdit *m_txtRx = nullptr;
+    ConsoleBox *m_txtRx = nullptr;
     QWidget *m_aux = nullptr; // the auxiliary panel under the screen
     ConnectionPanel *m_pageConnection = nullptr;
-    QWidget *m_pageTest = nullptr;
-    QWidget *m_pageConsole = nullptr;
+    TestPage *m_pageTest = nullptr;
+    RawConsolePage *m_pageConsole = nullptr;
+    TraceController *m_trace = nullptr;
     bool m_devMgrRunning = false;
 
     TerminalState m_state = TerminalState::None;
@@ -207,6 +212,7 @@ private:
     QAction *m_mnuAtMode = nullptr;
     QAction *m_mnuTest = nullptr;
     QAction *m_mnuDevMgr = nullptr;
+    QAction *m_mnuTrace = nullptr;
     QMenu *m_mnuTelnet = nullptr;
     std::array<QAction *, 4> m_mnuMub{};
     QAction *m_mnuZoomOut = nullptr;

@@ -5,6 +5,7 @@
 #include "frmTerm.h"
 
 #include "KeyCapture.h"
+#include "RawConsolePage.h"
 #include "ScreenModel.h"
 #include "TermScreen.h"
 #include "Twips.h"
@@ -51,7 +52,7 @@ void frmTerm::wireKeyboard()
 void frmTerm::onOutFromFocus(QString &rx)
 {
     const bool sends = m_state == TerminalState::Session ||
-                       (m_state == TerminalState::AtMode && consoleAutoSend && consoleAutoSend());
+                       (m_state == TerminalState::AtMode && m_pageConsole->autoSend());
     if (!sends)
         return;
     if (m_screen->choiceShown()) {
@@ -113,7 +114,7 @@ void frmTerm::ActOnMenuEntry()
         m_keys.SendMenuItem(list->currentRow() - 1); // position p shows item p - 1
 }
 
-int frmTerm::softKeyForAlt(int key, Qt::KeyboardModifiers modifiers) const
+int frmTerm::softKeyForAlt(int key, Qt::KeyboardModifiers modifiers)
 {
     if (!(modifiers & Qt::AltModifier) || m_state != TerminalState::Session || key < 32 || key > 255)
         return 0;

@@ -5,6 +5,11 @@
 #include "frmTerm.h"
 
 #include "ConnectionPanel.h"
+#include "ConsoleBox.h"
+#include "KeyCapture.h"
+#include "RawConsolePage.h"
+#include "TestPage.h"
+#include "TraceController.h"
 #include "Settings.h"
 #include "TermScreen.h"
 #include "Twips.h"
@@ -14,7 +19,6 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 
 namespace orvel {
 
@@ -29,12 +33,36 @@ void frmTerm::buildAuxPanel()
     m_aux->setFixedHeight(TwipsToPixelsY(this, AuxHeightTwips));
     m_pageConnection = new ConnectionPanel(m_link, m_settings, m_aux);
     m_pageConnection->move(TwipsToPixelsX(this, 90), TwipsToPixelsY(this, 60));
-    m_pageTest = new QWidget(m_aux);
-    m_pageConsole = new QWidget(m_aux);
-    m_txtRx = new QPlainTextEdit(m_aux);
-    m_txtRx->setReadOnly(true);
-    for (QWidget *w : {static_cast<QWidget *>(m_pageConnection), m_pageTest, m_pageConsole,
-                       static_cast<QWidget *>(m_txtRx)})
+    // The console box over the page of the mode that shows it.
+    m_txtRx = new ConsoleBox(m_aux);
+    m_txtRx->setGeometry(TwipsToPixelsX(this, 90), TwipsToPixelsY(this, 0), TwipsToPixelsX(this, 8650),
+                         TwipsToPixelsY(this, 600));
+    m_pageConsole = new RawConsolePage(m_txtRx, m_aux);
+    m_pageConsole->move(TwipsToPixelsX(this, 90), TwipsToPixelsY(this, 620));
+    m_pageTest = new TestPage(m_aux);
+    m_pageTest->move(TwipsToPixelsX(this, 90), TwipsToPixelsY(this, 620));
+    const auto linkOpen = [this] { return m_link.LinkOpen(); };
+    m_pageConsole->setLinkOpen(linkOpen);
+    m_pageTest->setLinkOpen(linkOpen);
+    connect(m_pageConsole, &RawConsolePage::sendBytes, &m_link, &LinkChannel::LinkSend);
+    connect(m_pageConsole, &RawConsolePage::quitRequested, this, &frmTerm::EnterAtMode);
+    connect(m_pageConsole, &RawConsolePage::autoSendChanged, this, [this](bool on) {
+        if (on)
+            m_keyCapture->setFocus();
+    });
+    connect(m_pageTest, &TestPage::sendBytes, &m_link, &LinkChannel::LinkSend);
+    connect(m_pageTest, &TestPage::quitRequested, this, &frmTerm::EnterTestInterface);
+    connect(m_pageTest, &TestPage::messageRequested, this,
+            [this](const QString &text) { m_prompter->message(this, m_appTitle, text); });
+    connect(m_pageTest, &TestPage::beepRequested, this, [this] { beep(0); });
+
+    m_trace = new TraceController(m_settings, this, this);
+    connect(m_trace, &TraceController::sendToUnit, &m_link, &LinkChannel::LinkSend);
+    connect(m_trace, &TraceController::traceActiveChanged, this, [this](bool on) { m_mnuTrace->setChecked(on); });
+    connect(m_trace, &TraceController::messageRequested, this,
+            [this](const QString &text) { m_prompter->message(this, m_appTitle, text); });
+    connect(m_trace, &TraceController::beepRequested, this, [this] { beep(0); });
+    for (QWidget *w : std::initializer_list<QWidget *>{m_pageConnection, m_pageTest, m_pageConsole, m_txtRx})
         w->hide();
     m_aux->hide();
 
@@ -51,7 +79,7 @@ void frmTerm::buildAuxPanel()
 
 void frmTerm::hidePages()
 {
-    for (QWidget *page : {static_cast<QWidget *>(m_pageConnection), m_pageTest, m_pageConsole})
+    for (QWidget *page : std::initializer_list<QWidget *>{m_pageConnection, m_pageTest, m_pageConsole})
         page->hide();
 }
 
@@ -88,6 +116,7 @@ void frmTerm::leavePanel()
 
 void frmTerm::EnterPortSetup()
 {
+    m_trace->CloseTrace();
     m_pageConnection->fillFromSettings();
     m_mnuTelnet->menuAction()->setVisible(m_settings.lan());
     StopAllTimers();
@@ -99,7 +128,7 @@ void frmTerm::EnterPortSetup()
     case TerminalState::TestInterface:
         m_pageTest->hide();
         m_link.LinkOpen();
-        m_link.LinkSend("quit\r\n");
+        m_pageTest->TestLeave();
         break;
     case TerminalState::AtMode: m_pageConsole->hide(); break;
     case TerminalState::Session:
@@ -130,6 +159,7 @@ void frmTerm::EnterAtMode()
     if (!m_link.LinkOpen())
         return;
     m_pageConnection->hide();
+    m_trace->CloseTrace();
     StopAllTimers();
     switch (m_state) {
     case TerminalState::PortSetup:
@@ -138,7 +168,7 @@ void frmTerm::EnterAtMode()
         break;
     case TerminalState::TestInterface:
         m_pageTest->hide();
-        m_link.LinkSend("quit\r\n");
+        m_pageTest->TestLeave();
         break;
     case TerminalState::AtMode:
         m_pageConsole->hide();
@@ -155,7 +185,7 @@ void frmTerm::EnterAtMode()
     default: break;
     }
     DataSeen = false;
-    m_txtRx->clear();
+    m_txtRx->clearConsole();
     m_txtRx->show();
     m_screen->HideKeysAndIndicators();
     m_txtRx->raise();
@@ -164,6 +194,8 @@ void frmTerm::EnterAtMode()
     m_state = TerminalState::AtMode;
     UpdateModeMenu();
     WaitSeconds(0.1);
+    if (isActiveWindow())
+        m_pageConsole->focusSendLine();
 }
 
 void frmTerm::EnterTestInterface()
@@ -171,12 +203,13 @@ void frmTerm::EnterTestInterface()
     if (!m_link.LinkOpen())
         return;
     StopAllTimers();
+    m_trace->CloseTrace();
     m_pageConnection->hide();
     switch (m_state) {
     case TerminalState::PortSetup: m_txtRx->show(); break;
     case TerminalState::TestInterface:
         m_pageTest->hide();
-        m_link.LinkSend("quit\r\n");
+        m_pageTest->TestLeave();
         m_screen->keysFrame()->show();
         leavePanel();
         return;
@@ -190,13 +223,16 @@ void frmTerm::EnterTestInterface()
         break;
     default: break;
     }
-    m_txtRx->clear();
+    m_txtRx->clearConsole();
     m_txtRx->show();
     m_txtRx->raise();
+    m_pageTest->EnableAeroControls();
     m_screen->HideKeysAndIndicators();
-    m_screen->HideMenu();
     showPage(m_pageTest);
+    m_screen->HideMenu();
+    m_pageTest->TestEnter();
     m_state = TerminalState::TestInterface;
+    m_pageTest->EnableRxTx();
     UpdateModeMenu();
 }
 
@@ -205,6 +241,7 @@ void frmTerm::EnterDeviceManager()
     if (m_devMgrRunning || !openDeviceManager)
         return;
     m_devMgrRunning = true;
+    m_trace->CloseTrace();
     StopAllTimers();
     const TerminalState before = m_state;
     GoOffline();
@@ -253,6 +290,8 @@ void frmTerm::ApplyMenuVisibility()
         m_mnuDevMgr->setVisible(false);
     if (!m_settings.atMode())
         m_mnuAtMode->setVisible(false);
+    if (!m_settings.traceMenu())
+        m_mnuTrace->setVisible(false);
 }
 
 void frmTerm::TelnetMenuSync()

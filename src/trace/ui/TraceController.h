@@ -4,6 +4,8 @@
 // The window hands it the decoder's trace records and puts the control
 // characters it emits on the link.
 
+#include "frmTracer.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -16,7 +18,7 @@ class QWidget;
 namespace orvel {
 
 class Settings;
-class frmTracer;
+
 class frmTraceInstance;
 
 class TraceController : public QObject
