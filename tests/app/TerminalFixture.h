@@ -1,0 +1,90 @@
+#pragma once
+// The terminal window on a simulated modem unit over a pseudo-terminal, with
+// the operator's message boxes recorded instead of shown.
+
+#include "HmlBytes.h"
+#include "SimFixture.h"
+#include "TermScreen.h"
+#include "frmTerm.h"
+
+#include <QLabel>
+#include <QTest>
+
+#include <memory>
+
+namespace termtest {
+
+using namespace orvel;
+using modemsim::HmlPacket;
+using modemsim::SimOptions;
+
+// Records what the window tells and asks the operator; answers questions as told.
+class RecordingPrompter : public Prompter
+{
+public:
+    explicit RecordingPrompter(QStringList &log, bool answer) : m_log(log), m_answer(answer) {}
+    void message(QWidget *, const QString &, const QString &text) override { m_log << text; }
+    bool question(QWidget *, const QString &, const QString &text) override
+    {
+        m_log << text;
+        return m_answer;
+    }
+
+private:
+    QStringList &m_log;
+    bool m_answer;
+};
+
+struct Terminal
+{
+    explicit Terminal(const SimOptions &options = {}, bool answerYes = true) : fixture(options)
+    {
+        window = std::make_unique<frmTerm>(fixture.settings);
+        window->setPrompter(std::make_unique<RecordingPrompter>(prompts, answerYes));
+        window->show();
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window.get()))
+            qWarning("window not active");
+    }
+    ~Terminal()
+    {
+        if (window)
+            window->close();
+    }
+    TermScreen &screen() { return *window->screen(); }
+    modemsim::SimUnit &unit() { return fixture.unit(); }
+    // Sends bytes from the unit and waits until the window applied them.
+    void stream(const QByteArray &bytes)
+    {
+        const QByteArray mark = "mark " + QByteArray::number(++m_mark);
+        unit().send(bytes + HmlPacket("<gpshead>", mark));
+        QTRY_COMPARE_WITH_TIMEOUT(screen().statusLabel("lblHeading")->text(), QString::fromLatin1(mark), 5000);
+    }
+
+    SimFixture fixture;
+    QStringList prompts;
+    std::unique_ptr<frmTerm> window;
+
+private:
+    int m_mark = 100;
+};
+
+// Waits for the session and for the unit's answer to both redraw requests of
+// its start, so that what a test streams afterwards is not painted over.
+#define WAIT_FOR_SESSION(t)                                                                                   \
+    do {                                                                                                      \
+        QTRY_COMPARE_WITH_TIMEOUT((t).window->terminalState(), TerminalState::Session, 10000);                \
+        QTRY_VERIFY((t).unit().received().count("\x1b\x12\x1b") >= 2);                                       \
+        (t).stream({});                                                                                       \
+    } while (false)
+
+} // namespace termtest
+
+// Waits for the session and for the unit's answer to both redraw requests of
+// its start, so that what a test streams afterwards is not painted over.
+#define WAIT_FOR_SESSION(t)                                                                                   \
+    do {                                                                                                      \
+        QTRY_COMPARE_WITH_TIMEOUT((t).window->terminalState(), TerminalState::Session, 10000);                \
+        QTRY_VERIFY((t).unit().received().count("\x1b\x12\x1b") >= 2);                                       \
+        (t).stream({});                                                                                       \
+    } while (false)

@@ -1,0 +1,186 @@
+#include "ConsoleBox.h"
+#include "TerminalFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+using namespace termtest;
+
+namespace {
+
+int rowWithKey(QListWidget *list, const QString &key)
+{
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->data(Qt::UserRole).toString() == key)
+            return i;
+    }
+    return -1;
+}
+
+// Everything the unit received since the mark.
+QByteArray receivedSince(Terminal &t, qsizetype mark) { return t.unit().received().mid(mark); }
+
+} // namespace
+
+class TestTermKeys : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void workTheUnitFromKeyboardAndMouse();
+    void tableLineClick_data();
+    void tableLineClick();
+    void altShortcutsAndTab();
+    void typedKeysOnlyInTheSession();
+    void atModeFromSessionAndBack();
+};
+
+void TestTermKeys::workTheUnitFromKeyboardAndMouse()
+{
+    Terminal t;
+    WAIT_FOR_SESSION(t);
+    TermScreen &s = t.screen();
+    QTRY_VERIFY(s.softKey(0)->isEnabled());
+
+    // Soft key 1 of the idle screen opens the main menu.
+    qsizetype mark = t.unit().received().size();
+    s.softKey(0)->click();
+    QTRY_VERIFY(s.menuShown());
+    QTRY_COMPARE(receivedSince(t, mark), QByteArray("\x15"));
+    QCOMPARE(s.menuTitle(), QStringLiteral("Main menu"));
+
+    // Activating "Settings" sends its id.
+    QListWidget *menu = s.menuList();
+    const int settingsRow = rowWithKey(menu, QStringLiteral("Men2"));
+    QVERIFY(settingsRow > 0);
+    menu->setCurrentRow(settingsRow);
+    menu->setFocus();
+    mark = t.unit().received().size();
+    QTest::keyClick(menu, Qt::Key_Return);
+    QTRY_VERIFY(s.menuTitle().contains(QLatin1String("Settings")));
+    QTRY_COMPARE(receivedSince(t, mark), QByteArray("2"));
+
+    // A choice screen: move the highlight one down and take it.
+    QVERIFY2(rowWithKey(menu, QStringLiteral("Men21")) > 0, qPrintable(menu->item(1)->data(Qt::UserRole).toString()));
+    menu->setCurrentRow(rowWithKey(menu, QStringLiteral("Men21")));
+    mark = t.unit().received().size();
+    const QPoint at = menu->visualItemRect(menu->currentItem()).center();
+    QTest::mouseClick(menu->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(menu->viewport(), Qt::LeftButton, {}, at);
+    QTRY_VERIFY(s.choiceShown());
+    QTRY_COMPARE(receivedSince(t, mark), QByteArray("21"));
+    QListWidget *choice = s.choiceList();
+    const int unitSelection = choice->currentRow();
+    QVERIFY(unitSelection >= 0 && unitSelection + 1 < choice->count());
+    const QString taken = choice->item(unitSelection + 1)->text();
+    choice->setCurrentRow(unitSelection + 1);
+    choice->setFocus();
+    mark = t.unit().received().size();
+    QTest::keyClick(choice, Qt::Key_Return);
+    QTRY_COMPARE(receivedSince(t, mark), QByteArray("\x1b[B\r"));
+    QTRY_VERIFY(s.popUpShown());
+    QCOMPARE(s.popUpLine(0), QStringLiteral("Language"));
+    QVERIFY(s.popUpLine(1).contains(taken));
+    QVERIFY(!s.choiceShown());
+
+    // Back to the settings menu, then ESC up to the main menu.
+    QTRY_VERIFY_WITH_TIMEOUT(s.menuShown() && s.menuTitle().contains(QLatin1String("Settings")), 10000);
+    mark = t.unit().received().size();
+    s.escButton()->click();
+    QTRY_COMPARE(s.menuTitle(), QStringLiteral("Main menu"));
+    QTRY_COMPARE(receivedSince(t, mark), QByteArray("\x1b"));
+
+    // The menu's Mail entry is soft key 2; a digit typed in the menu goes out as it is.
+    menu->setFocus();
+    mark = t.unit().received().size();
+    QTest::keyClick(menu, Qt::Key_7);
+    QTRY_COMPARE(receivedSince(t, mark), QByteArray("7"));
+}
+
+void TestTermKeys::tableLineClick_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("line 0: two up") << 0 << QByteArray("\x1b[A\x1b[A\x12");
+    QTest::newRow("line 2: confirm") << 2 << QByteArray("\r\x12");
+    QTest::newRow("line 4: two down") << 4 << QByteArray("\x1b[B\x1b[B\x12");
+}
+
+void TestTermKeys::tableLineClick()
+{
+    QFETCH(int, line);
+    QFETCH(QByteArray, sent);
+    Terminal t;
+    WAIT_FOR_SESSION(t);
+    t.stream(HmlPacket("<TableScreen>") + "\x1b[2;2HChannel 1" + HmlPacket("<Paint>"));
+    const qsizetype mark = t.unit().received().size();
+    QTest::mouseClick(t.screen().findChild<QLabel *>(QStringLiteral("line%1").arg(line)), Qt::LeftButton);
+    QTRY_COMPARE(receivedSince(t, mark), sent);
+    QVERIFY(t.screen().RefreshPending);
+    // The refresh timer asks once more and ends the refresh.
+    QTRY_COMPARE(receivedSince(t, mark), sent + "\x12");
+    QVERIFY(!t.screen().RefreshPending);
+}
+
+void TestTermKeys::altShortcutsAndTab()
+{
+    Terminal t;
+    WAIT_FOR_SESSION(t);
+    t.stream(HmlPacket("<Sk>", "|Menu|Mail|Status|Info") + HmlPacket("<FieldScreen>") + HmlPacket("<Paint>"));
+    t.screen().keyTarget()->setFocus();
+    QWidget *target = QApplication::focusWidget(); // the key-capture control's text box
+    qsizetype mark = t.unit().received().size();
+    QTest::keyClick(target, Qt::Key_Tab);
+    QTRY_COMPARE(receivedSince(t, mark), QByteArray("\x1b[B")); // Tab in a field screen
+    // Alt + a label's first letter presses that soft key.
+    const QString third = t.screen().softKey(2)->text();
+    QVERIFY(!third.isEmpty());
+    const QChar letter = third.at(third.at(0) == QLatin1Char('&') ? 1 : 0).toUpper();
+    mark = t.unit().received().size();
+    QTest::keyClick(target, Qt::Key(letter.unicode()), Qt::AltModifier);
+    QTRY_COMPARE(receivedSince(t, mark), QByteArray("\x0f"));
+}
+
+void TestTermKeys::typedKeysOnlyInTheSession()
+{
+    Terminal t;
+    WAIT_FOR_SESSION(t);
+    t.screen().keyTarget()->setFocus();
+    QWidget *target = QApplication::focusWidget(); // the key-capture control's text box
+    qsizetype mark = t.unit().received().size();
+    QTest::keyClicks(target, QStringLiteral("12"));
+    QTest::keyClick(target, Qt::Key_Up);
+    QTRY_COMPARE(receivedSince(t, mark), QByteArray("12\x1b[A"));
+    t.window->offlineAction()->trigger();
+    mark = t.unit().received().size();
+    QTest::keyClicks(target, QStringLiteral("34"));
+    QTest::qWait(300);
+    QCOMPARE(receivedSince(t, mark), QByteArray());
+}
+
+void TestTermKeys::atModeFromSessionAndBack()
+{
+    Terminal t;
+    WAIT_FOR_SESSION(t);
+    t.window->atModeAction()->trigger();
+    QCOMPARE(t.window->terminalState(), TerminalState::AtMode);
+    QTRY_COMPARE(t.unit().mode(), modemsim::SimUnit::Mode::Command);
+    auto *sendLine = t.window->findChild<QLineEdit *>(QStringLiteral("txtRawBytes"));
+    QVERIFY(sendLine && sendLine->isVisible());
+    sendLine->setText(QStringLiteral("ati"));
+    sendLine->setFocus();
+    QTest::keyClick(sendLine, Qt::Key_Return);
+    QTRY_VERIFY(t.window->console()->consoleText().contains(QLatin1String("Hovra mobile satellite modem unit")));
+    QVERIFY(t.unit().received().contains("ati\r"));
+    // Back: the session restarts.
+    t.window->atModeAction()->trigger();
+    QCOMPARE(t.window->terminalState(), TerminalState::Session);
+    QVERIFY(!t.window->console()->isVisible());
+}
+
+QTEST_MAIN(TestTermKeys)
+#include "tst_termkeys.moc"
