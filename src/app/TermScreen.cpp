@@ -85,7 +85,15 @@ void TermScreen::build()
     m_listMenu->setGeometry(px(this, 60), px(this, 250), px(this, 7440), px(this, 1990));
     m_menuFrame->hide();
 
+    // Both list frames hide the display under them: opaque, titled at the top.
+    const QString listFrameStyle = QStringLiteral(
+        "QGroupBox { background: white; border: 1px solid #6b6b6b; border-radius: 3px; margin: 0px; "
+        "padding-top: 2px; font-weight: bold; }"
+        "QGroupBox::title { subcontrol-origin: padding; subcontrol-position: top left; left: 6px; top: 1px; }"
+        "QListWidget { border: none; }");
+    m_menuFrame->setStyleSheet(listFrameStyle);
     m_choiceFrame = new QGroupBox(this);
+    m_choiceFrame->setStyleSheet(listFrameStyle);
     m_choiceFrame->setGeometry(m_display->geometry());
     m_listChoice = new QListWidget(m_choiceFrame);
     m_listChoice->setFont(mono);
@@ -170,6 +178,8 @@ void TermScreen::build()
             ClearPopUp();
     });
 }
+
+QRect TermScreen::consoleArea() const { return m_display->geometry().united(m_keys->geometry()); }
 
 QWidget *TermScreen::keyTarget() const { return m_keyTarget ? m_keyTarget : m_display; }
 

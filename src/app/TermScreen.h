@@ -79,6 +79,8 @@ public:
 
     // The control that takes typed keys while the session shows its display.
     QWidget *keyTarget() const;
+    // Where the console box goes: over the display and the soft keys.
+    QRect consoleArea() const;
     void setKeyTarget(QWidget *target) { m_keyTarget = target; }
     QListWidget *menuList() const { return m_listMenu; }
     QListWidget *choiceList() const { return m_listChoice; }

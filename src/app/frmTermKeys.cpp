@@ -20,8 +20,8 @@ namespace orvel {
 void frmTerm::wireKeyboard()
 {
     m_keyCapture = new KeyCapture(m_screen->navFrame());
-    m_keyCapture->setGeometry(TwipsToPixelsX(this, 60), TwipsToPixelsY(this, 1100), TwipsToPixelsX(this, 880),
-                              TwipsToPixelsY(this, 1150));
+    m_keyCapture->setGeometry(TwipsToPixelsX(this, 60), TwipsToPixelsY(this, 1300), TwipsToPixelsX(this, 880),
+                              TwipsToPixelsY(this, 700));
     m_keyCapture->setToolTip(QStringLiteral("Type here to send keys to the modem unit"));
     m_screen->setKeyTarget(m_keyCapture);
     connect(m_keyCapture, &KeyCapture::OutFromFocus, this, &frmTerm::onOutFromFocus, Qt::DirectConnection);

@@ -23,7 +23,7 @@
 namespace orvel {
 
 namespace {
-constexpr int AuxHeightTwips = 2600;
+constexpr int AuxHeightTwips = 3200; // the tallest page, the test interface's
 }
 
 void frmTerm::buildAuxPanel()
@@ -33,14 +33,14 @@ void frmTerm::buildAuxPanel()
     m_aux->setFixedHeight(TwipsToPixelsY(this, AuxHeightTwips));
     m_pageConnection = new ConnectionPanel(m_link, m_settings, m_aux);
     m_pageConnection->move(TwipsToPixelsX(this, 90), TwipsToPixelsY(this, 60));
-    // The console box over the page of the mode that shows it.
-    m_txtRx = new ConsoleBox(m_aux);
-    m_txtRx->setGeometry(TwipsToPixelsX(this, 90), TwipsToPixelsY(this, 0), TwipsToPixelsX(this, 8650),
-                         TwipsToPixelsY(this, 600));
+    // The console box takes the place of the display and the soft keys, which
+    // the console modes hide.
+    m_txtRx = new ConsoleBox(m_screen);
+    m_txtRx->setGeometry(m_screen->consoleArea());
     m_pageConsole = new RawConsolePage(m_txtRx, m_aux);
-    m_pageConsole->move(TwipsToPixelsX(this, 90), TwipsToPixelsY(this, 620));
+    m_pageConsole->move(TwipsToPixelsX(this, 90), TwipsToPixelsY(this, 60));
     m_pageTest = new TestPage(m_aux);
-    m_pageTest->move(TwipsToPixelsX(this, 90), TwipsToPixelsY(this, 620));
+    m_pageTest->move(TwipsToPixelsX(this, 90), TwipsToPixelsY(this, 60));
     const auto linkOpen = [this] { return m_link.LinkOpen(); };
     m_pageConsole->setLinkOpen(linkOpen);
     m_pageTest->setLinkOpen(linkOpen);
