@@ -93,6 +93,9 @@ int main(int argc, char *argv[])
         settings.setLan(false);
         settings.setErbAccess(false);
         settings.setPortDevice(folder.folder + QStringLiteral("/modem-pty"));
+        // Everything the simulated unit can show is on the menus.
+        settings.setTestMode(true);
+        settings.setTraceMenu(true);
     }
 
     if (p.isSet(QStringLiteral("probe"))) {

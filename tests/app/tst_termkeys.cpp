@@ -1,8 +1,11 @@
 #include "ConsoleBox.h"
+#include "TraceController.h"
+#include "frmTracer.h"
 #include "TerminalFixture.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -37,6 +40,7 @@ private slots:
     void altShortcutsAndTab();
     void typedKeysOnlyInTheSession();
     void atModeFromSessionAndBack();
+    void traceFromTheSession();
 };
 
 void TestTermKeys::workTheUnitFromKeyboardAndMouse()
@@ -180,6 +184,39 @@ void TestTermKeys::atModeFromSessionAndBack()
     t.window->atModeAction()->trigger();
     QCOMPARE(t.window->terminalState(), TerminalState::Session);
     QVERIFY(!t.window->console()->isVisible());
+}
+
+void TestTermKeys::traceFromTheSession()
+{
+    Terminal t;
+    t.fixture.settings.setTraceMenu(true);
+    WAIT_FOR_SESSION(t);
+    QVERIFY(!t.window->traceActive());
+    t.window->traceAction()->trigger();
+    QVERIFY(t.window->traceActive());
+    QVERIFY(t.window->traceAction()->isChecked());
+    QTRY_VERIFY(t.unit().received().contains('\x03')); // trace on
+    // The unit's trace records reach the trace window and the per-channel windows.
+    frmTracer *tracer = t.window->trace()->tracer();
+    QVERIFY(tracer && tracer->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!tracer->shownText().isEmpty(), 5000);
+    QPushButton *logging = nullptr;
+    for (QPushButton *b : tracer->findChildren<QPushButton *>()) {
+        if (b->text() == QLatin1String("Start Logging"))
+            logging = b;
+    }
+    QVERIFY(logging);
+    logging->click();
+    QCOMPARE(logging->text(), QStringLiteral("Stop Logging"));
+    const QString shown = tracer->shownText();
+    QTRY_VERIFY_WITH_TIMEOUT(tracer->shownText() != shown, 5000); // more records, now logged
+    // Offline closes the trace and leaves its log behind.
+    t.window->offlineAction()->trigger();
+    QVERIFY(!t.window->traceActive());
+    QVERIFY(!t.window->traceAction()->isChecked());
+    QFile log(t.fixture.dir.filePath(QStringLiteral("trace.log")));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(log.size() > 0);
 }
 
 QTEST_MAIN(TestTermKeys)
