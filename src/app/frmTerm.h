@@ -166,6 +166,7 @@ private:
     // The soft key (1..4) an Alt key stands for in the session, else 0.
     int softKeyForAlt(int key, Qt::KeyboardModifiers modifiers);
     void leavePanel();
+    void leaveSessionForConsole();
     void hidePages();
     void showPage(QWidget *page);
 

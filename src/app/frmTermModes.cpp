@@ -154,6 +154,16 @@ void frmTerm::EnterPortSetup()
     m_screen->RedrawSoftKeys();
 }
 
+// The unit's screen is cancelled and the display blanked for a console mode.
+void frmTerm::leaveSessionForConsole()
+{
+    m_link.LinkCancel();
+    m_decoder.screen().VtReset();
+    m_screen->RedrawTextLines();
+    m_screen->RedrawSoftKeys();
+    m_link.LinkCancel();
+}
+
 void frmTerm::EnterAtMode()
 {
     if (!m_link.LinkOpen())
@@ -175,13 +185,7 @@ void frmTerm::EnterAtMode()
         m_screen->keysFrame()->show();
         leavePanel();
         return;
-    case TerminalState::Session:
-        m_link.LinkCancel();
-        m_decoder.screen().VtReset();
-        m_screen->RedrawTextLines();
-        m_screen->RedrawSoftKeys();
-        m_link.LinkCancel();
-        break;
+    case TerminalState::Session: leaveSessionForConsole(); break;
     default: break;
     }
     DataSeen = false;
@@ -214,13 +218,7 @@ void frmTerm::EnterTestInterface()
         leavePanel();
         return;
     case TerminalState::AtMode: m_pageConsole->hide(); break;
-    case TerminalState::Session:
-        m_link.LinkCancel();
-        m_decoder.screen().VtReset();
-        m_screen->RedrawTextLines();
-        m_screen->RedrawSoftKeys();
-        m_link.LinkCancel();
-        break;
+    case TerminalState::Session: leaveSessionForConsole(); break;
     default: break;
     }
     m_txtRx->clearConsole();
