@@ -43,8 +43,8 @@ QByteArray menuScreen(int n)
 {
     QByteArray payload = "<Title>Main menu " + QByteArray::number(n);
     for (int i = 1; i <= 12; ++i)
-        payload += '<' + QByteArray::number(i) + '>' + QByteArray::number(i).rightJustified(3, '0') + "Entry " +
-                   QByteArray::number(i) + '|' + QByteArray::number(i);
+        payload += '<' + QByteArray::number(i) + '>' + QByteArray::number(i).rightJustified(3, '0') +
+                   "Entry " + QByteArray::number(i) + '|' + QByteArray::number(i);
     return HmlPacket("<MenuScreen>", payload + "<INDEXLINE>3");
 }
 
@@ -94,7 +94,8 @@ int main(int argc, char *argv[])
     }
     const qint64 firstMenu = wall.elapsed();
     const double startCpu = cpuSeconds() - cpu0;
-    std::printf("start-up: first screen drawn after %lld ms, first menu (after the menu key) at %lld ms (CPU %.0f ms)\n",
+    std::printf("start-up: first screen drawn after %lld ms, first menu (after the menu key) at %lld ms (CPU "
+                "%.0f ms)\n",
                 firstScreen, firstMenu, startCpu * 1000);
 
     // Apply screens straight from the receive buffer, as an arrival would.

@@ -13,9 +13,15 @@ DemoUnit::DemoUnit(QObject *parent) : QObject(parent)
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
 }
 
-DemoUnit::~DemoUnit() { stop(); }
+DemoUnit::~DemoUnit()
+{
+    stop();
+}
 
-QString DemoUnit::simulatorProgram() { return QCoreApplication::applicationDirPath() + QStringLiteral("/modemsim"); }
+QString DemoUnit::simulatorProgram()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/modemsim");
+}
 
 bool DemoUnit::start(const QString &folder, const QStringList &extraArguments)
 {

@@ -33,8 +33,9 @@ ProbeReport RunProbe(const Settings &settings)
 
     ModemDetector detector(link, settings);
     ProbeReport report;
-    report.device = link.lanAccess() ? QStringLiteral("LAN %1:%2").arg(settings.lanAddress(), settings.lanPort())
-                                     : link.serialDevice();
+    report.device = link.lanAccess()
+                        ? QStringLiteral("LAN %1:%2").arg(settings.lanAddress(), settings.lanPort())
+                        : link.serialDevice();
     report.detection = detector.DetectModem();
     report.model = detector.TerminalModel();
     report.title = detector.ModelTitle();

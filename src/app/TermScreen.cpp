@@ -22,7 +22,10 @@ namespace {
 
 constexpr int PopUpMilliseconds = 2100;
 
-QString latin1(const QByteArray &bytes) { return QString::fromLatin1(bytes); }
+QString latin1(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes);
+}
 
 } // namespace
 
@@ -33,7 +36,10 @@ TermScreen::TermScreen(const Settings &settings, ScreenModel &model, VtScreen &v
     build();
 }
 
-static int px(const QWidget *w, int twips) { return TwipsToPixelsX(w, twips); }
+static int px(const QWidget *w, int twips)
+{
+    return TwipsToPixelsX(w, twips);
+}
 
 QLabel *TermScreen::statusLabelAt(const char *name, int leftTwips, int widthTwips, const QString &tooltip)
 {
@@ -129,8 +135,9 @@ void TermScreen::build()
     m_status = new QFrame(this);
     m_status->setObjectName(QStringLiteral("status"));
     m_status->setGeometry(px(this, 90), px(this, 2960), px(this, 8650), px(this, 560));
-    m_status->setStyleSheet(QStringLiteral("#status { background: palette(base); border-top: 1px solid #b8b8b8; }"
-                                           "#status QLabel { color: #202020; }"));
+    m_status->setStyleSheet(
+        QStringLiteral("#status { background: palette(base); border-top: 1px solid #b8b8b8; }"
+                       "#status QLabel { color: #202020; }"));
     m_lblPort = statusLabelAt("lblPort", 0, 900);
     m_lblSim = statusLabelAt("lblsim", 950, 500, QStringLiteral("SIM card is in use"));
     m_lblSim->setText(QStringLiteral("SIM"));
@@ -179,9 +186,15 @@ void TermScreen::build()
     });
 }
 
-QRect TermScreen::consoleArea() const { return m_display->geometry().united(m_keys->geometry()); }
+QRect TermScreen::consoleArea() const
+{
+    return m_display->geometry().united(m_keys->geometry());
+}
 
-QWidget *TermScreen::keyTarget() const { return m_keyTarget ? m_keyTarget : m_display; }
+QWidget *TermScreen::keyTarget() const
+{
+    return m_keyTarget ? m_keyTarget : m_display;
+}
 
 bool TermScreen::eventFilter(QObject *watched, QEvent *event)
 {
@@ -194,7 +207,10 @@ bool TermScreen::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-bool TermScreen::IsWindowActive() const { return window()->isActiveWindow(); }
+bool TermScreen::IsWindowActive() const
+{
+    return window()->isActiveWindow();
+}
 
 void TermScreen::RedrawTextLines()
 {
@@ -269,7 +285,10 @@ void TermScreen::ShowChoice()
         m_listChoice->setFocus();
 }
 
-void TermScreen::HideChoice() { m_choiceFrame->hide(); }
+void TermScreen::HideChoice()
+{
+    m_choiceFrame->hide();
+}
 
 void TermScreen::ShowMenu()
 {
@@ -294,7 +313,10 @@ void TermScreen::ShowMenu()
     RedrawSoftKeys();
 }
 
-void TermScreen::HideMenu() { m_menuFrame->hide(); }
+void TermScreen::HideMenu()
+{
+    m_menuFrame->hide();
+}
 
 void TermScreen::SetMenuIconSpacing()
 {
@@ -346,8 +368,14 @@ void TermScreen::showTemperatureIn(QLabel *label, const QByteArray &text)
     label->setText(latin1(text) + QLatin1Char('C'));
 }
 
-void TermScreen::ShowTemperature(const QByteArray &text) { showTemperatureIn(m_lblTemp, text); }
-void TermScreen::ShowPsuTemperature(const QByteArray &text) { showTemperatureIn(m_lblTempPsu, text); }
+void TermScreen::ShowTemperature(const QByteArray &text)
+{
+    showTemperatureIn(m_lblTemp, text);
+}
+void TermScreen::ShowPsuTemperature(const QByteArray &text)
+{
+    showTemperatureIn(m_lblTempPsu, text);
+}
 
 void TermScreen::HideIndicators()
 {
@@ -386,9 +414,18 @@ void TermScreen::showTime(const QString &time, const QString &zone, const QStrin
     m_lblTime->raise();
 }
 
-void TermScreen::setSimShown(bool shown) { m_lblSim->setVisible(shown); }
-void TermScreen::setMailShown(bool shown) { m_imgMail->setVisible(shown); }
-void TermScreen::setPosition(const QString &text) { m_lblGps->setText(text); }
+void TermScreen::setSimShown(bool shown)
+{
+    m_lblSim->setVisible(shown);
+}
+void TermScreen::setMailShown(bool shown)
+{
+    m_imgMail->setVisible(shown);
+}
+void TermScreen::setPosition(const QString &text)
+{
+    m_lblGps->setText(text);
+}
 void TermScreen::setHeading(const QString &text)
 {
     m_lblHeading->setText(text);
@@ -433,13 +470,37 @@ void TermScreen::setBrandLogo(const QString &picturePath)
     m_logo->setPixmap(picture.scaled(m_logo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
-QString TermScreen::displayLine(int index) const { return m_lines.at(size_t(index))->text(); }
-QString TermScreen::popUpLine(int index) const { return m_lblMsg.at(size_t(index))->text(); }
-bool TermScreen::popUpShown() const { return !m_msgFrame->isHidden(); }
-bool TermScreen::menuShown() const { return !m_menuFrame->isHidden(); }
-bool TermScreen::choiceShown() const { return !m_choiceFrame->isHidden(); }
-QString TermScreen::menuTitle() const { return m_menuFrame->title(); }
-QString TermScreen::choiceTitle() const { return m_choiceFrame->title(); }
-QLabel *TermScreen::statusLabel(const char *name) const { return findChild<QLabel *>(QLatin1String(name)); }
+QString TermScreen::displayLine(int index) const
+{
+    return m_lines.at(size_t(index))->text();
+}
+QString TermScreen::popUpLine(int index) const
+{
+    return m_lblMsg.at(size_t(index))->text();
+}
+bool TermScreen::popUpShown() const
+{
+    return !m_msgFrame->isHidden();
+}
+bool TermScreen::menuShown() const
+{
+    return !m_menuFrame->isHidden();
+}
+bool TermScreen::choiceShown() const
+{
+    return !m_choiceFrame->isHidden();
+}
+QString TermScreen::menuTitle() const
+{
+    return m_menuFrame->title();
+}
+QString TermScreen::choiceTitle() const
+{
+    return m_choiceFrame->title();
+}
+QLabel *TermScreen::statusLabel(const char *name) const
+{
+    return findChild<QLabel *>(QLatin1String(name));
+}
 
 } // namespace orvel

@@ -1,20 +1,18 @@
 #include "frmTerm.h"
 
-#include "SerialPorts.h"
-#include "Settings.h"
 #include "ConnectionPanel.h"
 #include "ConsoleBox.h"
 #include "RawConsolePage.h"
+#include "SerialPorts.h"
+#include "Settings.h"
 #include "TermScreen.h"
 #include "TestCommands.h"
-#include "TraceController.h"
-#include "frmAbout.h"
 #include "TextUtil.h"
+#include "TraceController.h"
 #include "Twips.h"
 #include "Wait.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -29,7 +27,10 @@ namespace orvel {
 
 namespace {
 
-QString latin1(const QByteArray &bytes) { return QString::fromLatin1(bytes); }
+QString latin1(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes);
+}
 
 QTimer *makeTimer(QObject *parent, int ms, bool singleShot = false)
 {
@@ -126,117 +127,6 @@ frmTerm::~frmTerm()
     m_decoder.setSink(nullptr);
 }
 
-void frmTerm::buildMenus()
-{
-    QMenu *mode = menuBar()->addMenu(QStringLiteral("&Mode"));
-    m_mnuTerminal = mode->addAction(QStringLiteral("Terminal &MMI"), this, &frmTerm::state_await_hml_intro);
-    m_mnuTerminal->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
-    m_mnuTerminal->setCheckable(true);
-    m_mnuTest = mode->addAction(QStringLiteral("&Test Interface"), this, &frmTerm::EnterTestInterface);
-    m_mnuTest->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
-    m_mnuAtMode = mode->addAction(QStringLiteral("&AT Mode"), this, &frmTerm::EnterAtMode);
-    m_mnuAtMode->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    m_mnuUpgrade = mode->addAction(QStringLiteral("Modem Software Upgrade"), this, &frmTerm::EnterUpgrade);
-    m_mnuTrace = mode->addAction(QStringLiteral("T&race"), this, [this] {
-        m_trace->ToggleTrace(m_state == TerminalState::AtMode || m_state == TerminalState::TestInterface);
-    });
-    m_mnuTrace->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-    m_mnuTrace->setCheckable(true);
-    m_mnuOffline = mode->addAction(QStringLiteral("Offline"), this, [this] {
-        m_link.LinkClose();
-        GoOffline();
-    });
-    m_mnuOffline->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-    mode->addSeparator();
-    mode->addAction(QStringLiteral("Exit"), this, [this] {
-        m_state = TerminalState::Closing;
-        close();
-    });
-
-    QMenu *configure = menuBar()->addMenu(QStringLiteral("&Configure"));
-    m_mnuPort = configure->addAction(QStringLiteral("&Port"), this, &frmTerm::EnterPortSetup);
-    m_mnuPort->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    m_mnuDevMgr = configure->addAction(QStringLiteral("Device manager"), this, &frmTerm::EnterDeviceManager);
-    m_mnuDevMgr->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
-    for (QAction *a : {m_mnuTest, m_mnuAtMode, m_mnuPort})
-        a->setCheckable(true);
-    // Shown once the Device Manager is there to open.
-    m_mnuDevMgr->setVisible(false);
-    QMenu *sound = configure->addMenu(QStringLiteral("Sound"));
-    auto *soundGroup = new QActionGroup(this);
-    m_mnuSoundBeep = sound->addAction(QStringLiteral("PC Beeper"), this, [this] {
-        m_settings.setSoundBeep();
-        syncSoundMenu();
-    });
-    m_mnuSoundOff = sound->addAction(QStringLiteral("Off"), this, [this] {
-        m_settings.setSoundOff();
-        syncSoundMenu();
-    });
-    for (QAction *a : {m_mnuSoundBeep, m_mnuSoundOff}) {
-        a->setCheckable(true);
-        soundGroup->addAction(a);
-    }
-
-    m_mnuTelnet = menuBar()->addMenu(QStringLiteral("Telnet"));
-    const char *mubs[] = {"Master MUB on Master SDU", "Slave Mub on Master SDU", "Master MUB on slave SDU",
-                          "Slave Mub on Slave SDU"};
-    for (int i = 0; i < 4; ++i) {
-        m_mnuMub[size_t(i)] = m_mnuTelnet->addAction(QLatin1String(mubs[i]), this, [this, i] {
-            m_settings.setMubSelect(QString::number(i));
-            SwitchMub(i);
-        });
-        m_mnuMub[size_t(i)]->setCheckable(true);
-    }
-
-    QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
-    m_mnuShowGps = view->addAction(QStringLiteral("Show GPS "), this, [this](bool on) {
-        on ? m_settings.setShowGpsYes() : m_settings.setShowGpsNo();
-        m_screen->setGpsShown(on);
-    });
-    m_mnuShowGps->setCheckable(true);
-    m_mnuShowGps->setChecked(m_settings.showGps());
-    view->addSeparator();
-    m_mnuZoomIn = view->addAction(QStringLiteral("Zoom &In"), this, [this] { zoom(true); });
-    m_mnuZoomIn->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
-    m_mnuZoomOut = view->addAction(QStringLiteral("Zoom &Out"), this, [this] { zoom(false); });
-    m_mnuZoomOut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    m_mnuZoomIn->setEnabled(false);
-    m_mnuZoomOut->setEnabled(false);
-
-    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
-    help->addAction(QStringLiteral("User Manual"), this, [this] {
-        m_prompter->message(this, m_appTitle, QStringLiteral("Insert the user CD for your terminal"));
-    });
-    help->addAction(QStringLiteral("About"), this, [this] { frmAbout::ShowAbout(m_settings, this); });
-}
-
-void frmTerm::zoom(bool in)
-{
-    m_rez.EnableRez();
-    const bool grown = m_grown;
-    if (grown)
-        CompactWindow();
-    // The resizer sizes the whole window: the base size with its frame and menu bar.
-    const QSize outer = m_baseSize + (frameGeometry().size() - size()) +
-                        QSize(0, menuBar()->sizeHint().height());
-    if (in)
-        m_rez.Magnify(m_screen, outer.width(), outer.height());
-    else
-        m_rez.ReduceSize(m_screen, outer.width(), outer.height());
-    if (grown) {
-        // Let the new size reach the screen's controls before resizing stops.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        ExtendWindowForPanel();
-    }
-}
-
-void frmTerm::syncSoundMenu()
-{
-    const bool beep = m_settings.soundIsBeep();
-    m_mnuSoundBeep->setChecked(beep);
-    m_mnuSoundOff->setChecked(!beep);
-}
-
 void frmTerm::setApplicationTitle(const QString &title)
 {
     m_appTitle = title;
@@ -247,7 +137,8 @@ void frmTerm::RestoreWindowPosition()
 {
     if (isMinimized())
         return;
-    move(TwipsToPixelsX(this, IntValue(m_settings.termLeft())), TwipsToPixelsY(this, IntValue(m_settings.termTop())));
+    move(TwipsToPixelsX(this, IntValue(m_settings.termLeft())),
+         TwipsToPixelsY(this, IntValue(m_settings.termTop())));
 }
 
 void frmTerm::SaveWindowPosition()
@@ -350,7 +241,8 @@ void frmTerm::FirstConnect()
         }
     } else if (result == QLatin1String("check speed")) {
         if (isVisible() && m_state != TerminalState::Offline &&
-            m_prompter->question(this, m_appTitle, QStringLiteral("Bad response - try and autodetect modem?"))) {
+            m_prompter->question(this, m_appTitle,
+                                 QStringLiteral("Bad response - try and autodetect modem?"))) {
             EnterPortSetup();
             m_state = TerminalState::NoContact;
         }
@@ -414,12 +306,10 @@ void frmTerm::showSessionLinkIndicator()
 {
     if (m_link.lanAccess()) {
         const QTcpSocket &s = m_link.sock();
-        m_screen->setLinkIndicator(QStringLiteral("LAN"), QStringLiteral("Local address ") +
-                                                               s.localAddress().toString() +
-                                                               QStringLiteral(" server ") +
-                                                               s.peerAddress().toString() +
-                                                               QStringLiteral(" port ") +
-                                                               QString::number(s.peerPort()));
+        m_screen->setLinkIndicator(QStringLiteral("LAN"),
+                                   QStringLiteral("Local address ") + s.localAddress().toString() +
+                                       QStringLiteral(" server ") + s.peerAddress().toString() +
+                                       QStringLiteral(" port ") + QString::number(s.peerPort()));
     } else {
         m_screen->setLinkIndicator(QStringLiteral("COM") + QString::number(m_link.CommPort()),
                                    QStringLiteral(" access is via serial port"));
@@ -480,8 +370,12 @@ void frmTerm::refreshTick()
 void frmTerm::InboundDispatch()
 {
     switch (m_state) {
-    case TerminalState::TestInterface: m_txtRx->ConsoleAppend(latin1(m_link.RxTake())); break;
-    case TerminalState::AtMode: m_pageConsole->showReceived(latin1(m_link.RxTake())); break;
+    case TerminalState::TestInterface:
+        m_txtRx->ConsoleAppend(latin1(m_link.RxTake()));
+        break;
+    case TerminalState::AtMode:
+        m_pageConsole->showReceived(latin1(m_link.RxTake()));
+        break;
     case TerminalState::Session:
         m_decoder.HmlFeed(m_link.RxTake());
         ApplyHmlChanges();
@@ -512,62 +406,119 @@ void frmTerm::applyChange(HmlChange change)
     ScreenChanges &c = m_decoder.changes();
     TermScreen &s = *m_screen;
     switch (change) {
-    case HmlChange::Tone: beep(c.toneValue); break;
-    case HmlChange::DisplayUnfreeze: s.DisplayFrozen = false; break;
-    case HmlChange::Signal: s.ShowSignal(latin1(c.signalText)); break;
-    case HmlChange::SoftKeys: s.RedrawSoftKeys(); break;
-    case HmlChange::Text: s.RedrawTextLines(); break;
-    case HmlChange::Message: s.ShowPopUp(latin1(c.messageText)); break;
+    case HmlChange::Tone:
+        beep(c.toneValue);
+        break;
+    case HmlChange::DisplayUnfreeze:
+        s.DisplayFrozen = false;
+        break;
+    case HmlChange::Signal:
+        s.ShowSignal(latin1(c.signalText));
+        break;
+    case HmlChange::SoftKeys:
+        s.RedrawSoftKeys();
+        break;
+    case HmlChange::Text:
+        s.RedrawTextLines();
+        break;
+    case HmlChange::Message:
+        s.ShowPopUp(latin1(c.messageText));
+        break;
     case HmlChange::Choice:
         s.ReturnToDisplay();
         s.ShowChoice();
         break;
-    case HmlChange::ChoiceClosed: s.HideChoice(); break;
+    case HmlChange::ChoiceClosed:
+        s.HideChoice();
+        break;
     case HmlChange::Menu:
         s.ShowMenu();
         s.SetMenuIconSpacing();
         break;
-    case HmlChange::Table: s.ReturnToDisplay(); break;
-    case HmlChange::PrintStarted: emit printStarted(); break;
+    case HmlChange::Table:
+        s.ReturnToDisplay();
+        break;
+    case HmlChange::PrintStarted:
+        emit printStarted();
+        break;
     case HmlChange::PrintLine: {
         const QByteArray text = c.printLineText;
         c.printLineText.clear();
         emit printLine(text);
         break;
     }
-    case HmlChange::PrintFinished: emit printFinished(c.printJobText); break;
-    case HmlChange::NoMail: s.setMailShown(false); break;
+    case HmlChange::PrintFinished:
+        emit printFinished(c.printJobText);
+        break;
+    case HmlChange::NoMail:
+        s.setMailShown(false);
+        break;
     case HmlChange::NewMail:
-    case HmlChange::Mail: s.setMailShown(true); break;
+    case HmlChange::Mail:
+        s.setMailShown(true);
+        break;
     case HmlChange::Time:
         s.showTime(latin1(c.timeText), latin1(c.zoneText), c.longDateText());
         DataSeen = true;
         break;
-    case HmlChange::SimIn: s.setSimShown(true); break;
-    case HmlChange::SimOut: s.setSimShown(false); break;
-    case HmlChange::Heading: s.setHeading(latin1(c.headingText)); break;
-    case HmlChange::Position: s.setPosition(latin1(c.positionText)); break;
-    case HmlChange::UnitInfo: setWindowTitle(m_appTitle + QLatin1Char(' ') + latin1(c.unitInfoText)); break;
-    case HmlChange::DspInfo: m_dsp.DspSend(c.dspInfoText); break;
-    case HmlChange::Screen: s.ReturnToDisplay(); break;
-    case HmlChange::Temp: s.ShowTemperature(c.tempText); break;
-    case HmlChange::PsuTemp: s.ShowPsuTemperature(c.psuTempText); break;
+    case HmlChange::SimIn:
+        s.setSimShown(true);
+        break;
+    case HmlChange::SimOut:
+        s.setSimShown(false);
+        break;
+    case HmlChange::Heading:
+        s.setHeading(latin1(c.headingText));
+        break;
+    case HmlChange::Position:
+        s.setPosition(latin1(c.positionText));
+        break;
+    case HmlChange::UnitInfo:
+        setWindowTitle(m_appTitle + QLatin1Char(' ') + latin1(c.unitInfoText));
+        break;
+    case HmlChange::DspInfo:
+        m_dsp.DspSend(c.dspInfoText);
+        break;
+    case HmlChange::Screen:
+        s.ReturnToDisplay();
+        break;
+    case HmlChange::Temp:
+        s.ShowTemperature(c.tempText);
+        break;
+    case HmlChange::PsuTemp:
+        s.ShowPsuTemperature(c.psuTempText);
+        break;
     case HmlChange::UserInfo:
         m_mnuUpgrade->setEnabled(!Like(c.userInfoText.toUpper(), QByteArray("*USER*")));
         break;
-    case HmlChange::SpotInfo: s.setSpotInfo(latin1(c.spotInfoText)); break;
-    case HmlChange::Expired: setWindowTitle(m_appTitle + QStringLiteral(" (Modem version expired)")); break;
+    case HmlChange::SpotInfo:
+        s.setSpotInfo(latin1(c.spotInfoText));
+        break;
+    case HmlChange::Expired:
+        setWindowTitle(m_appTitle + QStringLiteral(" (Modem version expired)"));
+        break;
     case HmlChange::Shutdown:
         GoOffline();
         m_link.LinkClose();
         break;
-    case HmlChange::BookMode: m_tmrSpawnBook->start(); break;
+    case HmlChange::BookMode:
+        m_tmrSpawnBook->start();
+        break;
     }
 }
 
-bool frmTerm::traceActive() const { return m_trace->traceActive(); }
-void frmTerm::traceText(const QByteArray &text) { m_trace->traceText(text); }
-void frmTerm::channelTraceText(int channel, const QByteArray &text) { m_trace->channelTraceText(channel, text); }
+bool frmTerm::traceActive() const
+{
+    return m_trace->traceActive();
+}
+void frmTerm::traceText(const QByteArray &text)
+{
+    m_trace->traceText(text);
+}
+void frmTerm::channelTraceText(int channel, const QByteArray &text)
+{
+    m_trace->channelTraceText(channel, text);
+}
 
 void frmTerm::compressionChanged(const QByteArray &caption, bool visible, const QByteArray &tooltip)
 {

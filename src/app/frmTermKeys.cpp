@@ -51,8 +51,8 @@ void frmTerm::wireKeyboard()
 
 void frmTerm::onOutFromFocus(QString &rx)
 {
-    const bool sends = m_state == TerminalState::Session ||
-                       (m_state == TerminalState::AtMode && m_pageConsole->autoSend());
+    const bool sends =
+        m_state == TerminalState::Session || (m_state == TerminalState::AtMode && m_pageConsole->autoSend());
     if (!sends)
         return;
     if (m_screen->choiceShown()) {
@@ -146,8 +146,10 @@ bool frmTerm::WindowKeyDown(int key, Qt::KeyboardModifiers modifiers)
             escClick();
         return true;
     case Qt::Key_Print:
-    case Qt::Key_F7: return true; // no print command of the window
-    default: break;
+    case Qt::Key_F7:
+        return true; // no print command of the window
+    default:
+        break;
     }
     if (!alt || m_state != TerminalState::Session)
         return false;

@@ -8,10 +8,10 @@
 #include "ConsoleBox.h"
 #include "KeyCapture.h"
 #include "RawConsolePage.h"
-#include "TestPage.h"
-#include "TraceController.h"
 #include "Settings.h"
 #include "TermScreen.h"
+#include "TestPage.h"
+#include "TraceController.h"
 #include "Twips.h"
 #include "Wait.h"
 
@@ -58,7 +58,8 @@ void frmTerm::buildAuxPanel()
 
     m_trace = new TraceController(m_settings, this, this);
     connect(m_trace, &TraceController::sendToUnit, &m_link, &LinkChannel::LinkSend);
-    connect(m_trace, &TraceController::traceActiveChanged, this, [this](bool on) { m_mnuTrace->setChecked(on); });
+    connect(m_trace, &TraceController::traceActiveChanged, this,
+            [this](bool on) { m_mnuTrace->setChecked(on); });
     connect(m_trace, &TraceController::messageRequested, this,
             [this](const QString &text) { m_prompter->message(this, m_appTitle, text); });
     connect(m_trace, &TraceController::beepRequested, this, [this] { beep(0); });
@@ -130,13 +131,16 @@ void frmTerm::EnterPortSetup()
         m_link.LinkOpen();
         m_pageTest->TestLeave();
         break;
-    case TerminalState::AtMode: m_pageConsole->hide(); break;
+    case TerminalState::AtMode:
+        m_pageConsole->hide();
+        break;
     case TerminalState::Session:
         m_link.LinkCancel();
         QCoreApplication::processEvents();
         ResumeSession = true;
         break;
-    default: break;
+    default:
+        break;
     }
     DataSeen = false;
     m_link.LinkClose();
@@ -185,8 +189,11 @@ void frmTerm::EnterAtMode()
         m_screen->keysFrame()->show();
         leavePanel();
         return;
-    case TerminalState::Session: leaveSessionForConsole(); break;
-    default: break;
+    case TerminalState::Session:
+        leaveSessionForConsole();
+        break;
+    default:
+        break;
     }
     DataSeen = false;
     m_txtRx->clearConsole();
@@ -210,16 +217,23 @@ void frmTerm::EnterTestInterface()
     m_trace->CloseTrace();
     m_pageConnection->hide();
     switch (m_state) {
-    case TerminalState::PortSetup: m_txtRx->show(); break;
+    case TerminalState::PortSetup:
+        m_txtRx->show();
+        break;
     case TerminalState::TestInterface:
         m_pageTest->hide();
         m_pageTest->TestLeave();
         m_screen->keysFrame()->show();
         leavePanel();
         return;
-    case TerminalState::AtMode: m_pageConsole->hide(); break;
-    case TerminalState::Session: leaveSessionForConsole(); break;
-    default: break;
+    case TerminalState::AtMode:
+        m_pageConsole->hide();
+        break;
+    case TerminalState::Session:
+        leaveSessionForConsole();
+        break;
+    default:
+        break;
     }
     m_txtRx->clearConsole();
     m_txtRx->show();
@@ -267,13 +281,18 @@ void frmTerm::EnterUpgrade()
 void frmTerm::cmdTopClick(int index)
 {
     switch (index) {
-    case 0: state_await_hml_intro(); break;
+    case 0:
+        state_await_hml_intro();
+        break;
     case 1:
         if (m_state != TerminalState::DeviceManager)
             EnterDeviceManager();
         break;
-    case 2: EnterAtMode(); break;
-    default: break;
+    case 2:
+        EnterAtMode();
+        break;
+    default:
+        break;
     }
 }
 

@@ -4,9 +4,9 @@
 #include "AppFolder.h"
 #include "DemoUnit.h"
 #include "Probe.h"
-#include "frmTerm.h"
 #include "SerialPorts.h"
 #include "Settings.h"
+#include "frmTerm.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -46,7 +46,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVEL_VERSION));
 
     QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral("Operator's terminal for the modem unit of a mobile satellite terminal."));
+    p.setApplicationDescription(
+        QStringLiteral("Operator's terminal for the modem unit of a mobile satellite terminal."));
     p.addHelpOption();
     p.addVersionOption();
     p.addOptions({

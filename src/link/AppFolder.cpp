@@ -55,6 +55,9 @@ QString AppFolder()
     return s_folder;
 }
 
-void SetAppFolder(const QString &folder) { s_folder = withoutTrailingSlash(folder); }
+void SetAppFolder(const QString &folder)
+{
+    s_folder = withoutTrailingSlash(folder);
+}
 
 } // namespace orvel

@@ -10,8 +10,8 @@ namespace orvel {
 
 struct AppFolderChoice
 {
-    QString folder;  // without a trailing "/"
-    QString notice;  // non-empty once: tells the operator about a fallback
+    QString folder; // without a trailing "/"
+    QString notice; // non-empty once: tells the operator about a fallback
 };
 
 // Decides the program folder. requested: the --folder value, or empty for the

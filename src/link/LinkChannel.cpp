@@ -18,10 +18,13 @@ namespace {
 QSerialPort::FlowControl flowOf(int handshaking)
 {
     switch (handshaking) {
-    case 1: return QSerialPort::SoftwareControl;
+    case 1:
+        return QSerialPort::SoftwareControl;
     case 2:
-    case 3: return QSerialPort::HardwareControl;
-    default: return QSerialPort::NoFlowControl;
+    case 3:
+        return QSerialPort::HardwareControl;
+    default:
+        return QSerialPort::NoFlowControl;
     }
 }
 
@@ -46,10 +49,19 @@ LinkChannel::~LinkChannel()
         m_port.close();
 }
 
-bool LinkChannel::lanAccess() const { return m_settings.lan(); }
-bool LinkChannel::erbAccess() const { return m_settings.erbAccess(); }
+bool LinkChannel::lanAccess() const
+{
+    return m_settings.lan();
+}
+bool LinkChannel::erbAccess() const
+{
+    return m_settings.erbAccess();
+}
 
-TerminalState LinkChannel::hostState() const { return m_host ? m_host->terminalState() : TerminalState::Connecting; }
+TerminalState LinkChannel::hostState() const
+{
+    return m_host ? m_host->terminalState() : TerminalState::Connecting;
+}
 
 bool LinkChannel::setSerialSettings(const QString &text)
 {
@@ -83,9 +95,12 @@ QString LinkChannel::serialDevice() const
 int LinkChannel::socketState() const
 {
     switch (m_sock.state()) {
-    case QAbstractSocket::UnconnectedState: return SocketClosed;
-    case QAbstractSocket::ConnectedState: return SocketConnected;
-    default: return int(m_sock.state()); // connecting, closing...: neither closed nor connected
+    case QAbstractSocket::UnconnectedState:
+        return SocketClosed;
+    case QAbstractSocket::ConnectedState:
+        return SocketConnected;
+    default:
+        return int(m_sock.state()); // connecting, closing...: neither closed nor connected
     }
 }
 

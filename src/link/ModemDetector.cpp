@@ -11,7 +11,10 @@ const QByteArray ModemDetector::StartCommand("AT+WHOVRASTARTHMLB");
 
 namespace {
 
-bool matches(const QByteArray &answer, const char *pattern) { return Like(answer.toUpper(), QByteArray(pattern)); }
+bool matches(const QByteArray &answer, const char *pattern)
+{
+    return Like(answer.toUpper(), QByteArray(pattern));
+}
 
 } // namespace
 
@@ -20,7 +23,10 @@ ModemDetector::ModemDetector(LinkChannel &link, const Settings &settings, QObjec
 {
 }
 
-void ModemDetector::sendLine(const QByteArray &command) { m_link.LinkSend(command + "\r\n"); }
+void ModemDetector::sendLine(const QByteArray &command)
+{
+    m_link.LinkSend(command + "\r\n");
+}
 
 void ModemDetector::setUpgradeEntry(bool visible, bool enabled)
 {
@@ -35,7 +41,8 @@ int ModemDetector::DetectModel(const QByteArray &answer)
     {
         const char *pattern;
         int model;
-    } table[] = {{"*7420318*", 4}, {"*505120*", 0}, {"*505230*", 1}, {"*505340*", 3}, {"*505450*", 5}, {"*505580*", 6}};
+    } table[] = {{"*7420318*", 4}, {"*505120*", 0}, {"*505230*", 1},
+                 {"*505340*", 3},  {"*505450*", 5}, {"*505580*", 6}};
     const QByteArray upper = answer.toUpper();
     for (const auto &row : table) {
         if (Like(upper, QByteArray(row.pattern)))
@@ -47,18 +54,28 @@ int ModemDetector::DetectModel(const QByteArray &answer)
 QString ModemDetector::ModelTitle(int model, const QString &brand)
 {
     switch (model) {
-    case 0: return brand + QStringLiteral(" Korro ");
+    case 0:
+        return brand + QStringLiteral(" Korro ");
     case 1:
-    case 2: return brand + QStringLiteral(" Wenta ");
-    case 3: return brand + QStringLiteral(" Tulva ");
-    case 4: return brand + QStringLiteral(" Gabrio ");
-    case 5: return QStringLiteral(" Rovena");
-    case 6: return QStringLiteral(" Skelda");
-    default: return QStringLiteral(" Hovra Terminal Emulator");
+    case 2:
+        return brand + QStringLiteral(" Wenta ");
+    case 3:
+        return brand + QStringLiteral(" Tulva ");
+    case 4:
+        return brand + QStringLiteral(" Gabrio ");
+    case 5:
+        return QStringLiteral(" Rovena");
+    case 6:
+        return QStringLiteral(" Skelda");
+    default:
+        return QStringLiteral(" Hovra Terminal Emulator");
     }
 }
 
-QString ModemDetector::ModelTitle() const { return ModelTitle(m_model, m_settings.brand()); }
+QString ModemDetector::ModelTitle() const
+{
+    return ModelTitle(m_model, m_settings.brand());
+}
 
 QString ModemDetector::DetectModem()
 {

@@ -37,7 +37,10 @@ QString DeviceForPort(int n)
     return n >= 1 && n <= devices.size() ? devices.at(n - 1) : QString();
 }
 
-bool PortExists(int n) { return !DeviceForPort(n).isEmpty(); }
+bool PortExists(int n)
+{
+    return !DeviceForPort(n).isEmpty();
+}
 
 bool SerialParams::parse(const QString &text)
 {
@@ -64,11 +67,20 @@ bool SerialParams::applyTo(QSerialPort &port) const
 {
     QSerialPort::Parity par = QSerialPort::NoParity;
     switch (parity) {
-    case 'e': par = QSerialPort::EvenParity; break;
-    case 'o': par = QSerialPort::OddParity; break;
-    case 'm': par = QSerialPort::MarkParity; break;
-    case 's': par = QSerialPort::SpaceParity; break;
-    default: break;
+    case 'e':
+        par = QSerialPort::EvenParity;
+        break;
+    case 'o':
+        par = QSerialPort::OddParity;
+        break;
+    case 'm':
+        par = QSerialPort::MarkParity;
+        break;
+    case 's':
+        par = QSerialPort::SpaceParity;
+        break;
+    default:
+        break;
     }
     const QSerialPort::StopBits stop = stopBits == QLatin1String("2")     ? QSerialPort::TwoStop
                                        : stopBits == QLatin1String("1.5") ? QSerialPort::OneAndHalfStop
@@ -117,7 +129,10 @@ namespace {
 constexpr int Speeds[] = {2400, 4800, 9600, 19200, 38400, 57600, 115200};
 } // namespace
 
-int SpeedAt(int index) { return index >= 0 && index < int(std::size(Speeds)) ? Speeds[index] : 2400; }
+int SpeedAt(int index)
+{
+    return index >= 0 && index < int(std::size(Speeds)) ? Speeds[index] : 2400;
+}
 
 int SpeedIndex(int speed)
 {
@@ -140,9 +155,12 @@ int StopBitsIndex(const QString &text)
 QString StopBitsAt(int index)
 {
     switch (index) {
-    case 0: return QStringLiteral("1");
-    case 1: return QStringLiteral("1.5");
-    default: return QStringLiteral("2");
+    case 0:
+        return QStringLiteral("1");
+    case 1:
+        return QStringLiteral("1.5");
+    default:
+        return QStringLiteral("2");
     }
 }
 

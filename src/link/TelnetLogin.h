@@ -6,7 +6,15 @@
 
 namespace orvel {
 
-enum class LoginState { Idle = 0, UserSent = 1, PasswordSent = 2, ModemSelected = 3, Connected = 4, Failed = 5 };
+enum class LoginState
+{
+    Idle = 0,
+    UserSent = 1,
+    PasswordSent = 2,
+    ModemSelected = 3,
+    Connected = 4,
+    Failed = 5
+};
 
 class TelnetLogin
 {

@@ -4,7 +4,8 @@
 
 namespace orvel {
 
-enum class TerminalState {
+enum class TerminalState
+{
     None = 0, // before the window is loaded
     Connecting = 1,
     Offline = 2,

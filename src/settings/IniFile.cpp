@@ -37,7 +37,10 @@ std::vector<Line> splitLines(const QByteArray &data)
     return lines;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 QByteArray trimmed(const QByteArray &s)
 {
@@ -73,7 +76,10 @@ std::optional<QByteArray> keyOf(const QByteArray &line)
     return key;
 }
 
-bool sameName(const QByteArray &a, const QByteArray &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameName(const QByteArray &a, const QByteArray &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 struct Position
 {

@@ -29,7 +29,9 @@ std::optional<QByteArray> SecretBox::loadKey(bool create) const
     const QByteArray path = QFile::encodeName(m_keyPath);
     int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd >= 0) {
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0)
             ::fchmod(fd, S_IRUSR | S_IWUSR); // keep the key private to its owner
         QByteArray key(crypto_secretbox_KEYBYTES, '\0');
@@ -77,8 +79,8 @@ std::optional<QByteArray> SecretBox::open(const QByteArray &sealed) const
 {
     if (!isSealed(sealed) || !sodiumReady())
         return std::nullopt;
-    const auto decoded = QByteArray::fromBase64Encoding(sealed.mid(Prefix.size()),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(sealed.mid(Prefix.size()), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
     const QByteArray &box = *decoded;

@@ -7,7 +7,10 @@ namespace orvel {
 
 namespace {
 
-QByteArray encode8Bit(const QString &text) { return text.toUtf8(); }
+QByteArray encode8Bit(const QString &text)
+{
+    return text.toUtf8();
+}
 
 } // namespace
 
@@ -55,9 +58,15 @@ void Settings::setPrinterPath(const QString &v)
     m_printFilePath = v;
 }
 
-int Settings::loggingInterval() const { return IntValue(text("logging", "interval", "5")); }
+int Settings::loggingInterval() const
+{
+    return IntValue(text("logging", "interval", "5"));
+}
 
-int Settings::mmiPhase() const { return IntValue(text("config", "mmiphase", "2")); }
+int Settings::mmiPhase() const
+{
+    return IntValue(text("config", "mmiphase", "2"));
+}
 
 QString Settings::password() const
 {

@@ -51,7 +51,10 @@ public:
     bool printerAlwaysIsPrint() const { return text("printer", "always", "file") == QLatin1String("print"); }
     void setPrinterAlwaysFile() const { put("printer", "always", "file"); }
     void setPrinterAlwaysPrint() const { put("printer", "always", "print"); }
-    bool printerFileUseIsAppend() const { return text("printer", "fileuse", "append") == QLatin1String("append"); }
+    bool printerFileUseIsAppend() const
+    {
+        return text("printer", "fileuse", "append") == QLatin1String("append");
+    }
     void setPrinterFileUseNew() const { put("printer", "fileuse", "new"); }
     void setPrinterFileUseAppend() const { put("printer", "fileuse", "append"); }
     QString printerFont() const { return text("printer", "font", "Arial"); }

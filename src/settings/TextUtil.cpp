@@ -98,7 +98,10 @@ bool likeImpl(const QString &text, const QString &pattern)
 
 } // namespace
 
-bool Like(const QString &text, const QString &pattern) { return likeImpl(text, pattern); }
+bool Like(const QString &text, const QString &pattern)
+{
+    return likeImpl(text, pattern);
+}
 
 bool Like(const QByteArray &text, const QByteArray &pattern)
 {

@@ -58,7 +58,8 @@ struct Terminal
     {
         const QByteArray mark = "mark " + QByteArray::number(++m_mark);
         unit().send(bytes + HmlPacket("<gpshead>", mark));
-        QTRY_COMPARE_WITH_TIMEOUT(screen().statusLabel("lblHeading")->text(), QString::fromLatin1(mark), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(screen().statusLabel("lblHeading")->text(), QString::fromLatin1(mark),
+                                  5000);
     }
 
     SimFixture fixture;
@@ -71,20 +72,20 @@ private:
 
 // Waits for the session and for the unit's answer to both redraw requests of
 // its start, so that what a test streams afterwards is not painted over.
-#define WAIT_FOR_SESSION(t)                                                                                   \
-    do {                                                                                                      \
-        QTRY_COMPARE_WITH_TIMEOUT((t).window->terminalState(), TerminalState::Session, 10000);                \
+#define WAIT_FOR_SESSION(t)                                                                                  \
+    do {                                                                                                     \
+        QTRY_COMPARE_WITH_TIMEOUT((t).window->terminalState(), TerminalState::Session, 10000);               \
         QTRY_VERIFY((t).unit().received().count("\x1b\x12\x1b") >= 2);                                       \
-        (t).stream({});                                                                                       \
+        (t).stream({});                                                                                      \
     } while (false)
 
 } // namespace termtest
 
 // Waits for the session and for the unit's answer to both redraw requests of
 // its start, so that what a test streams afterwards is not painted over.
-#define WAIT_FOR_SESSION(t)                                                                                   \
-    do {                                                                                                      \
-        QTRY_COMPARE_WITH_TIMEOUT((t).window->terminalState(), TerminalState::Session, 10000);                \
+#define WAIT_FOR_SESSION(t)                                                                                  \
+    do {                                                                                                     \
+        QTRY_COMPARE_WITH_TIMEOUT((t).window->terminalState(), TerminalState::Session, 10000);               \
         QTRY_VERIFY((t).unit().received().count("\x1b\x12\x1b") >= 2);                                       \
-        (t).stream({});                                                                                       \
+        (t).stream({});                                                                                      \
     } while (false)

@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -116,8 +116,8 @@ void TestTerm::checkSpeedAtStart()
     SimOptions o;
     o.garbled = true;
     Terminal t(o, answer);
-    QTRY_COMPARE_WITH_TIMEOUT(t.prompts, QStringList{QStringLiteral("Bad response - try and autodetect modem?")},
-                              10000);
+    QTRY_COMPARE_WITH_TIMEOUT(t.prompts,
+                              QStringList{QStringLiteral("Bad response - try and autodetect modem?")}, 10000);
     QCOMPARE(t.window->terminalState(), state);
     QVERIFY(!t.window->watchdogTimer()->isActive());
 }
@@ -177,7 +177,8 @@ void TestTerm::screenChangeAfterMenuHidesIt()
 {
     Terminal t;
     WAIT_FOR_SESSION(t);
-    t.stream(HmlPacket("<MenuScreen>", "<Title>Main<1>001Calls|5<INDEXLINE>1") + HmlPacket("<CloseMenuScreen>"));
+    t.stream(HmlPacket("<MenuScreen>", "<Title>Main<1>001Calls|5<INDEXLINE>1") +
+             HmlPacket("<CloseMenuScreen>"));
     QVERIFY(!t.screen().menuShown());
     // A menu alone stays, with its entries, the exit entry first.
     t.stream(HmlPacket("<MenuScreen>", "<Title>Main<1>001Calls|5<INDEXLINE>1"));
@@ -232,7 +233,8 @@ void TestTerm::closingCancelsTheUnitsScreen()
     QVERIFY(!t.window->link().serialOpen());
     QCOMPARE(t.unit().mode(), modemsim::SimUnit::Mode::Command);
     // The position is stored in twips.
-    QVERIFY(t.fixture.settings.ReadSetting(QStringLiteral("positions"), QStringLiteral("termtop"), {}) != QString());
+    QVERIFY(t.fixture.settings.ReadSetting(QStringLiteral("positions"), QStringLiteral("termtop"), {}) !=
+            QString());
 }
 
 void TestTerm::portTwiceFromSessionRestarts()

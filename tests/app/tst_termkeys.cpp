@@ -1,7 +1,7 @@
 #include "ConsoleBox.h"
+#include "TerminalFixture.h"
 #include "TraceController.h"
 #include "frmTracer.h"
-#include "TerminalFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,7 +25,10 @@ int rowWithKey(QListWidget *list, const QString &key)
 }
 
 // Everything the unit received since the mark.
-QByteArray receivedSince(Terminal &t, qsizetype mark) { return t.unit().received().mid(mark); }
+QByteArray receivedSince(Terminal &t, qsizetype mark)
+{
+    return t.unit().received().mid(mark);
+}
 
 } // namespace
 
@@ -69,7 +72,8 @@ void TestTermKeys::workTheUnitFromKeyboardAndMouse()
     QTRY_COMPARE(receivedSince(t, mark), QByteArray("2"));
 
     // A choice screen: move the highlight one down and take it.
-    QVERIFY2(rowWithKey(menu, QStringLiteral("Men21")) > 0, qPrintable(menu->item(1)->data(Qt::UserRole).toString()));
+    QVERIFY2(rowWithKey(menu, QStringLiteral("Men21")) > 0,
+             qPrintable(menu->item(1)->data(Qt::UserRole).toString()));
     menu->setCurrentRow(rowWithKey(menu, QStringLiteral("Men21")));
     mark = t.unit().received().size();
     const QPoint at = menu->visualItemRect(menu->currentItem()).center();
@@ -178,7 +182,8 @@ void TestTermKeys::atModeFromSessionAndBack()
     sendLine->setText(QStringLiteral("ati"));
     sendLine->setFocus();
     QTest::keyClick(sendLine, Qt::Key_Return);
-    QTRY_VERIFY(t.window->console()->consoleText().contains(QLatin1String("Hovra mobile satellite modem unit")));
+    QTRY_VERIFY(
+        t.window->console()->consoleText().contains(QLatin1String("Hovra mobile satellite modem unit")));
     QVERIFY(t.unit().received().contains("ati\r"));
     // Back: the session restarts.
     t.window->atModeAction()->trigger();

@@ -1,7 +1,7 @@
 #include "LinkChannel.h"
 #include "ModemDetector.h"
-#include "SerialPorts.h"
 #include "PortHolder.h"
+#include "SerialPorts.h"
 #include "SimFixture.h"
 
 #include <QFile>
@@ -238,7 +238,8 @@ void TestDetect::sessionStartConfirmation()
     QFETCH(QByteArray, reply);
     QFETCH(bool, started);
     Detection d;
-    d.fixture.unit().addCommand("AT+WHOVRASTARTHMLB", [&](const QByteArray &) { d.fixture.unit().send(reply); });
+    d.fixture.unit().addCommand("AT+WHOVRASTARTHMLB",
+                                [&](const QByteArray &) { d.fixture.unit().send(reply); });
     d.fixture.unit().addCommand("ATE1", [&](const QByteArray &) { d.fixture.unit().answer("OK"); });
     QCOMPARE(d.detector.StartHmlSession(), started);
     if (started)

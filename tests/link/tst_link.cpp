@@ -106,7 +106,10 @@ void TestLink::rxReadByteWaitsForData()
     SimFixture f;
     LinkChannel link(f.settings);
     QVERIFY(!link.RxReadByte(50).has_value()); // time limit passes without data
-    QTimer::singleShot(100, &link, [&] { link.rx().RxAppend("AT"); emit link.rxAppended(); });
+    QTimer::singleShot(100, &link, [&] {
+        link.rx().RxAppend("AT");
+        emit link.rxAppended();
+    });
     const auto first = link.RxReadByte();
     QCOMPARE(first.value(), quint8('A'));
     QCOMPARE(link.RxTake(), QByteArray("T"));

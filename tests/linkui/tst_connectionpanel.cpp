@@ -80,13 +80,20 @@ void TestConnectionPanel::spinners_data()
     QTest::addColumn<int>("steps"); // positive up, negative down
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("settings");
-    QTest::newRow("speed down") << "speed" << 2 << -1 << " 4800" << " 4800,e,7,2";
-    QTest::newRow("speed up past the list") << "speed" << 6 << 6 << " 115200" << " 115200,e,7,2";
-    QTest::newRow("speed at 12 clamps to 6") << "speed" << 11 << 1 << " 115200" << " 115200,e,7,2";
-    QTest::newRow("data down") << "data" << 7 << -1 << "6" << "9600,e,6,2";
-    QTest::newRow("data up stops at 8") << "data" << 7 << 3 << "8" << "9600,e,8,2";
-    QTest::newRow("stop 1.5") << "stop" << 2 << -1 << "1.5" << "9600,e,7,1.5";
-    QTest::newRow("stop 1") << "stop" << 1 << -1 << "1" << "9600,e,7,1";
+    QTest::newRow("speed down") << "speed" << 2 << -1 << " 4800"
+                                << " 4800,e,7,2";
+    QTest::newRow("speed up past the list") << "speed" << 6 << 6 << " 115200"
+                                            << " 115200,e,7,2";
+    QTest::newRow("speed at 12 clamps to 6") << "speed" << 11 << 1 << " 115200"
+                                             << " 115200,e,7,2";
+    QTest::newRow("data down") << "data" << 7 << -1 << "6"
+                               << "9600,e,6,2";
+    QTest::newRow("data up stops at 8") << "data" << 7 << 3 << "8"
+                                        << "9600,e,8,2";
+    QTest::newRow("stop 1.5") << "stop" << 2 << -1 << "1.5"
+                              << "9600,e,7,1.5";
+    QTest::newRow("stop 1") << "stop" << 1 << -1 << "1"
+                            << "9600,e,7,1";
 }
 
 void TestConnectionPanel::spinners()
@@ -102,10 +109,10 @@ void TestConnectionPanel::spinners()
     QVERIFY(link.setSerialSettings(QStringLiteral("9600,e,7,2")));
     ConnectionPanel panel(link, store);
     panel.PortPanelRefresh();
-    UpDown *updown = spinner == QLatin1String("speed") ? panel.speedSpinner()
+    UpDown *updown = spinner == QLatin1String("speed")  ? panel.speedSpinner()
                      : spinner == QLatin1String("data") ? panel.dataSpinner()
                                                         : panel.stopSpinner();
-    QLineEdit *text = spinner == QLatin1String("speed") ? panel.txtSpeed()
+    QLineEdit *text = spinner == QLatin1String("speed")  ? panel.txtSpeed()
                       : spinner == QLatin1String("data") ? panel.txtData()
                                                          : panel.txtStopBits();
     updown->setValue(from);

@@ -70,24 +70,44 @@ void TestSettings::readRules_data()
     QTest::addColumn<QString>("expected");
 
     const QString def = QStringLiteral("<default>");
-    QTest::newRow("plain") << QByteArray("[port]\r\ncom= 3\r\n") << "port" << "com" << "3";
-    QTest::newRow("section and key case") << QByteArray("[PoRt]\r\nCOM=4\r\n") << "port" << "com" << "4";
-    QTest::newRow("blanks around value and key") << QByteArray("[a]\n  k  =  v w \t\n") << "a" << "k" << "v w";
+    QTest::newRow("plain") << QByteArray("[port]\r\ncom= 3\r\n") << "port"
+                           << "com"
+                           << "3";
+    QTest::newRow("section and key case") << QByteArray("[PoRt]\r\nCOM=4\r\n") << "port"
+                                          << "com"
+                                          << "4";
+    QTest::newRow("blanks around value and key") << QByteArray("[a]\n  k  =  v w \t\n") << "a"
+                                                 << "k"
+                                                 << "v w";
     QTest::newRow("empty value is not the default") << QByteArray("[logging]\r\nlasttime=\r\n") << "logging"
-                                                    << "lasttime" << "";
-    QTest::newRow("absent key") << QByteArray("[a]\r\nx=1\r\n") << "a" << "k" << def;
-    QTest::newRow("key of another section") << QByteArray("[a]\r\nx=1\r\n[b]\r\nk=2\r\n") << "a" << "k" << def;
-    QTest::newRow("later section") << QByteArray("[a]\r\nx=1\r\n[b]\r\nk=2\r\n") << "b" << "k" << "2";
-    QTest::newRow("key before any section") << QByteArray("k=1\r\n[a]\r\n") << "a" << "k" << def;
-    QTest::newRow("first of duplicate keys") << QByteArray("[a]\nk=1\nk=2\n") << "a" << "k" << "1";
-    QTest::newRow("comment line is no key") << QByteArray("[a]\n;k=1\n") << "a" << "k" << def;
-    QTest::newRow("equals sign inside value") << QByteArray("[a]\nk=x=y\n") << "a" << "k" << "x=y";
-    QTest::newRow("last line without line end") << QByteArray("[a]\nk=end") << "a" << "k" << "end";
-    QTest::newRow("cut to 254") << QByteArray("[a]\nk=" + QByteArray(300, 'x') + "\n") << "a" << "k"
-                                << QString(254, QLatin1Char('x'));
-    QTest::newRow("8-bit text") << QByteArray("[a]\nk=caf\xe9\n") << "a" << "k" << QString::fromLatin1("caf\xe9");
-    QTest::newRow("utf-8 text") << QByteArray("[a]\nk=caf\xc3\xa9\n") << "a" << "k"
-                                << QString::fromLatin1("caf\xe9");
+                                                    << "lasttime"
+                                                    << "";
+    QTest::newRow("absent key") << QByteArray("[a]\r\nx=1\r\n") << "a"
+                                << "k" << def;
+    QTest::newRow("key of another section") << QByteArray("[a]\r\nx=1\r\n[b]\r\nk=2\r\n") << "a"
+                                            << "k" << def;
+    QTest::newRow("later section") << QByteArray("[a]\r\nx=1\r\n[b]\r\nk=2\r\n") << "b"
+                                   << "k"
+                                   << "2";
+    QTest::newRow("key before any section") << QByteArray("k=1\r\n[a]\r\n") << "a"
+                                            << "k" << def;
+    QTest::newRow("first of duplicate keys") << QByteArray("[a]\nk=1\nk=2\n") << "a"
+                                             << "k"
+                                             << "1";
+    QTest::newRow("comment line is no key") << QByteArray("[a]\n;k=1\n") << "a"
+                                            << "k" << def;
+    QTest::newRow("equals sign inside value") << QByteArray("[a]\nk=x=y\n") << "a"
+                                              << "k"
+                                              << "x=y";
+    QTest::newRow("last line without line end") << QByteArray("[a]\nk=end") << "a"
+                                                << "k"
+                                                << "end";
+    QTest::newRow("cut to 254") << QByteArray("[a]\nk=" + QByteArray(300, 'x') + "\n") << "a"
+                                << "k" << QString(254, QLatin1Char('x'));
+    QTest::newRow("8-bit text") << QByteArray("[a]\nk=caf\xe9\n") << "a"
+                                << "k" << QString::fromLatin1("caf\xe9");
+    QTest::newRow("utf-8 text") << QByteArray("[a]\nk=caf\xc3\xa9\n") << "a"
+                                << "k" << QString::fromLatin1("caf\xe9");
 }
 
 void TestSettings::readRules()
@@ -109,18 +129,28 @@ void TestSettings::writeRules_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QByteArray>("after");
 
-    QTest::newRow("new file") << QByteArray() << "port" << "com" << " 1" << QByteArray("[port]\r\ncom= 1\r\n");
+    QTest::newRow("new file") << QByteArray() << "port"
+                              << "com"
+                              << " 1" << QByteArray("[port]\r\ncom= 1\r\n");
     QTest::newRow("replace keeps other lines")
-        << QByteArray("; note\r\n[port]\r\nCom=2\r\nflow= 2\r\n\r\n[x]\r\ny=z\r\n") << "PORT" << "com" << " 5"
-        << QByteArray("; note\r\n[port]\r\nCom= 5\r\nflow= 2\r\n\r\n[x]\r\ny=z\r\n");
+        << QByteArray("; note\r\n[port]\r\nCom=2\r\nflow= 2\r\n\r\n[x]\r\ny=z\r\n") << "PORT"
+        << "com"
+        << " 5" << QByteArray("; note\r\n[port]\r\nCom= 5\r\nflow= 2\r\n\r\n[x]\r\ny=z\r\n");
     QTest::newRow("add key at end of its section")
-        << QByteArray("[port]\r\ncom= 1\r\n\r\n[x]\r\ny=z\r\n") << "port" << "flow" << " 0"
-        << QByteArray("[port]\r\ncom= 1\r\nflow= 0\r\n\r\n[x]\r\ny=z\r\n");
+        << QByteArray("[port]\r\ncom= 1\r\n\r\n[x]\r\ny=z\r\n") << "port"
+        << "flow"
+        << " 0" << QByteArray("[port]\r\ncom= 1\r\nflow= 0\r\n\r\n[x]\r\ny=z\r\n");
     QTest::newRow("add section at end, LF file kept")
-        << QByteArray("[x]\ny=z") << "config" << "lan" << "yes" << QByteArray("[x]\ny=z\r\n[config]\r\nlan=yes\r\n");
+        << QByteArray("[x]\ny=z") << "config"
+        << "lan"
+        << "yes" << QByteArray("[x]\ny=z\r\n[config]\r\nlan=yes\r\n");
     QTest::newRow("line breaks become blanks")
-        << QByteArray() << "a" << "k" << "one\r\ntwo\nthree" << QByteArray("[a]\r\nk=one  two three\r\n");
-    QTest::newRow("empty value") << QByteArray("[a]\r\nk=1\r\n") << "a" << "k" << "" << QByteArray("[a]\r\nk=\r\n");
+        << QByteArray() << "a"
+        << "k"
+        << "one\r\ntwo\nthree" << QByteArray("[a]\r\nk=one  two three\r\n");
+    QTest::newRow("empty value") << QByteArray("[a]\r\nk=1\r\n") << "a"
+                                 << "k"
+                                 << "" << QByteArray("[a]\r\nk=\r\n");
 }
 
 void TestSettings::writeRules()
@@ -266,7 +296,8 @@ void TestSettings::passwordNeverInClear()
     // The key lives beside the settings, readable by its owner only.
     const QFileInfo key(m_dir.filePath(QLatin1String(Settings::KeyFileName)));
     QVERIFY(key.exists());
-    QCOMPARE(key.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+    QCOMPARE(key.permissions() &
+                 (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
              QFile::Permissions());
 
     // Sealing twice gives different text (fresh nonce) for the same secret.
@@ -310,20 +341,34 @@ void TestSettings::likePatterns_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<bool>("matches");
-    QTest::newRow("contains") << "AT+GMM\r\r\n505230\r\nOK\r\n" << "*OK*" << true;
-    QTest::newRow("absent") << "AT+GMM\r\r\n505230\r\n" << "*OK*" << false;
-    QTest::newRow("empty text, star") << "" << "*" << true;
-    QTest::newRow("empty text, contains") << "" << "*OK*" << false;
-    QTest::newRow("question mark") << "ERB>" << "ERB?" << true;
-    QTest::newRow("hash is a digit") << "modem 2" << "*#" << true;
-    QTest::newRow("hash not a letter") << "modem x" << "*#" << false;
-    QTest::newRow("list") << "B" << "[ABC]" << true;
-    QTest::newRow("negated list") << "B" << "[!ABC]" << false;
-    QTest::newRow("range") << "q" << "[a-z]" << true;
-    QTest::newRow("unterminated list is literal") << "x[y" << "*[y" << true;
-    QTest::newRow("case significant") << "ok" << "*OK*" << false;
-    QTest::newRow("backtracking") << "PWDISALLOWED" << "*DISALLOWED*" << true;
-    QTest::newRow("anchored end") << "abc" << "a*b" << false;
+    QTest::newRow("contains") << "AT+GMM\r\r\n505230\r\nOK\r\n"
+                              << "*OK*" << true;
+    QTest::newRow("absent") << "AT+GMM\r\r\n505230\r\n"
+                            << "*OK*" << false;
+    QTest::newRow("empty text, star") << ""
+                                      << "*" << true;
+    QTest::newRow("empty text, contains") << ""
+                                          << "*OK*" << false;
+    QTest::newRow("question mark") << "ERB>"
+                                   << "ERB?" << true;
+    QTest::newRow("hash is a digit") << "modem 2"
+                                     << "*#" << true;
+    QTest::newRow("hash not a letter") << "modem x"
+                                       << "*#" << false;
+    QTest::newRow("list") << "B"
+                          << "[ABC]" << true;
+    QTest::newRow("negated list") << "B"
+                                  << "[!ABC]" << false;
+    QTest::newRow("range") << "q"
+                           << "[a-z]" << true;
+    QTest::newRow("unterminated list is literal") << "x[y"
+                                                  << "*[y" << true;
+    QTest::newRow("case significant") << "ok"
+                                      << "*OK*" << false;
+    QTest::newRow("backtracking") << "PWDISALLOWED"
+                                  << "*DISALLOWED*" << true;
+    QTest::newRow("anchored end") << "abc"
+                                  << "a*b" << false;
 }
 
 void TestSettings::likePatterns()

@@ -6,8 +6,19 @@
 
 namespace modemsim {
 
-enum class UploadAnswer { Protocol, Disallowed, PwDisallowed, Error };
-enum class Compression { None, V42b, V44 };
+enum class UploadAnswer
+{
+    Protocol,
+    Disallowed,
+    PwDisallowed,
+    Error
+};
+enum class Compression
+{
+    None,
+    V42b,
+    V44
+};
 
 struct SimOptions
 {
@@ -16,14 +27,14 @@ struct SimOptions
     UploadAnswer upload = UploadAnswer::Protocol;
 
     // Faults.
-    bool silent = false;        // never answers
-    bool garbled = false;       // answers with noise and never OK/ERROR (wrong line speed)
-    int confirmAttempt = 1;     // session start confirmed only from this attempt on
-    double silentAfter = -1;    // seconds after the session starts, then silent for good (<0: never)
-    double dropAfter = -1;      // seconds after the session starts, then the connection drops (<0: never)
-    QString logPath;            // every received byte is appended here when set
-    double shutdownAfter = -1;  // seconds after the session starts, then the unit shuts down (<0: never)
-    bool expired = false;       // reports an expired software version with every full screen
+    bool silent = false;       // never answers
+    bool garbled = false;      // answers with noise and never OK/ERROR (wrong line speed)
+    int confirmAttempt = 1;    // session start confirmed only from this attempt on
+    double silentAfter = -1;   // seconds after the session starts, then silent for good (<0: never)
+    double dropAfter = -1;     // seconds after the session starts, then the connection drops (<0: never)
+    QString logPath;           // every received byte is appended here when set
+    double shutdownAfter = -1; // seconds after the session starts, then the unit shuts down (<0: never)
+    bool expired = false;      // reports an expired software version with every full screen
 
     // The screen session.
     double timeInterval = 1.0;   // seconds between the time packets (<=0: none)

@@ -53,10 +53,18 @@ void SimUnit::installStandardCommands()
     });
     addCommand("AT+WHOVRACSWVLOAD", [this](const QByteArray &) {
         switch (m_options.upload) {
-        case UploadAnswer::Protocol: answer("PROTOCOL 2"); break;
-        case UploadAnswer::Disallowed: answer("DISALLOWED"); break;
-        case UploadAnswer::PwDisallowed: answer("PWDISALLOWED"); break;
-        case UploadAnswer::Error: answer("ERROR"); return;
+        case UploadAnswer::Protocol:
+            answer("PROTOCOL 2");
+            break;
+        case UploadAnswer::Disallowed:
+            answer("DISALLOWED");
+            break;
+        case UploadAnswer::PwDisallowed:
+            answer("PWDISALLOWED");
+            break;
+        case UploadAnswer::Error:
+            answer("ERROR");
+            return;
         }
         answer("OK");
     });

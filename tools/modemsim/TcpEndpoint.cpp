@@ -11,7 +11,10 @@ TcpEndpoint::TcpEndpoint(const SimOptions &options, QObject *parent) : QObject(p
     connect(&m_server, &QTcpServer::newConnection, this, &TcpEndpoint::onNewConnection);
 }
 
-bool TcpEndpoint::listen(quint16 port) { return m_server.listen(QHostAddress::LocalHost, port); }
+bool TcpEndpoint::listen(quint16 port)
+{
+    return m_server.listen(QHostAddress::LocalHost, port);
+}
 
 void TcpEndpoint::onNewConnection()
 {

@@ -33,7 +33,7 @@ void quitOnSignals()
         return;
     auto *notifier = new QSocketNotifier(s_signalPipe[0], QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] { QCoreApplication::quit(); });
-    struct sigaction sa{};
+    struct sigaction sa = {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     ::sigaction(SIGINT, &sa, nullptr);
@@ -68,7 +68,8 @@ int main(int argc, char *argv[])
     p.addHelpOption();
     p.addVersionOption();
     p.addOptions({
-        {QStringLiteral("pty"), QStringLiteral("Serve a pseudo-terminal (the default when --tcp is not given).")},
+        {QStringLiteral("pty"),
+         QStringLiteral("Serve a pseudo-terminal (the default when --tcp is not given).")},
         {QStringLiteral("link"), QStringLiteral("Make a symbolic link to the pseudo-terminal at <path>."),
          QStringLiteral("path")},
         {QStringLiteral("tcp"), QStringLiteral("Listen on 127.0.0.1:<port> (0: any free port)."),
@@ -76,38 +77,45 @@ int main(int argc, char *argv[])
         {QStringLiteral("model"),
          QStringLiteral("Model: korro, wenta (default), tulva, gabrio, rovena, skelda, unknown."),
          QStringLiteral("name"), QStringLiteral("wenta")},
-        {QStringLiteral("part-number"), QStringLiteral("Answer <text> to the model query (overrides --model)."),
-         QStringLiteral("text")},
+        {QStringLiteral("part-number"),
+         QStringLiteral("Answer <text> to the model query (overrides --model)."), QStringLiteral("text")},
         {QStringLiteral("upload"),
          QStringLiteral("Answer to the upload query: protocol (default), disallowed, pwdisallowed, error."),
          QStringLiteral("answer"), QStringLiteral("protocol")},
         {QStringLiteral("silent"), QStringLiteral("Never answer.")},
-        {QStringLiteral("garbled"), QStringLiteral("Answer with noise, never OK or ERROR (wrong line speed).")},
+        {QStringLiteral("garbled"),
+         QStringLiteral("Answer with noise, never OK or ERROR (wrong line speed).")},
         {QStringLiteral("confirm-attempt"),
          QStringLiteral("Confirm the session start only from attempt <n> on (attempts are separated by a "
                         "cancel)."),
          QStringLiteral("n"), QStringLiteral("1")},
         {QStringLiteral("silent-after"), QStringLiteral("Fall silent <s> seconds after the session starts."),
          QStringLiteral("s")},
-        {QStringLiteral("drop-after"), QStringLiteral("Drop the connection <s> seconds after the session starts."),
-         QStringLiteral("s")},
-        {QStringLiteral("log"), QStringLiteral("Append every byte received to <file>."), QStringLiteral("file")},
+        {QStringLiteral("drop-after"),
+         QStringLiteral("Drop the connection <s> seconds after the session starts."), QStringLiteral("s")},
+        {QStringLiteral("log"), QStringLiteral("Append every byte received to <file>."),
+         QStringLiteral("file")},
         {QStringLiteral("shutdown-after"),
-         QStringLiteral("Shut down <s> seconds after the session starts (sends the shutdown packet and leaves "
-                        "the session)."),
+         QStringLiteral(
+             "Shut down <s> seconds after the session starts (sends the shutdown packet and leaves "
+             "the session)."),
          QStringLiteral("s")},
         {QStringLiteral("expired"), QStringLiteral("Report an expired software version.")},
         {QStringLiteral("no-sim"), QStringLiteral("Report no SIM card.")},
-        {QStringLiteral("compression"), QStringLiteral("Data compression reported: none, v42b (default), v44."),
-         QStringLiteral("name"), QStringLiteral("v42b")},
+        {QStringLiteral("compression"),
+         QStringLiteral("Data compression reported: none, v42b (default), v44."), QStringLiteral("name"),
+         QStringLiteral("v42b")},
         {QStringLiteral("time-interval"),
-         QStringLiteral("Seconds between time packets in the session (default 1; 0: none)."), QStringLiteral("s")},
+         QStringLiteral("Seconds between time packets in the session (default 1; 0: none)."),
+         QStringLiteral("s")},
         {QStringLiteral("trace-rate"),
-         QStringLiteral("Trace records a second while the terminal has tracing on (default 5; raise it for load "
-                        "tests; 0: none)."),
+         QStringLiteral(
+             "Trace records a second while the terminal has tracing on (default 5; raise it for load "
+             "tests; 0: none)."),
          QStringLiteral("n")},
         {QStringLiteral("trace-channels"),
-         QStringLiteral("Per-channel trace records go to channels 1..<n> (default 2; 0: none)."), QStringLiteral("n")},
+         QStringLiteral("Per-channel trace records go to channels 1..<n> (default 2; 0: none)."),
+         QStringLiteral("n")},
         {QStringLiteral("message-time"),
          QStringLiteral("Seconds a pop-up message stays before the next screen follows (default 1.5)."),
          QStringLiteral("s")},
@@ -115,14 +123,16 @@ int main(int argc, char *argv[])
     p.process(app);
 
     SimOptions options;
-    options.partNumber = p.isSet(QStringLiteral("part-number")) ? p.value(QStringLiteral("part-number")).toLatin1()
-                                                                 : PartNumberForModel(p.value(QStringLiteral("model")));
+    options.partNumber = p.isSet(QStringLiteral("part-number"))
+                             ? p.value(QStringLiteral("part-number")).toLatin1()
+                             : PartNumberForModel(p.value(QStringLiteral("model")));
     if (options.partNumber.isEmpty()) {
         std::fprintf(stderr, "modemsim: unknown model %s\n", qPrintable(p.value(QStringLiteral("model"))));
         return 2;
     }
     if (!ParseUploadAnswer(p.value(QStringLiteral("upload")), options.upload)) {
-        std::fprintf(stderr, "modemsim: unknown upload answer %s\n", qPrintable(p.value(QStringLiteral("upload"))));
+        std::fprintf(stderr, "modemsim: unknown upload answer %s\n",
+                     qPrintable(p.value(QStringLiteral("upload"))));
         return 2;
     }
     if (!ParseCompression(p.value(QStringLiteral("compression")), options.compression)) {
@@ -138,8 +148,10 @@ int main(int argc, char *argv[])
     options.silentAfter = nonNegativeOption(p, QStringLiteral("silent-after"), -1, okSeconds);
     options.dropAfter = nonNegativeOption(p, QStringLiteral("drop-after"), -1, okSeconds);
     options.shutdownAfter = nonNegativeOption(p, QStringLiteral("shutdown-after"), -1, okSeconds);
-    options.timeInterval = nonNegativeOption(p, QStringLiteral("time-interval"), options.timeInterval, okSeconds);
-    options.messageSeconds = nonNegativeOption(p, QStringLiteral("message-time"), options.messageSeconds, okSeconds);
+    options.timeInterval =
+        nonNegativeOption(p, QStringLiteral("time-interval"), options.timeInterval, okSeconds);
+    options.messageSeconds =
+        nonNegativeOption(p, QStringLiteral("message-time"), options.messageSeconds, okSeconds);
     options.traceRate = nonNegativeOption(p, QStringLiteral("trace-rate"), options.traceRate, okSeconds);
     if (p.isSet(QStringLiteral("trace-channels"))) {
         bool good = false;

@@ -19,7 +19,10 @@ namespace orvel {
 
 namespace {
 
-int px(const QWidget *w, int twips) { return TwipsToPixelsX(w, twips); }
+int px(const QWidget *w, int twips)
+{
+    return TwipsToPixelsX(w, twips);
+}
 
 QGroupBox *frameAt(QWidget *parent, const QString &caption, int left, int top, int width, int height)
 {
@@ -69,8 +72,8 @@ ConnectionPanel::ConnectionPanel(LinkChannel &link, const Settings &settings, QW
                           QStringLiteral("Changes the data bits used against the modem unit"));
     m_txtStop = spinnerIn(frameAt(m_serialFrame, QStringLiteral("Stop"), 3390, 0, 1550, 800), m_stop, false,
                           QStringLiteral("Stop bits per byte towards modem unit"), QString());
-    m_txtSpeed = spinnerIn(frameAt(m_serialFrame, QStringLiteral("Speed bps"), 5040, 0, 1550, 800), m_speed, true,
-                           QStringLiteral("Line speed for communication with the modem"),
+    m_txtSpeed = spinnerIn(frameAt(m_serialFrame, QStringLiteral("Speed bps"), 5040, 0, 1550, 800), m_speed,
+                           true, QStringLiteral("Line speed for communication with the modem"),
                            QStringLiteral("Changes line speed used with modem unit"));
 
     QGroupBox *deviceFrame = frameAt(m_serialFrame, QStringLiteral("Device"), 90, 900, 6500, 800);

@@ -25,10 +25,19 @@ UpDown::UpDown(int minimum, int maximum, QWidget *parent)
     connect(m_down, &QToolButton::clicked, this, &UpDown::stepDown);
 }
 
-void UpDown::setValue(int value) { m_value = std::clamp(value, m_min, m_max); }
+void UpDown::setValue(int value)
+{
+    m_value = std::clamp(value, m_min, m_max);
+}
 
-void UpDown::stepUp() { step(1); }
-void UpDown::stepDown() { step(-1); }
+void UpDown::stepUp()
+{
+    step(1);
+}
+void UpDown::stepDown()
+{
+    step(-1);
+}
 
 void UpDown::step(int by)
 {

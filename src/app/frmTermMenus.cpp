@@ -1,0 +1,130 @@
+// The terminal window's menu bar: Mode, Configure, Telnet, View and Help,
+// and the zoom commands.
+
+#include "frmTerm.h"
+
+#include "Settings.h"
+#include "TermScreen.h"
+#include "TraceController.h"
+#include "frmAbout.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace orvel {
+
+void frmTerm::buildMenus()
+{
+    QMenu *mode = menuBar()->addMenu(QStringLiteral("&Mode"));
+    m_mnuTerminal = mode->addAction(QStringLiteral("Terminal &MMI"), this, &frmTerm::state_await_hml_intro);
+    m_mnuTerminal->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    m_mnuTerminal->setCheckable(true);
+    m_mnuTest = mode->addAction(QStringLiteral("&Test Interface"), this, &frmTerm::EnterTestInterface);
+    m_mnuTest->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    m_mnuAtMode = mode->addAction(QStringLiteral("&AT Mode"), this, &frmTerm::EnterAtMode);
+    m_mnuAtMode->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    m_mnuUpgrade = mode->addAction(QStringLiteral("Modem Software Upgrade"), this, &frmTerm::EnterUpgrade);
+    m_mnuTrace = mode->addAction(QStringLiteral("T&race"), this, [this] {
+        m_trace->ToggleTrace(m_state == TerminalState::AtMode || m_state == TerminalState::TestInterface);
+    });
+    m_mnuTrace->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    m_mnuTrace->setCheckable(true);
+    m_mnuOffline = mode->addAction(QStringLiteral("Offline"), this, [this] {
+        m_link.LinkClose();
+        GoOffline();
+    });
+    m_mnuOffline->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    mode->addSeparator();
+    mode->addAction(QStringLiteral("Exit"), this, [this] {
+        m_state = TerminalState::Closing;
+        close();
+    });
+
+    QMenu *configure = menuBar()->addMenu(QStringLiteral("&Configure"));
+    m_mnuPort = configure->addAction(QStringLiteral("&Port"), this, &frmTerm::EnterPortSetup);
+    m_mnuPort->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    m_mnuDevMgr = configure->addAction(QStringLiteral("Device manager"), this, &frmTerm::EnterDeviceManager);
+    m_mnuDevMgr->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    for (QAction *a : {m_mnuTest, m_mnuAtMode, m_mnuPort})
+        a->setCheckable(true);
+    // Shown once the Device Manager is there to open.
+    m_mnuDevMgr->setVisible(false);
+    QMenu *sound = configure->addMenu(QStringLiteral("Sound"));
+    auto *soundGroup = new QActionGroup(this);
+    m_mnuSoundBeep = sound->addAction(QStringLiteral("PC Beeper"), this, [this] {
+        m_settings.setSoundBeep();
+        syncSoundMenu();
+    });
+    m_mnuSoundOff = sound->addAction(QStringLiteral("Off"), this, [this] {
+        m_settings.setSoundOff();
+        syncSoundMenu();
+    });
+    for (QAction *a : {m_mnuSoundBeep, m_mnuSoundOff}) {
+        a->setCheckable(true);
+        soundGroup->addAction(a);
+    }
+
+    m_mnuTelnet = menuBar()->addMenu(QStringLiteral("Telnet"));
+    const char *mubs[] = {"Master MUB on Master SDU", "Slave Mub on Master SDU", "Master MUB on slave SDU",
+                          "Slave Mub on Slave SDU"};
+    for (int i = 0; i < 4; ++i) {
+        m_mnuMub[size_t(i)] = m_mnuTelnet->addAction(QLatin1String(mubs[i]), this, [this, i] {
+            m_settings.setMubSelect(QString::number(i));
+            SwitchMub(i);
+        });
+        m_mnuMub[size_t(i)]->setCheckable(true);
+    }
+
+    QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
+    m_mnuShowGps = view->addAction(QStringLiteral("Show GPS "), this, [this](bool on) {
+        on ? m_settings.setShowGpsYes() : m_settings.setShowGpsNo();
+        m_screen->setGpsShown(on);
+    });
+    m_mnuShowGps->setCheckable(true);
+    m_mnuShowGps->setChecked(m_settings.showGps());
+    view->addSeparator();
+    m_mnuZoomIn = view->addAction(QStringLiteral("Zoom &In"), this, [this] { zoom(true); });
+    m_mnuZoomIn->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    m_mnuZoomOut = view->addAction(QStringLiteral("Zoom &Out"), this, [this] { zoom(false); });
+    m_mnuZoomOut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    m_mnuZoomIn->setEnabled(false);
+    m_mnuZoomOut->setEnabled(false);
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addAction(QStringLiteral("User Manual"), this, [this] {
+        m_prompter->message(this, m_appTitle, QStringLiteral("Insert the user CD for your terminal"));
+    });
+    help->addAction(QStringLiteral("About"), this, [this] { frmAbout::ShowAbout(m_settings, this); });
+}
+
+void frmTerm::zoom(bool in)
+{
+    m_rez.EnableRez();
+    const bool grown = m_grown;
+    if (grown)
+        CompactWindow();
+    // The resizer sizes the whole window: the base size with its frame and menu bar.
+    const QSize outer = m_baseSize + (frameGeometry().size() - size()) +
+                        QSize(0, menuBar()->sizeHint().height());
+    if (in)
+        m_rez.Magnify(m_screen, outer.width(), outer.height());
+    else
+        m_rez.ReduceSize(m_screen, outer.width(), outer.height());
+    if (grown) {
+        // Let the new size reach the screen's controls before resizing stops.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        ExtendWindowForPanel();
+    }
+}
+
+void frmTerm::syncSoundMenu()
+{
+    const bool beep = m_settings.soundIsBeep();
+    m_mnuSoundBeep->setChecked(beep);
+    m_mnuSoundOff->setChecked(!beep);
+}
+
+} // namespace orvel
