@@ -210,10 +210,7 @@ void frmTerm::FirstConnect()
         return; // detection then starts from the Mode menu
 
     m_txtRx->hide();
-    CompactWindow();
-    FocusScreen();
-    m_screen->navFrame()->raise();
-    m_screen->keysFrame()->show();
+    showScreenForDetection();
     m_link.LinkClose();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString result = m_detector.DetectModem();
@@ -222,14 +219,8 @@ void frmTerm::FirstConnect()
     if (result == QLatin1String("ok")) {
         if (m_state == TerminalState::Offline || m_state == TerminalState::Closing)
             return;
-        DataSeen = false;
-        if (m_detector.StartHmlSession()) {
-            EnterSession();
-        } else if (m_link.serialOpen()) {
-            m_screen->ShowPopUp(QStringLiteral("No Valid Response"));
-            GoOffline();
-            m_link.LinkClose();
-        }
+        // Over LAN access an unconfirmed first start leaves the window connecting.
+        startConfirmedSession(true);
     } else if (result == QLatin1String("busy")) {
         if (isVisible() && m_state != TerminalState::Offline && m_state != TerminalState::Closing)
             m_screen->ShowPopUp(QStringLiteral("Port is busy - check running applications"));
@@ -261,23 +252,13 @@ void frmTerm::state_await_hml_intro()
     m_txtRx->hide();
     m_state = TerminalState::Connecting;
     m_link.RxClear();
-    CompactWindow();
-    FocusScreen();
-    m_screen->navFrame()->raise();
-    m_screen->keysFrame()->show();
+    showScreenForDetection();
     UpdateModeMenu();
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QString result = m_detector.DetectModem();
     if (result == QLatin1String("ok")) {
-        DataSeen = false;
-        if (m_detector.StartHmlSession()) {
-            EnterSession();
-        } else {
-            m_screen->ShowPopUp(QStringLiteral("No Valid Response"));
-            GoOffline();
-            m_link.LinkClose();
-        }
+        startConfirmedSession(false);
     } else if (result == QLatin1String("none")) {
         m_screen->ShowPopUp(QStringLiteral("No response.|Check connection to modem"));
         m_state = TerminalState::NoContact;
@@ -286,6 +267,30 @@ void frmTerm::state_await_hml_intro()
                             QStringLiteral("|Check parameters and try again"));
     }
     QApplication::restoreOverrideCursor();
+}
+
+// The screen as detection leaves it: compact, focused, soft keys shown.
+void frmTerm::showScreenForDetection()
+{
+    CompactWindow();
+    FocusScreen();
+    m_screen->navFrame()->raise();
+    m_screen->keysFrame()->show();
+}
+
+// After an "ok" detection: the session starts if the unit confirms it; else
+// the window goes offline with the link closed (with onlyOverSerial, only when
+// the serial port is open).
+void frmTerm::startConfirmedSession(bool onlyOverSerial)
+{
+    DataSeen = false;
+    if (m_detector.StartHmlSession()) {
+        EnterSession();
+    } else if (!onlyOverSerial || m_link.serialOpen()) {
+        m_screen->ShowPopUp(QStringLiteral("No Valid Response"));
+        GoOffline();
+        m_link.LinkClose();
+    }
 }
 
 void frmTerm::EnterSession()

@@ -166,6 +166,8 @@ private:
     // The soft key (1..4) an Alt key stands for in the session, else 0.
     int softKeyForAlt(int key, Qt::KeyboardModifiers modifiers);
     void leavePanel();
+    void showScreenForDetection();
+    void startConfirmedSession(bool onlyOverSerial);
     void leaveSessionForConsole();
     void hidePages();
     void showPage(QWidget *page);

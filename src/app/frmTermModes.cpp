@@ -128,8 +128,7 @@ void frmTerm::EnterPortSetup()
         return;
     case TerminalState::TestInterface:
         m_pageTest->hide();
-        m_link.LinkOpen();
-        m_pageTest->TestLeave();
+        m_pageTest->TestLeave(); // opens the link itself
         break;
     case TerminalState::AtMode:
         m_pageConsole->hide();
