@@ -5,15 +5,15 @@
 // so a run with a bare reader (bytes counted, nothing shown) is printed too:
 // the console's own cost is the difference. Prints figures; asserts nothing.
 
-#include "ConsoleBox.h"
-#include "HmlDecoder.h"
-#include "HmlSink.h"
-#include "ModemSim.h"
-#include "RawConsolePage.h"
-#include "Settings.h"
-#include "SimTracer.h"
-#include "TraceController.h"
-#include "frmTracer.h"
+#include "hml/HmlDecoder.h"
+#include "hml/HmlSink.h"
+#include "modemsim/ModemSim.h"
+#include "modemsim/SimTracer.h"
+#include "settings/Settings.h"
+#include "testif/ui/ConsoleBox.h"
+#include "testif/ui/RawConsolePage.h"
+#include "trace/ui/TraceController.h"
+#include "trace/ui/frmTracer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -137,7 +137,7 @@ bool openPort(QSerialPort &port, const QString &path)
 Figures floodConsole(const char *base)
 {
     QTemporaryDir dir;
-    modemsim::ModemSim sim({});
+    orvel::modemsim::ModemSim sim({});
     sim.openPty(dir.filePath(QStringLiteral("pty")));
     QSerialPort port;
     openPort(port, sim.pty()->path());
@@ -182,9 +182,9 @@ struct ForwardSink : HmlSink
 void floodTrace()
 {
     QTemporaryDir dir;
-    modemsim::SimOptions options;
+    orvel::modemsim::SimOptions options;
     options.traceChannels = 2;
-    modemsim::ModemSim sim(options);
+    orvel::modemsim::ModemSim sim(options);
     sim.openPty(dir.filePath(QStringLiteral("pty")));
     QSerialPort port;
     openPort(port, sim.pty()->path());
@@ -200,7 +200,7 @@ void floodTrace()
     decoder.setSink(&sink);
 
     // The records the unit streams, up to 1 MiB, and what the log must hold.
-    modemsim::SimTracer records(options);
+    orvel::modemsim::SimTracer records(options);
     QByteArray stream;
     qint64 generalRecords = 0, expectedLog = 0;
     for (qint64 n = 0; stream.size() < FloodBytes; ++n) {

@@ -1,13 +1,15 @@
 // Decoding throughput of HmlFeed, fed in pieces as the terminal window does, with
 // the pending changes taken after every call.
 
-#include "HmlDecoder.h"
+#include "hml/HmlDecoder.h"
 
 #include <QFile>
 
 #include <benchmark/benchmark.h>
 
 #include <vector>
+
+using namespace orvel;
 
 namespace {
 

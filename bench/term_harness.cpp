@@ -3,11 +3,11 @@
 // its first menu are drawn, and the CPU cost of applying one menu screen and
 // one full text screen. Prints figures; asserts nothing.
 
-#include "HmlBytes.h"
-#include "ModemSim.h"
-#include "Settings.h"
-#include "TermScreen.h"
-#include "frmTerm.h"
+#include "app/TermScreen.h"
+#include "app/frmTerm.h"
+#include "modemsim/HmlBytes.h"
+#include "modemsim/ModemSim.h"
+#include "settings/Settings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,8 +18,8 @@
 #include <ctime>
 
 using namespace orvel;
-using modemsim::HmlPacket;
-using modemsim::VtCursorTo;
+using orvel::modemsim::HmlPacket;
+using orvel::modemsim::VtCursorTo;
 
 namespace {
 
@@ -64,7 +64,7 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    modemsim::ModemSim sim({});
+    orvel::modemsim::ModemSim sim({});
     if (!sim.openPty(dir.filePath(QStringLiteral("modem-pty")))) {
         std::fprintf(stderr, "no pseudo-terminal: %s\n", qPrintable(sim.errorString()));
         return 1;

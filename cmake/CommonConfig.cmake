@@ -6,6 +6,12 @@ target_compile_definitions(orvel_common INTERFACE
   QT_NO_CAST_FROM_ASCII
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
   ORVEL_VERSION="${PROJECT_VERSION}")
+# Includes name their folder from one root: #include "link/LinkChannel.h".
+# Generated headers (the key-capture export header) live under the build's src/.
+target_include_directories(orvel_common INTERFACE
+  ${PROJECT_SOURCE_DIR}/src
+  ${PROJECT_BINARY_DIR}/src
+  ${PROJECT_SOURCE_DIR}/tools)
 
 # orvel_add_test(name SOURCES a.cpp ... LIBS lib ...)
 # One test executable per unit, registered with ctest. Widget tests run on the
@@ -14,6 +20,7 @@ function(orvel_add_test name)
   cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE orvel_common Qt6::Test ${T_LIBS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     ORVEL_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
     ORVEL_BIN_DIR="${CMAKE_BINARY_DIR}/bin")

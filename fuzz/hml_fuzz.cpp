@@ -2,13 +2,15 @@
 // decoder fed in random pieces, the screen record and soft key parsers, the
 // escape sequence reader and the DSP word conversion.
 
-#include "DspChannel.h"
-#include "HmlDecoder.h"
-#include "HmlSink.h"
+#include "hml/HmlDecoder.h"
+#include "hml/HmlSink.h"
+#include "trace/DspChannel.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdlib>
+
+using namespace orvel;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "DemoUnit.h"
+#include "app/DemoUnit.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

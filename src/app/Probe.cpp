@@ -1,9 +1,9 @@
-#include "Probe.h"
+#include "app/Probe.h"
 
-#include "LinkChannel.h"
-#include "ModemDetector.h"
-#include "SerialPorts.h"
-#include "Settings.h"
+#include "link/LinkChannel.h"
+#include "link/ModemDetector.h"
+#include "link/SerialPorts.h"
+#include "settings/Settings.h"
 
 #include <QTextStream>
 
@@ -23,7 +23,7 @@ public:
 
 } // namespace
 
-ProbeReport RunProbe(const Settings &settings)
+ProbeReport RunProbe(Settings &settings)
 {
     ConnectingHost host;
     LinkChannel link(settings);

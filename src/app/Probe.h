@@ -21,7 +21,7 @@ struct ProbeReport
     QString device; // what was opened: "LAN host:port" or the serial device
 };
 
-ProbeReport RunProbe(const Settings &settings);
+ProbeReport RunProbe(Settings &settings);
 void PrintProbeReport(const ProbeReport &report, QTextStream &out);
 
 } // namespace orvel

@@ -1,12 +1,12 @@
-#include "TermScreen.h"
+#include "app/TermScreen.h"
 
-#include "Artwork.h"
-#include "ScreenModel.h"
-#include "Settings.h"
-#include "TextUtil.h"
-#include "Twips.h"
-#include "VtScreen.h"
-#include "Wait.h"
+#include "art/Artwork.h"
+#include "base/TextUtil.h"
+#include "hml/ScreenModel.h"
+#include "hml/VtScreen.h"
+#include "link/Wait.h"
+#include "settings/Settings.h"
+#include "ui/Twips.h"
 
 #include <QApplication>
 #include <QFontDatabase>

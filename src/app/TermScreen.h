@@ -4,7 +4,7 @@
 // strip. It draws from the screen model and the character screen that the
 // stream decoder keeps; the terminal window decides when (ApplyHmlChanges).
 
-#include "TerminalState.h"
+#include "link/TerminalState.h"
 
 #include <QWidget>
 
@@ -17,10 +17,11 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QTimer;
-class ScreenModel;
-class VtScreen;
 
 namespace orvel {
+
+class ScreenModel;
+class VtScreen;
 
 class Settings;
 

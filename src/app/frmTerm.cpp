@@ -1,16 +1,16 @@
-#include "frmTerm.h"
+#include "app/frmTerm.h"
 
-#include "ConnectionPanel.h"
-#include "ConsoleBox.h"
-#include "RawConsolePage.h"
-#include "SerialPorts.h"
-#include "Settings.h"
-#include "TermScreen.h"
-#include "TestCommands.h"
-#include "TextUtil.h"
-#include "TraceController.h"
-#include "Twips.h"
-#include "Wait.h"
+#include "app/TermScreen.h"
+#include "base/TextUtil.h"
+#include "link/SerialPorts.h"
+#include "link/Wait.h"
+#include "link/ui/ConnectionPanel.h"
+#include "settings/Settings.h"
+#include "testif/TestCommands.h"
+#include "testif/ui/ConsoleBox.h"
+#include "testif/ui/RawConsolePage.h"
+#include "trace/ui/TraceController.h"
+#include "ui/Twips.h"
 
 #include <QAction>
 #include <QApplication>

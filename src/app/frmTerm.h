@@ -5,14 +5,14 @@
 // data by state, and applies the decoder's pending changes to the screen in
 // their fixed order.
 
-#include "DspChannel.h"
-#include "HmlDecoder.h"
-#include "HmlSink.h"
-#include "KeySender.h"
-#include "LinkChannel.h"
-#include "ModemDetector.h"
-#include "Prompter.h"
-#include "Resizer.h"
+#include "app/Prompter.h"
+#include "hml/HmlDecoder.h"
+#include "hml/HmlSink.h"
+#include "hml/KeySender.h"
+#include "link/LinkChannel.h"
+#include "link/ModemDetector.h"
+#include "trace/DspChannel.h"
+#include "ui/Resizer.h"
 
 #include <QMainWindow>
 
@@ -20,7 +20,6 @@
 #include <functional>
 #include <memory>
 
-class KeyCapture;
 class QAction;
 class QActionGroup;
 class QMenu;
@@ -28,6 +27,8 @@ class QPlainTextEdit;
 class QTimer;
 
 namespace orvel {
+
+class KeyCapture;
 
 class ConnectionPanel;
 class ConsoleBox;

@@ -2,14 +2,14 @@
 // choice lists, clicks on table lines, Alt shortcuts, and the characters typed
 // into the key-capture control.
 
-#include "frmTerm.h"
+#include "app/frmTerm.h"
 
-#include "KeyCapture.h"
-#include "RawConsolePage.h"
-#include "ScreenModel.h"
-#include "TermScreen.h"
-#include "Twips.h"
-#include "Wait.h"
+#include "app/TermScreen.h"
+#include "hml/ScreenModel.h"
+#include "keycapture/KeyCapture.h"
+#include "link/Wait.h"
+#include "testif/ui/RawConsolePage.h"
+#include "ui/Twips.h"
 
 #include <QApplication>
 #include <QListWidget>

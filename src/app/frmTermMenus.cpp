@@ -1,12 +1,12 @@
 // The terminal window's menu bar: Mode, Configure, Telnet, View and Help,
 // and the zoom commands.
 
-#include "frmTerm.h"
+#include "app/frmTerm.h"
 
-#include "Settings.h"
-#include "TermScreen.h"
-#include "TraceController.h"
-#include "frmAbout.h"
+#include "app/TermScreen.h"
+#include "settings/Settings.h"
+#include "trace/ui/TraceController.h"
+#include "ui/frmAbout.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -107,8 +107,8 @@ void frmTerm::zoom(bool in)
     if (grown)
         CompactWindow();
     // The resizer sizes the whole window: the base size with its frame and menu bar.
-    const QSize outer = m_baseSize + (frameGeometry().size() - size()) +
-                        QSize(0, menuBar()->sizeHint().height());
+    const QSize outer =
+        m_baseSize + (frameGeometry().size() - size()) + QSize(0, menuBar()->sizeHint().height());
     if (in)
         m_rez.Magnify(m_screen, outer.width(), outer.height());
     else

@@ -2,18 +2,18 @@
 // mode), the lending of the link to the Device Manager and the upgrade, and
 // the Telnet menu.
 
-#include "frmTerm.h"
+#include "app/frmTerm.h"
 
-#include "ConnectionPanel.h"
-#include "ConsoleBox.h"
-#include "KeyCapture.h"
-#include "RawConsolePage.h"
-#include "Settings.h"
-#include "TermScreen.h"
-#include "TestPage.h"
-#include "TraceController.h"
-#include "Twips.h"
-#include "Wait.h"
+#include "app/TermScreen.h"
+#include "keycapture/KeyCapture.h"
+#include "link/Wait.h"
+#include "link/ui/ConnectionPanel.h"
+#include "settings/Settings.h"
+#include "testif/ui/ConsoleBox.h"
+#include "testif/ui/RawConsolePage.h"
+#include "testif/ui/TestPage.h"
+#include "trace/ui/TraceController.h"
+#include "ui/Twips.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,12 +1,12 @@
 // OrvelMobile: the operator's terminal for the modem unit of a mobile
 // satellite terminal.
 
-#include "AppFolder.h"
-#include "DemoUnit.h"
-#include "Probe.h"
-#include "SerialPorts.h"
-#include "Settings.h"
-#include "frmTerm.h"
+#include "app/DemoUnit.h"
+#include "app/Probe.h"
+#include "app/frmTerm.h"
+#include "link/AppFolder.h"
+#include "link/SerialPorts.h"
+#include "settings/Settings.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -81,7 +81,6 @@ int main(int argc, char *argv[])
     if (demo && requested.isEmpty())
         requested = dataFolder + QStringLiteral("/demo");
     const AppFolderChoice folder = ChooseAppFolder(requested, dataFolder);
-    SetAppFolder(folder.folder);
     Settings settings(folder.folder);
 
     DemoUnit demoUnit;

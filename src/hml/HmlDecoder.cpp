@@ -1,7 +1,9 @@
-#include "HmlDecoder.h"
+#include "hml/HmlDecoder.h"
 
-#include "HmlSink.h"
-#include "HmlText.h"
+#include "hml/HmlSink.h"
+#include "hml/HmlText.h"
+
+namespace orvel {
 
 namespace {
 
@@ -421,3 +423,5 @@ void HmlDecoder::dispatchChannel(QByteArrayView payload)
     if (channel >= 1 && channel <= ChannelCount && m_sink)
         m_sink->channelTraceText(channel, text);
 }
+
+} // namespace orvel

@@ -1,14 +1,16 @@
 #pragma once
 
-#include "MarkerScanner.h"
-#include "ScreenChanges.h"
-#include "ScreenModel.h"
-#include "VtScreen.h"
+#include "hml/MarkerScanner.h"
+#include "hml/ScreenChanges.h"
+#include "hml/ScreenModel.h"
+#include "hml/VtScreen.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 
 #include <functional>
+
+namespace orvel {
 
 class HmlSink;
 
@@ -134,3 +136,5 @@ private:
     bool m_skipText = false;
     int m_traceLength = 0;
 };
+
+} // namespace orvel

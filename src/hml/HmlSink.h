@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+namespace orvel {
+
 // The way out of the decoder for effects that do not wait for the window's pass
 // over the pending changes: trace records, per-channel trace records and the
 // compression indicator. The terminal window implements it.
@@ -18,3 +20,5 @@ public:
     // The tooltip is empty when the indicator is hidden.
     virtual void compressionChanged(const QByteArray &caption, bool visible, const QByteArray &tooltip) = 0;
 };
+
+} // namespace orvel

@@ -1,11 +1,11 @@
-#include "HmlText.h"
+#include "hml/HmlText.h"
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
 
-namespace HmlText {
+namespace orvel::HmlText {
 
 namespace {
 
@@ -138,4 +138,4 @@ QList<QByteArrayView> split(QByteArrayView text, char separator)
     }
 }
 
-} // namespace HmlText
+} // namespace orvel::HmlText

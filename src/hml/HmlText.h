@@ -8,7 +8,7 @@
 
 // Small text helpers shared by the stream decoder, the screen model and the DSP
 // conversion. All texts are Latin-1 byte strings, one character per byte.
-namespace HmlText {
+namespace orvel::HmlText {
 
 // The leading decimal number of a text (blanks, sign, digits, fraction), as the
 // modem unit's numeric fields are read; 0 when the text does not start with one.
@@ -27,4 +27,4 @@ qsizetype indexOfNoCase(QByteArrayView text, QByteArrayView needle, qsizetype fr
 // Splits at every separator; an empty text gives one empty field.
 QList<QByteArrayView> split(QByteArrayView text, char separator);
 
-} // namespace HmlText
+} // namespace orvel::HmlText

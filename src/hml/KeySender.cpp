@@ -1,7 +1,7 @@
-#include "KeySender.h"
+#include "hml/KeySender.h"
 
-#include "ScreenModel.h"
-#include "VtScreen.h"
+#include "hml/ScreenModel.h"
+#include "hml/VtScreen.h"
 
 namespace orvel {
 

@@ -9,10 +9,10 @@
 #include <array>
 #include <functional>
 
+namespace orvel {
+
 class ScreenModel;
 class VtScreen;
-
-namespace orvel {
 
 class KeySender
 {

@@ -1,8 +1,10 @@
-#include "MarkerScanner.h"
+#include "hml/MarkerScanner.h"
 
-#include "HmlText.h"
+#include "hml/HmlText.h"
 
 #include <cmath>
+
+namespace orvel {
 
 qsizetype MarkerScanner::advance(Search &search, QByteArrayView text, qint64 offset, QByteArrayView needle)
 {
@@ -49,3 +51,5 @@ Marker MarkerScanner::find(QByteArrayView text, qint64 offset)
         m.position = 0;
     return m;
 }
+
+} // namespace orvel

@@ -2,6 +2,8 @@
 
 #include <QByteArrayView>
 
+namespace orvel {
+
 // Where the next item of the stream starts. Positions are 0-based.
 struct Marker
 {
@@ -45,3 +47,5 @@ private:
     Search m_escape;
     Search m_trace;
 };
+
+} // namespace orvel

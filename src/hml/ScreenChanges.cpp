@@ -1,8 +1,10 @@
-#include "ScreenChanges.h"
+#include "hml/ScreenChanges.h"
 
 #include <QLocale>
 
 #include <algorithm>
+
+namespace orvel {
 
 const char *hmlChangeName(HmlChange change)
 {
@@ -58,3 +60,5 @@ QByteArray *ScreenChanges::textOf(HmlChange change)
         return nullptr;
     }
 }
+
+} // namespace orvel

@@ -5,6 +5,8 @@
 
 #include <array>
 
+namespace orvel {
+
 // The pending display changes. Each item, in the order in which the terminal
 // window applies them; HmlDecoder::takeChanges hands them out in this order.
 enum class HmlChange
@@ -84,3 +86,5 @@ struct ScreenChanges
 private:
     std::array<bool, HmlChangeCount> m_flags{};
 };
+
+} // namespace orvel

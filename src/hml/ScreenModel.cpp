@@ -1,11 +1,13 @@
-#include "ScreenModel.h"
+#include "hml/ScreenModel.h"
 
-#include "HmlDecoder.h"
-#include "HmlText.h"
+#include "hml/HmlDecoder.h"
+#include "hml/HmlText.h"
 
 #include <QSet>
 
 #include <iterator>
+
+namespace orvel {
 
 const char *screenKindName(ScreenKind kind)
 {
@@ -180,3 +182,5 @@ QList<ListRow> ScreenModel::FillChoiceList(const ScreenRecord &choice)
         rows[selected].selected = true;
     return rows;
 }
+
+} // namespace orvel

@@ -1,12 +1,14 @@
 #pragma once
 
-#include "ScreenChanges.h"
+#include "hml/ScreenChanges.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 
 #include <array>
+
+namespace orvel {
 
 enum class ScreenKind : qint16
 {
@@ -92,3 +94,5 @@ private:
     std::array<QByteArray, SoftKeyCount> m_labels;
     std::array<qint16, SoftKeyCount> m_kinds{};
 };
+
+} // namespace orvel

@@ -1,7 +1,9 @@
-#include "VtScreen.h"
+#include "hml/VtScreen.h"
 
-#include "HmlText.h"
-#include "ScreenModel.h"
+#include "hml/HmlText.h"
+#include "hml/ScreenModel.h"
+
+namespace orvel {
 
 VtScreen::VtScreen(ScreenChanges &changes, ScreenModel &model) : m_changes(changes), m_model(model) {}
 
@@ -118,3 +120,5 @@ QByteArray VtScreen::VtTakeRow(int n)
     m_shown[size_t(n - 1)] = true;
     return m_rows[size_t(n - 1)].mid(1);
 }
+
+} // namespace orvel

@@ -5,6 +5,8 @@
 
 #include <array>
 
+namespace orvel {
+
 class ScreenModel;
 struct ScreenChanges;
 
@@ -46,3 +48,5 @@ private:
     quint8 m_cursorRow = 1;
     quint8 m_cursorColumn = 1;
 };
+
+} // namespace orvel

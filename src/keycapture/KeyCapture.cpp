@@ -1,4 +1,4 @@
-#include "KeyCapture.h"
+#include "keycapture/KeyCapture.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 
 #include <array>
+
+namespace orvel {
 
 namespace {
 
@@ -119,3 +121,5 @@ void KeyCapture::keyPress(const QKeyEvent *event)
         emit OutFromFocus(rx);
     }
 }
+
+} // namespace orvel

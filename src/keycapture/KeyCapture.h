@@ -4,13 +4,15 @@
 // window as the text to send to the modem unit (OutFromFocus). The arrow keys
 // become VT cursor sequences, whose codes the control's text box then shows.
 
-#include "keycapture_export.h"
+#include "keycapture/keycapture_export.h"
 
 #include <QString>
 #include <QWidget>
 
 class QKeyEvent;
 class QPlainTextEdit;
+
+namespace orvel {
 
 class KEYCAPTURE_EXPORT KeyCapture : public QWidget
 {
@@ -48,3 +50,5 @@ private:
 
     QPlainTextEdit *m_text1 = nullptr;
 };
+
+} // namespace orvel

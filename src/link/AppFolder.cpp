@@ -1,4 +1,4 @@
-#include "AppFolder.h"
+#include "link/AppFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,8 +8,6 @@
 namespace orvel {
 
 namespace {
-
-QString s_folder;
 
 QString withoutTrailingSlash(QString path)
 {
@@ -46,18 +44,6 @@ AppFolderChoice ChooseAppFolder(const QString &requested, const QString &fallbac
                             .arg(QDir::toNativeSeparators(folder), QDir::toNativeSeparators(alt));
     }
     return choice;
-}
-
-QString AppFolder()
-{
-    if (s_folder.isEmpty())
-        return withoutTrailingSlash(QCoreApplication::applicationDirPath());
-    return s_folder;
-}
-
-void SetAppFolder(const QString &folder)
-{
-    s_folder = withoutTrailingSlash(folder);
 }
 
 } // namespace orvel

@@ -19,8 +19,4 @@ struct AppFolderChoice
 // requested one cannot be written.
 AppFolderChoice ChooseAppFolder(const QString &requested, const QString &fallback);
 
-// The folder chosen at start-up (the executable's folder until set).
-QString AppFolder();
-void SetAppFolder(const QString &folder);
-
 } // namespace orvel

@@ -1,8 +1,8 @@
-#include "LinkChannel.h"
+#include "link/LinkChannel.h"
 
-#include "Settings.h"
-#include "TextUtil.h"
-#include "Wait.h"
+#include "base/TextUtil.h"
+#include "link/Wait.h"
+#include "settings/Settings.h"
 
 #include <QDateTime>
 #include <QEventLoop>

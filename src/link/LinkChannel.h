@@ -5,10 +5,10 @@
 // waits there for the code that polls for an answer. The link only moves
 // bytes: framing belongs to the decoders.
 
-#include "LinkHost.h"
-#include "RxBuffer.h"
-#include "SerialPorts.h"
-#include "TelnetLogin.h"
+#include "link/LinkHost.h"
+#include "link/RxBuffer.h"
+#include "link/SerialPorts.h"
+#include "link/TelnetLogin.h"
 
 #include <QObject>
 #include <QSerialPort>

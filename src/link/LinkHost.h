@@ -2,7 +2,7 @@
 // What the link channel needs from the window that owns it: the window's state,
 // its watchdog activity flag, and the routing of arriving data.
 
-#include "TerminalState.h"
+#include "link/TerminalState.h"
 
 namespace orvel {
 

@@ -1,9 +1,9 @@
-#include "ModemDetector.h"
+#include "link/ModemDetector.h"
 
-#include "LinkChannel.h"
-#include "Settings.h"
-#include "TextUtil.h"
-#include "Wait.h"
+#include "base/TextUtil.h"
+#include "link/LinkChannel.h"
+#include "link/Wait.h"
+#include "settings/Settings.h"
 
 namespace orvel {
 
@@ -18,7 +18,7 @@ bool matches(const QByteArray &answer, const char *pattern)
 
 } // namespace
 
-ModemDetector::ModemDetector(LinkChannel &link, const Settings &settings, QObject *parent)
+ModemDetector::ModemDetector(LinkChannel &link, Settings &settings, QObject *parent)
     : QObject(parent), m_link(link), m_settings(settings)
 {
 }

@@ -20,7 +20,7 @@ public:
     static constexpr int UnknownModel = 7;
     static const QByteArray StartCommand; // "AT+WHOVRASTARTHMLB"
 
-    ModemDetector(LinkChannel &link, const Settings &settings, QObject *parent = nullptr);
+    ModemDetector(LinkChannel &link, Settings &settings, QObject *parent = nullptr);
 
     // "ok", "none", "check speed" or "busy".
     QString DetectModem();
@@ -50,7 +50,7 @@ private:
     QString queryUploadSupport();
 
     LinkChannel &m_link;
-    const Settings &m_settings;
+    Settings &m_settings;
     int m_model = UnknownModel;
     bool m_upgradeVisible = true;
     bool m_upgradeEnabled = true;

@@ -1,4 +1,4 @@
-#include "RxBuffer.h"
+#include "link/RxBuffer.h"
 
 namespace orvel {
 

@@ -1,4 +1,4 @@
-#include "SerialPorts.h"
+#include "link/SerialPorts.h"
 
 #include <QCollator>
 #include <QSerialPort>
@@ -94,13 +94,13 @@ bool SerialParams::applyTo(QSerialPort &port) const
 
 } // namespace orvel
 
-#include "LinkChannel.h"
-#include "Settings.h"
-#include "TextUtil.h"
+#include "base/TextUtil.h"
+#include "link/LinkChannel.h"
+#include "settings/Settings.h"
 
 namespace orvel {
 
-void ApplySerialSettings(LinkChannel &link, const Settings &settings)
+void ApplySerialSettings(LinkChannel &link, Settings &settings)
 {
     if (!settings.hasPortCom()) {
         link.setCommPort(1);
@@ -114,7 +114,7 @@ void ApplySerialSettings(LinkChannel &link, const Settings &settings)
     link.setHandshaking(IntValue(settings.portFlow()));
 }
 
-void SaveSerialSettings(const LinkChannel &link, const Settings &settings)
+void SaveSerialSettings(const LinkChannel &link, Settings &settings)
 {
     settings.setPortSettings(link.SerialSettings());
     settings.setPortFlow(NumText(link.Handshaking()));

@@ -45,9 +45,9 @@ class Settings;
 // Configures the link's serial port from [port] at start-up; a missing
 // [port] com restores port 1, "115200,n,8,1" and flow control 2 and writes
 // them. Values the port refuses leave the previous ones in force.
-void ApplySerialSettings(LinkChannel &link, const Settings &settings);
+void ApplySerialSettings(LinkChannel &link, Settings &settings);
 // Stores the port's settings string, flow control and number in [port].
-void SaveSerialSettings(const LinkChannel &link, const Settings &settings);
+void SaveSerialSettings(const LinkChannel &link, Settings &settings);
 
 } // namespace orvel
 

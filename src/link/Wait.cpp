@@ -1,4 +1,4 @@
-#include "Wait.h"
+#include "link/Wait.h"
 
 #include <QEventLoop>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "SecretBox.h"
+#include "settings/SecretBox.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
-#include "Settings.h"
+#include "settings/Settings.h"
 
-#include "SecretBox.h"
-#include "TextUtil.h"
+#include "base/TextUtil.h"
+#include "settings/SecretBox.h"
 
 namespace orvel {
 
@@ -27,7 +27,7 @@ QString Settings::ReadSetting(const QString &section, const QString &key, const 
     return Decode8Bit(*value);
 }
 
-bool Settings::WriteSetting(const QString &section, const QString &key, const QString &value) const
+bool Settings::WriteSetting(const QString &section, const QString &key, const QString &value)
 {
     return m_ini.write(encode8Bit(section), encode8Bit(key), encode8Bit(value));
 }
@@ -42,12 +42,12 @@ bool Settings::yes(const char *section, const char *key, const char *def) const
     return text(section, key, def) == QLatin1String("yes");
 }
 
-void Settings::put(const char *section, const char *key, const QString &value) const
+void Settings::put(const char *section, const char *key, const QString &value)
 {
     WriteSetting(QLatin1String(section), QLatin1String(key), value);
 }
 
-void Settings::put(const char *section, const char *key, const char *value) const
+void Settings::put(const char *section, const char *key, const char *value)
 {
     put(section, key, QString::fromLatin1(value));
 }
@@ -80,7 +80,7 @@ QString Settings::password() const
     return QLatin1String(PasswordPlaceholder);
 }
 
-bool Settings::setPassword(const QString &clear) const
+bool Settings::setPassword(const QString &clear)
 {
     const SecretBox box(m_folder + QLatin1Char('/') + QLatin1String(KeyFileName));
     QByteArray secret = encode8Bit(clear);

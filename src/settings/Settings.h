@@ -4,7 +4,7 @@
 // program runs is seen at the next read. One accessor per key; the defaults
 // are those a fresh installation starts with.
 
-#include "IniFile.h"
+#include "settings/IniFile.h"
 
 #include <QString>
 
@@ -29,106 +29,106 @@ public:
     QString ReadSetting(const QString &section, const QString &key, const QString &def) const;
     // Stores the value (line breaks become blanks). Returns false when the file
     // could not be written; callers that only store a preference ignore it.
-    bool WriteSetting(const QString &section, const QString &key, const QString &value) const;
+    bool WriteSetting(const QString &section, const QString &key, const QString &value);
 
     // [port]
     QString portCom() const { return sentinel("port", "com"); } // "?" when absent
     bool hasPortCom() const { return portCom() != QLatin1String("?"); }
-    void setPortCom(const QString &v) const { put("port", "com", v); }
+    void setPortCom(const QString &v) { put("port", "com", v); }
     QString portSettings() const { return text("port", "settings", "38400,n,8,1"); }
-    void setPortSettings(const QString &v) const { put("port", "settings", v); }
+    void setPortSettings(const QString &v) { put("port", "settings", v); }
     QString portFlow() const { return text("port", "flow", "2"); }
-    void setPortFlow(const QString &v) const { put("port", "flow", v); }
+    void setPortFlow(const QString &v) { put("port", "flow", v); }
     // Device path that overrides the port number (a pseudo-terminal, a
     // /dev/serial/by-id link); empty when the port number decides.
     QString portDevice() const { return text("port", "device", ""); }
-    void setPortDevice(const QString &v) const { put("port", "device", v); }
+    void setPortDevice(const QString &v) { put("port", "device", v); }
 
     // [printer]
     QString printerPath() const { return sentinel("printer", "path"); }
     void setPrinterPath(const QString &v);
     bool printerAlwaysIsFile() const { return text("printer", "always", "file") == QLatin1String("file"); }
     bool printerAlwaysIsPrint() const { return text("printer", "always", "file") == QLatin1String("print"); }
-    void setPrinterAlwaysFile() const { put("printer", "always", "file"); }
-    void setPrinterAlwaysPrint() const { put("printer", "always", "print"); }
+    void setPrinterAlwaysFile() { put("printer", "always", "file"); }
+    void setPrinterAlwaysPrint() { put("printer", "always", "print"); }
     bool printerFileUseIsAppend() const
     {
         return text("printer", "fileuse", "append") == QLatin1String("append");
     }
-    void setPrinterFileUseNew() const { put("printer", "fileuse", "new"); }
-    void setPrinterFileUseAppend() const { put("printer", "fileuse", "append"); }
+    void setPrinterFileUseNew() { put("printer", "fileuse", "new"); }
+    void setPrinterFileUseAppend() { put("printer", "fileuse", "append"); }
     QString printerFont() const { return text("printer", "font", "Arial"); }
-    void setPrinterFont(const QString &v) const { put("printer", "font", v); }
+    void setPrinterFont(const QString &v) { put("printer", "font", v); }
     QString printerFontSize() const { return text("printer", "fontsize", "12"); }
-    void setPrinterFontSize(const QString &v) const { put("printer", "fontsize", v); }
+    void setPrinterFontSize(const QString &v) { put("printer", "fontsize", v); }
     bool printerBold() const { return yes("printer", "bold", "no"); }
-    void setPrinterBold(bool on) const { putYes("printer", "bold", on); }
+    void setPrinterBold(bool on) { putYes("printer", "bold", on); }
     bool printerItalic() const { return yes("printer", "italic", "no"); }
-    void setPrinterItalic(bool on) const { putYes("printer", "italic", on); }
+    void setPrinterItalic(bool on) { putYes("printer", "italic", on); }
     bool printerUnderline() const { return yes("printer", "underline", "no"); }
-    void setPrinterUnderline(bool on) const { putYes("printer", "underline", on); }
+    void setPrinterUnderline(bool on) { putYes("printer", "underline", on); }
 
     // [screen]
     QString screenFont() const { return text("screen", "font", "Courier"); }
-    void setScreenFont(const QString &v) const { put("screen", "font", v); }
+    void setScreenFont(const QString &v) { put("screen", "font", v); }
     QString screenFontSize() const { return text("screen", "fontsize", "12"); }
-    void setScreenFontSize(const QString &v) const { put("screen", "fontsize", v); }
+    void setScreenFontSize(const QString &v) { put("screen", "fontsize", v); }
     bool screenBold() const { return yes("screen", "bold", "no"); }
-    void setScreenBold(bool on) const { putYes("screen", "bold", on); }
+    void setScreenBold(bool on) { putYes("screen", "bold", on); }
     bool screenItalic() const { return yes("screen", "italic", "no"); }
-    void setScreenItalic(bool on) const { putYes("screen", "italic", on); }
+    void setScreenItalic(bool on) { putYes("screen", "italic", on); }
     bool screenUnderline() const { return yes("screen", "underline", "no"); }
-    void setScreenUnderline(bool on) const { putYes("screen", "underline", on); }
+    void setScreenUnderline(bool on) { putYes("screen", "underline", on); }
 
     // [positions], in twips
     QString termTop() const { return text("positions", "termtop", "500"); }
-    void setTermTop(const QString &v) const { put("positions", "termtop", v); }
+    void setTermTop(const QString &v) { put("positions", "termtop", v); }
     QString termLeft() const { return text("positions", "termleft", "500"); }
-    void setTermLeft(const QString &v) const { put("positions", "termleft", v); }
+    void setTermLeft(const QString &v) { put("positions", "termleft", v); }
     QString trcTop() const { return text("positions", "trctop", "3000"); }
-    void setTrcTop(const QString &v) const { put("positions", "trctop", v); }
+    void setTrcTop(const QString &v) { put("positions", "trctop", v); }
     QString trcLeft() const { return text("positions", "trcleft", "500"); }
-    void setTrcLeft(const QString &v) const { put("positions", "trcleft", v); }
-    void setPrtViewTop(const QString &v) const { put("positions", "PrtViewtop", v); }
-    void setPrtViewLeft(const QString &v) const { put("positions", "PrtViewleft", v); }
+    void setTrcLeft(const QString &v) { put("positions", "trcleft", v); }
+    void setPrtViewTop(const QString &v) { put("positions", "PrtViewtop", v); }
+    void setPrtViewLeft(const QString &v) { put("positions", "PrtViewleft", v); }
 
     // [logging]
     bool loggingActive() const { return yes("logging", "active", "no"); }
-    void setLoggingActive(bool on) const { putYes("logging", "active", on); }
+    void setLoggingActive(bool on) { putYes("logging", "active", on); }
     int loggingInterval() const;
-    void setLoggingInterval(const QString &v) const { put("logging", "interval", v); }
+    void setLoggingInterval(const QString &v) { put("logging", "interval", v); }
     QString loggingLastTime() const { return text("logging", "lasttime", ""); }
-    void setLoggingLastTime(const QString &v) const { put("logging", "lasttime", v); }
+    void setLoggingLastTime(const QString &v) { put("logging", "lasttime", v); }
 
     // [config]
     QString brand() const { return text("config", "brand", "Hovra"); }
-    void setBrand(const QString &v) const { put("config", "brand", v); }
+    void setBrand(const QString &v) { put("config", "brand", v); }
     QString logo() const { return text("config", "logo", "logo.gif"); }
-    void setLogo(const QString &v) const { put("config", "logo", v); }
+    void setLogo(const QString &v) { put("config", "logo", v); }
     bool showGps() const { return yes("config", "showgps", "yes"); }
-    void setShowGpsYes() const { put("config", "showgps", "yes"); }
-    void setShowGpsNo() const { put("config", "showgps", "no"); }
+    void setShowGpsYes() { put("config", "showgps", "yes"); }
+    void setShowGpsNo() { put("config", "showgps", "no"); }
     QString phone() const { return text("config", "phone", "M4").toUpper(); }
     bool testMode() const { return yes("config", "testmode", "no"); }
-    void setTestMode(bool on) const { putYes("config", "testmode", on); }
+    void setTestMode(bool on) { putYes("config", "testmode", on); }
     bool configMode() const { return yes("config", "configmode", "yes"); }
-    void setConfigMode(bool on) const { putYes("config", "configmode", on); }
+    void setConfigMode(bool on) { putYes("config", "configmode", on); }
     bool traceMenu() const { return yes("config", "trace", "no"); }
-    void setTraceMenu(bool on) const { putYes("config", "trace", on); }
+    void setTraceMenu(bool on) { putYes("config", "trace", on); }
     bool atMode() const { return yes("config", "atmode", "yes"); }
-    void setAtMode(bool on) const { putYes("config", "atmode", on); }
+    void setAtMode(bool on) { putYes("config", "atmode", on); }
     bool soundIsBeep() const { return text("config", "sound", "beep") == QLatin1String("beep"); }
-    void setSoundBeep() const { put("config", "sound", "beep"); }
-    void setSoundOff() const { put("config", "sound", "off"); }
+    void setSoundBeep() { put("config", "sound", "beep"); }
+    void setSoundOff() { put("config", "sound", "off"); }
     int mmiPhase() const;
-    void setMmiPhase(const QString &v) const { put("config", "mmiphase", v); }
+    void setMmiPhase(const QString &v) { put("config", "mmiphase", v); }
     bool lan() const { return yes("config", "lan", "no"); }
-    void setLan(bool on) const { putYes("config", "lan", on); }
+    void setLan(bool on) { putYes("config", "lan", on); }
     QString lanAddress() const { return text("config", "lanaddress", "192.168.1.1"); }
-    void setLanAddress(const QString &v) const { put("config", "lanaddress", v); }
+    void setLanAddress(const QString &v) { put("config", "lanaddress", v); }
     QString lanPort() const { return text("config", "lanport", "3000"); }
     bool erbAccess() const { return yes("config", "erbaccess", "no"); }
-    void setErbAccess(bool on) const { putYes("config", "erbaccess", on); }
+    void setErbAccess(bool on) { putYes("config", "erbaccess", on); }
     QString promptUserName() const { return text("config", "promptusername", "ERB login"); }
     QString promptPassword() const { return text("config", "promptpassword", "Password"); }
     QString promptTelnet() const { return text("config", "prompttelnet", "ERB>"); }
@@ -138,23 +138,23 @@ public:
     QString password() const;
     // Stores the password sealed; returns false (and keeps the old value) when
     // it could not be sealed or written.
-    bool setPassword(const QString &clear) const;
+    bool setPassword(const QString &clear);
     QString mubSelect() const { return text("config", "mubselect", "0"); }
-    void setMubSelect(const QString &v) const { put("config", "mubselect", v); }
+    void setMubSelect(const QString &v) { put("config", "mubselect", v); }
     QString connectedText() const { return text("config", "connected", "connected to modem"); }
     QString mubErrorText() const { return text("config", "muberror", "serial_open"); }
     QString incorrectText() const { return text("config", "incorrect", "Login incorrect"); }
     QString doidPath() const;
     QString doidFile() const;
-    void setDoidFile(const QString &v) const { put("config", "doidfile", v); }
+    void setDoidFile(const QString &v) { put("config", "doidfile", v); }
     QString download() const { return text("config", "download", "unknown"); }
-    void setDownload(const QString &v) const { put("config", "download", v); }
+    void setDownload(const QString &v) { put("config", "download", v); }
     QString blocks() const { return text("config", "blocks", "600"); }
-    void setBlocks(const QString &v) const { put("config", "blocks", v); }
+    void setBlocks(const QString &v) { put("config", "blocks", v); }
 
     // [info]
     QString downloadTime() const { return text("info", "downloadtime", ""); }
-    void setDownloadTime(const QString &v) const { put("info", "downloadtime", v); }
+    void setDownloadTime(const QString &v) { put("info", "downloadtime", v); }
 
     // The print file path, kept in memory: loaded once at start-up, and
     // replaced whenever [printer] path is written through its setter.
@@ -165,9 +165,9 @@ private:
     QString text(const char *section, const char *key, const char *def) const;
     QString sentinel(const char *section, const char *key) const { return text(section, key, "?"); }
     bool yes(const char *section, const char *key, const char *def) const;
-    void put(const char *section, const char *key, const QString &value) const;
-    void put(const char *section, const char *key, const char *value) const;
-    void putYes(const char *section, const char *key, bool on) const { put(section, key, on ? "yes" : "no"); }
+    void put(const char *section, const char *key, const QString &value);
+    void put(const char *section, const char *key, const char *value);
+    void putYes(const char *section, const char *key, bool on) { put(section, key, on ? "yes" : "no"); }
 
     QString m_folder;
     IniFile m_ini;

@@ -1,4 +1,4 @@
-#include "ChannelTest.h"
+#include "testif/ChannelTest.h"
 
 #include <QLocale>
 

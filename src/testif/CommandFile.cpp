@@ -1,4 +1,4 @@
-#include "CommandFile.h"
+#include "testif/CommandFile.h"
 
 namespace orvel {
 

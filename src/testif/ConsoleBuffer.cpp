@@ -1,6 +1,6 @@
-#include "ConsoleBuffer.h"
+#include "testif/ConsoleBuffer.h"
 
-#include "TextUtil.h"
+#include "base/TextUtil.h"
 
 namespace orvel {
 

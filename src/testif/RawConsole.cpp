@@ -1,4 +1,4 @@
-#include "RawConsole.h"
+#include "testif/RawConsole.h"
 
 #include <QStringList>
 

@@ -3,7 +3,7 @@
 // command history, "auto send" and "repeat". The console page turns the
 // operator's actions into calls here and puts the resulting bytes on the link.
 
-#include "SendHistory.h"
+#include "testif/SendHistory.h"
 
 #include <QByteArray>
 #include <QString>

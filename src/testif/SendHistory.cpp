@@ -1,4 +1,4 @@
-#include "SendHistory.h"
+#include "testif/SendHistory.h"
 
 #include <algorithm>
 

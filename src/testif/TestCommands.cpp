@@ -1,4 +1,4 @@
-#include "TestCommands.h"
+#include "testif/TestCommands.h"
 
 namespace orvel {
 

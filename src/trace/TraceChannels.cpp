@@ -1,6 +1,6 @@
-#include "TraceChannels.h"
+#include "trace/TraceChannels.h"
 
-#include "TextUtil.h"
+#include "base/TextUtil.h"
 
 namespace orvel {
 

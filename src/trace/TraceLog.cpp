@@ -1,4 +1,4 @@
-#include "TraceLog.h"
+#include "trace/TraceLog.h"
 
 namespace orvel {
 

@@ -1,4 +1,4 @@
-#include "TraceText.h"
+#include "trace/TraceText.h"
 
 namespace orvel {
 

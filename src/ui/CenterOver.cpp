@@ -1,4 +1,4 @@
-#include "CenterOver.h"
+#include "ui/CenterOver.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "ResizeKinds.h"
+#include "ui/ResizeKinds.h"
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "ResizeMath.h"
+#include "ui/ResizeMath.h"
 
 #include <algorithm>
 #include <cmath>

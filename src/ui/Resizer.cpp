@@ -1,6 +1,6 @@
-#include "Resizer.h"
+#include "ui/Resizer.h"
 
-#include "ResizeKinds.h"
+#include "ui/ResizeKinds.h"
 
 #include <QCoreApplication>
 #include <QFrame>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ResizeMath.h"
+#include "ui/ResizeMath.h"
 
 #include <QList>
 #include <QPointer>

@@ -2,21 +2,22 @@
 // The terminal window on a simulated modem unit over a pseudo-terminal, with
 // the operator's message boxes recorded instead of shown.
 
-#include "HmlBytes.h"
-#include "SimFixture.h"
-#include "TermScreen.h"
-#include "frmTerm.h"
+#include "app/TermScreen.h"
+#include "app/frmTerm.h"
+#include "common/SimFixture.h"
+#include "modemsim/HmlBytes.h"
 
 #include <QLabel>
 #include <QTest>
 
 #include <memory>
 
+using namespace orvel;
+
 namespace termtest {
 
-using namespace orvel;
-using modemsim::HmlPacket;
-using modemsim::SimOptions;
+using orvel::modemsim::HmlPacket;
+using orvel::modemsim::SimOptions;
 
 // Records what the window tells and asks the operator; answers questions as told.
 class RecordingPrompter : public Prompter
@@ -52,7 +53,7 @@ struct Terminal
             window->close();
     }
     TermScreen &screen() { return *window->screen(); }
-    modemsim::SimUnit &unit() { return fixture.unit(); }
+    orvel::modemsim::SimUnit &unit() { return fixture.unit(); }
     // Sends bytes from the unit and waits until the window applied them.
     void stream(const QByteArray &bytes)
     {

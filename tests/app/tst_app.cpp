@@ -1,6 +1,6 @@
-#include "AppFolder.h"
-#include "CenterOver.h"
-#include "SimFixture.h"
+#include "common/SimFixture.h"
+#include "link/AppFolder.h"
+#include "ui/CenterOver.h"
 
 #include <QFile>
 #include <QProcess>
@@ -52,9 +52,9 @@ private slots:
 
 void TestApp::probeStartsSession()
 {
-    modemsim::SimOptions o;
-    o.partNumber = modemsim::PartNumberForModel(QStringLiteral("tulva"));
-    o.upload = modemsim::UploadAnswer::PwDisallowed;
+    orvel::modemsim::SimOptions o;
+    o.partNumber = orvel::modemsim::PartNumberForModel(QStringLiteral("tulva"));
+    o.upload = orvel::modemsim::UploadAnswer::PwDisallowed;
     SimFixture f(o);
     const RunResult r = runProgram({QStringLiteral("--probe"), QStringLiteral("--folder"), f.dir.path()});
     QCOMPARE(r.exitCode, 0);
@@ -64,7 +64,7 @@ void TestApp::probeStartsSession()
     QVERIFY(r.out.contains(QLatin1String("upgrade menu: visible, disabled\n")));
     QVERIFY(r.out.contains(QLatin1String("session: started\n")));
     // The probe leaves the unit's screen cancelled.
-    QTRY_COMPARE(f.unit().mode(), modemsim::SimUnit::Mode::Command);
+    QTRY_COMPARE(f.unit().mode(), orvel::modemsim::SimUnit::Mode::Command);
     // A first start writes the default port keys.
     QCOMPARE(f.settings.portCom().trimmed(), QStringLiteral("1"));
     QCOMPARE(f.settings.portSettings(), QStringLiteral("115200,n,8,1"));
@@ -72,7 +72,7 @@ void TestApp::probeStartsSession()
 
 void TestApp::probeReportsNoContact()
 {
-    modemsim::SimOptions o;
+    orvel::modemsim::SimOptions o;
     o.silent = true;
     SimFixture f(o);
     const RunResult r = runProgram({QStringLiteral("--probe"), QStringLiteral("--folder"), f.dir.path()});

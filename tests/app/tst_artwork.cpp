@@ -1,4 +1,4 @@
-#include "Artwork.h"
+#include "art/Artwork.h"
 
 #include <QCryptographicHash>
 #include <QImage>

@@ -1,5 +1,5 @@
-#include "ConnectionPanel.h"
-#include "TerminalFixture.h"
+#include "app/TerminalFixture.h"
+#include "link/ui/ConnectionPanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,8 +12,9 @@
 #include <QTimer>
 
 using namespace orvel;
-using modemsim::HmlPacket;
-using modemsim::SimOptions;
+
+using orvel::modemsim::HmlPacket;
+using orvel::modemsim::SimOptions;
 
 using namespace termtest;
 
@@ -231,7 +232,7 @@ void TestTerm::closingCancelsTheUnitsScreen()
     t.window->close();
     QCOMPARE(t.window->terminalState(), TerminalState::Closing);
     QVERIFY(!t.window->link().serialOpen());
-    QCOMPARE(t.unit().mode(), modemsim::SimUnit::Mode::Command);
+    QCOMPARE(t.unit().mode(), orvel::modemsim::SimUnit::Mode::Command);
     // The position is stored in twips.
     QVERIFY(t.fixture.settings.ReadSetting(QStringLiteral("positions"), QStringLiteral("termtop"), {}) !=
             QString());

@@ -1,7 +1,7 @@
-#include "ConsoleBox.h"
-#include "TerminalFixture.h"
-#include "TraceController.h"
-#include "frmTracer.h"
+#include "app/TerminalFixture.h"
+#include "testif/ui/ConsoleBox.h"
+#include "trace/ui/TraceController.h"
+#include "trace/ui/frmTracer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -10,6 +10,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+
+using namespace orvel;
 
 using namespace termtest;
 
@@ -176,7 +178,7 @@ void TestTermKeys::atModeFromSessionAndBack()
     WAIT_FOR_SESSION(t);
     t.window->atModeAction()->trigger();
     QCOMPARE(t.window->terminalState(), TerminalState::AtMode);
-    QTRY_COMPARE(t.unit().mode(), modemsim::SimUnit::Mode::Command);
+    QTRY_COMPARE(t.unit().mode(), orvel::modemsim::SimUnit::Mode::Command);
     auto *sendLine = t.window->findChild<QLineEdit *>(QStringLiteral("txtRawBytes"));
     QVERIFY(sendLine && sendLine->isVisible());
     sendLine->setText(QStringLiteral("ati"));

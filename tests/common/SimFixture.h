@@ -2,17 +2,19 @@
 // A simulated modem unit on a real pseudo-terminal (and optionally loopback
 // TCP), with a settings folder of its own that points the link at it.
 
-#include "ModemSim.h"
-#include "Settings.h"
+#include "modemsim/ModemSim.h"
+#include "settings/Settings.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
+using namespace orvel;
+
 struct SimFixture
 {
-    explicit SimFixture(const modemsim::SimOptions &options = {}, bool tcp = false)
+    explicit SimFixture(const orvel::modemsim::SimOptions &options = {}, bool tcp = false)
         : sim(options), settings(dir.path())
     {
         if (!dir.isValid())
@@ -30,9 +32,9 @@ struct SimFixture
         }
     }
 
-    modemsim::SimUnit &unit() { return *sim.serialUnit(); }
+    orvel::modemsim::SimUnit &unit() { return *sim.serialUnit(); }
 
     QTemporaryDir dir;
-    modemsim::ModemSim sim;
+    orvel::modemsim::ModemSim sim;
     orvel::Settings settings;
 };

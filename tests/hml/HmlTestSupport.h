@@ -1,9 +1,11 @@
 #pragma once
 
-#include "HmlDecoder.h"
-#include "HmlSink.h"
+#include "hml/HmlDecoder.h"
+#include "hml/HmlSink.h"
 
 #include <QStringList>
+
+using namespace orvel;
 
 // Records what leaves the decoder through its sink, one line per effect.
 class RecordingSink : public HmlSink

@@ -1,8 +1,10 @@
-#include "HmlTestSupport.h"
+#include "hml/HmlTestSupport.h"
 
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
+
+using namespace orvel;
 
 // Framing of the screen stream and the effects of each tag.
 class TestHmlDecoder : public QObject

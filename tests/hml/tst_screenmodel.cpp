@@ -1,6 +1,8 @@
-#include "HmlTestSupport.h"
+#include "hml/HmlTestSupport.h"
 
 #include <QTest>
+
+using namespace orvel;
 
 // Menu and choice records, the list rows made from them, and the soft keys.
 class TestScreenModel : public QObject

@@ -1,6 +1,8 @@
-#include "HmlTestSupport.h"
+#include "hml/HmlTestSupport.h"
 
 #include <QTest>
+
+using namespace orvel;
 
 // The character screen: escape sequences, text placement and reset.
 class TestVtScreen : public QObject

@@ -1,4 +1,4 @@
-#include "KeyCapture.h"
+#include "keycapture/KeyCapture.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 
 #include <memory>
+
+using namespace orvel;
 
 namespace {
 

@@ -1,8 +1,10 @@
-#include "KeySender.h"
-#include "ScreenModel.h"
-#include "VtScreen.h"
+#include "hml/KeySender.h"
+#include "hml/ScreenModel.h"
+#include "hml/VtScreen.h"
 
 #include <QTest>
+
+using namespace orvel;
 
 using orvel::KeySender;
 

@@ -1,16 +1,17 @@
-#include "LinkChannel.h"
-#include "ModemDetector.h"
-#include "PortHolder.h"
-#include "SerialPorts.h"
-#include "SimFixture.h"
+#include "common/PortHolder.h"
+#include "common/SimFixture.h"
+#include "link/LinkChannel.h"
+#include "link/ModemDetector.h"
+#include "link/SerialPorts.h"
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace orvel;
-using modemsim::SimOptions;
-using modemsim::UploadAnswer;
+
+using orvel::modemsim::SimOptions;
+using orvel::modemsim::UploadAnswer;
 
 namespace {
 
@@ -30,7 +31,7 @@ struct Detection
 SimOptions withModel(const char *name)
 {
     SimOptions o;
-    o.partNumber = modemsim::PartNumberForModel(QLatin1String(name));
+    o.partNumber = orvel::modemsim::PartNumberForModel(QLatin1String(name));
     return o;
 }
 
@@ -276,7 +277,7 @@ void TestDetect::phaseRewrittenWhenOtherPhaseWorks()
     QFile ini(d.fixture.settings.filePath());
     QVERIFY(ini.open(QIODevice::ReadOnly));
     QVERIFY2(ini.readAll().contains("mmiphase=" + after.toLatin1() + "\r\n"), qPrintable(after));
-    QCOMPARE(d.fixture.unit().mode() == modemsim::SimUnit::Mode::HmlSession, started);
+    QCOMPARE(d.fixture.unit().mode() == orvel::modemsim::SimUnit::Mode::HmlSession, started);
 }
 
 void TestDetect::detectionOverLan()

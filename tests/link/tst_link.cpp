@@ -1,7 +1,7 @@
-#include "LinkChannel.h"
-#include "PortHolder.h"
-#include "SimFixture.h"
-#include "Wait.h"
+#include "common/PortHolder.h"
+#include "common/SimFixture.h"
+#include "link/LinkChannel.h"
+#include "link/Wait.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
-#include "ConnectionPanel.h"
-#include "LinkChannel.h"
-#include "SerialPorts.h"
-#include "Settings.h"
-#include "UpDown.h"
+#include "link/LinkChannel.h"
+#include "link/SerialPorts.h"
+#include "link/ui/ConnectionPanel.h"
+#include "link/ui/UpDown.h"
+#include "settings/Settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

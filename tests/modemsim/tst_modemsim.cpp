@@ -1,17 +1,19 @@
 // The simulated unit's screen session, checked through the real decoder: what
 // the unit streams must decode into the screens it means to show.
 
-#include "HmlDecoder.h"
-#include "HmlSink.h"
-#include "ModemSim.h"
+#include "hml/HmlDecoder.h"
+#include "hml/HmlSink.h"
+#include "modemsim/ModemSim.h"
 
 #include <QRegularExpression>
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QTest>
 
-using modemsim::SimOptions;
-using modemsim::SimUnit;
+using namespace orvel;
+
+using orvel::modemsim::SimOptions;
+using orvel::modemsim::SimUnit;
 
 namespace {
 
@@ -179,7 +181,7 @@ void TestModemSim::statusOptions()
     o.simCard = option != QLatin1String("no-sim");
     o.expired = option == QLatin1String("expired");
     if (option == QLatin1String("v44") || option == QLatin1String("none"))
-        QVERIFY(modemsim::ParseCompression(option, o.compression));
+        QVERIFY(orvel::modemsim::ParseCompression(option, o.compression));
     Session s(o);
     QVERIFY(s.decoder.changes().isSet(HmlChange(change)));
     QCOMPARE(s.sink.caption, compression);
@@ -421,7 +423,7 @@ void TestModemSim::cancelLeavesSessionMidArrival()
 
 void TestModemSim::sessionOverPty()
 {
-    modemsim::ModemSim sim(quiet());
+    orvel::modemsim::ModemSim sim(quiet());
     QVERIFY2(sim.openPty(), qPrintable(sim.errorString()));
     QSerialPort port(sim.pty()->path());
     QVERIFY(port.open(QIODevice::ReadWrite));

@@ -2,16 +2,18 @@
 // the flood command, and the trace records it streams while tracing is on,
 // the last read back through the real decoder.
 
-#include "HmlDecoder.h"
-#include "HmlSink.h"
-#include "SimUnit.h"
+#include "hml/HmlDecoder.h"
+#include "hml/HmlSink.h"
+#include "modemsim/SimUnit.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
-using modemsim::SimOptions;
-using modemsim::SimTracer;
-using modemsim::SimUnit;
+using namespace orvel;
+
+using orvel::modemsim::SimOptions;
+using orvel::modemsim::SimTracer;
+using orvel::modemsim::SimUnit;
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "IniFile.h"
-#include "Settings.h"
-#include "TextUtil.h"
+#include "base/TextUtil.h"
+#include "settings/IniFile.h"
+#include "settings/Settings.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,12 +1,12 @@
 // The raw console's text rule and forms, the send history, the send line's
 // bytes, the command file, and the channel test command with its checks.
 
-#include "ChannelTest.h"
-#include "CommandFile.h"
-#include "ConsoleBuffer.h"
-#include "RawConsole.h"
-#include "SendHistory.h"
-#include "TestCommands.h"
+#include "testif/ChannelTest.h"
+#include "testif/CommandFile.h"
+#include "testif/ConsoleBuffer.h"
+#include "testif/RawConsole.h"
+#include "testif/SendHistory.h"
+#include "testif/TestCommands.h"
 
 #include <QFile>
 #include <QTemporaryDir>

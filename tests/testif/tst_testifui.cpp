@@ -1,9 +1,9 @@
 // The console box, the raw console page and the test page as the operator
 // uses them: keys, buttons, drops, and what goes out to the link.
 
-#include "ConsoleBox.h"
-#include "RawConsolePage.h"
-#include "TestPage.h"
+#include "testif/ui/ConsoleBox.h"
+#include "testif/ui/RawConsolePage.h"
+#include "testif/ui/TestPage.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 // Trace capture without windows: the shown text's limit, the log files and
 // the channel table.
 
-#include "TraceChannels.h"
-#include "TraceLog.h"
-#include "TraceText.h"
+#include "trace/TraceChannels.h"
+#include "trace/TraceLog.h"
+#include "trace/TraceText.h"
 
 #include <QFile>
 #include <QTemporaryDir>

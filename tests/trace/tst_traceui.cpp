@@ -1,10 +1,10 @@
 // The trace window, the channel windows and the "T&race" switch as the
 // terminal window drives them: control characters, records, logs, "Show Log".
 
-#include "Settings.h"
-#include "TraceController.h"
-#include "frmTraceInstance.h"
-#include "frmTracer.h"
+#include "settings/Settings.h"
+#include "trace/ui/TraceController.h"
+#include "trace/ui/frmTraceInstance.h"
+#include "trace/ui/frmTracer.h"
 
 #include <QFile>
 #include <QPlainTextEdit>

@@ -1,5 +1,5 @@
-#include "ResizeKinds.h"
-#include "Resizer.h"
+#include "ui/ResizeKinds.h"
+#include "ui/Resizer.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,12 +2,12 @@
 """Draws the terminal window's artwork as SVG files.
 
 Writes, relative to the repository root:
-  src/app/art/menu/01.svg .. 63.svg     menu entry pictures (numbered as the
+  src/art/menu/01.svg .. 63.svg     menu entry pictures (numbered as the
                                         modem unit numbers them)
-  src/app/art/softkey/01.svg .. 12.svg  soft key pictures
-  src/app/art/logo.svg                  maker's wordmark
-  src/app/art/appicon.svg               application icon
-  src/app/art/artwork.qrc               the resource file listing them by alias
+  src/art/softkey/01.svg .. 12.svg  soft key pictures
+  src/art/logo.svg                  maker's wordmark
+  src/art/appicon.svg               application icon
+  src/art/artwork.qrc               the resource file listing them by alias
 
 The SVG files are committed; run this again only to change the drawings:
     python3 tools/art/make_art.py
@@ -533,7 +533,7 @@ def app_icon():
 
 def main():
     root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-    out = os.path.normpath(os.path.join(root, "src", "app", "art"))
+    out = os.path.normpath(os.path.join(root, "src", "art"))
     files = []
 
     def write(rel, text):

@@ -1,7 +1,9 @@
-#include "HmlEventPrinter.h"
+#include "hmldump/HmlEventPrinter.h"
 
-#include "DspChannel.h"
-#include "HmlDecoder.h"
+#include "hml/HmlDecoder.h"
+#include "trace/DspChannel.h"
+
+namespace orvel {
 
 namespace {
 
@@ -200,3 +202,5 @@ void HmlEventPrinter::printFinal(HmlDecoder &decoder)
               .text("signal", decoder.changes().signalText)
               .json());
 }
+
+} // namespace orvel

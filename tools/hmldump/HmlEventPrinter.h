@@ -1,10 +1,12 @@
 #pragma once
 
-#include "HmlSink.h"
+#include "hml/HmlSink.h"
 
 #include <QByteArray>
 
 #include <cstdio>
+
+namespace orvel {
 
 class HmlDecoder;
 
@@ -29,3 +31,5 @@ private:
 
     FILE *m_out;
 };
+
+} // namespace orvel

@@ -1,14 +1,16 @@
 // hmldump: decodes a captured screen stream and prints what the terminal window
 // would be told, one JSON object per line.
 
-#include "HmlDecoder.h"
-#include "HmlEventPrinter.h"
+#include "hml/HmlDecoder.h"
+#include "hmldump/HmlEventPrinter.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 
 #include <cstdio>
+
+using namespace orvel;
 
 int main(int argc, char *argv[])
 {

@@ -4,7 +4,7 @@
 
 #include <QByteArray>
 
-namespace modemsim {
+namespace orvel::modemsim {
 
 inline QByteArray HmlPacket(const QByteArray &tag, const QByteArray &payload = {})
 {
@@ -17,4 +17,4 @@ inline QByteArray VtCursorTo(int row, int column)
     return "\x1b[" + QByteArray::number(row) + ';' + QByteArray::number(column) + 'H';
 }
 
-} // namespace modemsim
+} // namespace orvel::modemsim

@@ -1,6 +1,6 @@
-#include "ModemSim.h"
+#include "modemsim/ModemSim.h"
 
-namespace modemsim {
+namespace orvel::modemsim {
 
 ModemSim::ModemSim(const SimOptions &options, QObject *parent) : QObject(parent), m_options(options) {}
 
@@ -30,4 +30,4 @@ bool ModemSim::listenTcp(quint16 port)
     return true;
 }
 
-} // namespace modemsim
+} // namespace orvel::modemsim

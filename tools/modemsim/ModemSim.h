@@ -2,16 +2,16 @@
 // The simulated modem unit as tests and the demo use it: one unit behind a
 // pseudo-terminal and/or a loopback TCP server.
 
-#include "PtyEndpoint.h"
-#include "SimOptions.h"
-#include "SimUnit.h"
-#include "TcpEndpoint.h"
+#include "modemsim/PtyEndpoint.h"
+#include "modemsim/SimOptions.h"
+#include "modemsim/SimUnit.h"
+#include "modemsim/TcpEndpoint.h"
 
 #include <QObject>
 
 #include <memory>
 
-namespace modemsim {
+namespace orvel::modemsim {
 
 class ModemSim : public QObject
 {
@@ -39,4 +39,4 @@ private:
     QString m_error;
 };
 
-} // namespace modemsim
+} // namespace orvel::modemsim

@@ -1,4 +1,4 @@
-#include "PtyEndpoint.h"
+#include "modemsim/PtyEndpoint.h"
 
 #include <QFile>
 #include <QSocketNotifier>
@@ -10,7 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace modemsim {
+namespace orvel::modemsim {
 
 PtyEndpoint::PtyEndpoint(QObject *parent) : QObject(parent) {}
 
@@ -121,4 +121,4 @@ void PtyEndpoint::hangUp()
     m_pending.clear();
 }
 
-} // namespace modemsim
+} // namespace orvel::modemsim

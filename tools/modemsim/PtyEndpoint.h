@@ -7,7 +7,7 @@
 
 class QSocketNotifier;
 
-namespace modemsim {
+namespace orvel::modemsim {
 
 class PtyEndpoint : public QObject
 {
@@ -49,4 +49,4 @@ private:
     QSocketNotifier *m_writeNotifier = nullptr;
 };
 
-} // namespace modemsim
+} // namespace orvel::modemsim

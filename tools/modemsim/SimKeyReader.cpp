@@ -1,6 +1,6 @@
-#include "SimKeyReader.h"
+#include "modemsim/SimKeyReader.h"
 
-namespace modemsim {
+namespace orvel::modemsim {
 
 namespace {
 constexpr char Esc = 27;
@@ -48,4 +48,4 @@ void SimKeyReader::take(char c, QList<Event> &out)
     take(c, out);
 }
 
-} // namespace modemsim
+} // namespace orvel::modemsim

@@ -8,7 +8,7 @@
 #include <QByteArrayView>
 #include <QList>
 
-namespace modemsim {
+namespace orvel::modemsim {
 
 class SimKeyReader
 {
@@ -38,4 +38,4 @@ private:
     QByteArray m_pending; // "", ESC or ESC "["
 };
 
-} // namespace modemsim
+} // namespace orvel::modemsim

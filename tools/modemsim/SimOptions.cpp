@@ -1,6 +1,6 @@
-#include "SimOptions.h"
+#include "modemsim/SimOptions.h"
 
-namespace modemsim {
+namespace orvel::modemsim {
 
 QByteArray PartNumberForModel(const QString &name)
 {
@@ -52,4 +52,4 @@ bool ParseCompression(const QString &text, Compression &out)
     return true;
 }
 
-} // namespace modemsim
+} // namespace orvel::modemsim

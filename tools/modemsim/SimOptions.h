@@ -4,7 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace modemsim {
+namespace orvel::modemsim {
 
 enum class UploadAnswer
 {
@@ -54,4 +54,4 @@ bool ParseUploadAnswer(const QString &text, UploadAnswer &out);
 // "none", "v42b", "v44".
 bool ParseCompression(const QString &text, Compression &out);
 
-} // namespace modemsim
+} // namespace orvel::modemsim

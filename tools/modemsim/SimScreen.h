@@ -8,7 +8,7 @@
 
 #include <array>
 
-namespace modemsim {
+namespace orvel::modemsim {
 
 enum class SimScreenKind
 {
@@ -76,4 +76,4 @@ struct SimScreen
     }
 };
 
-} // namespace modemsim
+} // namespace orvel::modemsim

@@ -1,6 +1,6 @@
-#include "SimScreens.h"
+#include "modemsim/SimScreens.h"
 
-namespace modemsim {
+namespace orvel::modemsim {
 
 namespace {
 
@@ -136,4 +136,4 @@ SimScreens SimScreens::standard()
     return t;
 }
 
-} // namespace modemsim
+} // namespace orvel::modemsim

@@ -4,11 +4,11 @@
 // terminal's keys. standard() builds the unit's own user interface; tests and
 // later dialogues may add screens or replace them.
 
-#include "SimScreen.h"
+#include "modemsim/SimScreen.h"
 
 #include <QHash>
 
-namespace modemsim {
+namespace orvel::modemsim {
 
 class SimScreens
 {
@@ -29,4 +29,4 @@ private:
     QHash<QByteArray, SimScreen> m_screens;
 };
 
-} // namespace modemsim
+} // namespace orvel::modemsim

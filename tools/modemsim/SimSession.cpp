@@ -1,13 +1,13 @@
-#include "SimSession.h"
+#include "modemsim/SimSession.h"
 
-#include "HmlBytes.h"
+#include "modemsim/HmlBytes.h"
 
 #include <QDateTime>
 
 #include <algorithm>
 #include <array>
 
-namespace modemsim {
+namespace orvel::modemsim {
 
 namespace {
 
@@ -375,4 +375,4 @@ QByteArray SimSession::paintTable(const SimScreen &s) const
     return out + HmlPacket("<Paint>");
 }
 
-} // namespace modemsim
+} // namespace orvel::modemsim

@@ -5,16 +5,16 @@
 // contents, table line), paints the current screen as HML packets and VT text,
 // and streams the status (SimStatus) with the time every interval.
 
-#include "SimKeyReader.h"
-#include "SimOptions.h"
-#include "SimScreens.h"
-#include "SimStatus.h"
+#include "modemsim/SimKeyReader.h"
+#include "modemsim/SimOptions.h"
+#include "modemsim/SimScreens.h"
+#include "modemsim/SimStatus.h"
 
 #include <QHash>
 #include <QObject>
 #include <QTimer>
 
-namespace modemsim {
+namespace orvel::modemsim {
 
 class SimSession : public QObject
 {
@@ -84,4 +84,4 @@ private:
     QTimer m_afterMessage; // shows the current screen again once a pop-up has been read
 };
 
-} // namespace modemsim
+} // namespace orvel::modemsim

@@ -1,10 +1,10 @@
-#include "SimStatus.h"
+#include "modemsim/SimStatus.h"
 
-#include "HmlBytes.h"
+#include "modemsim/HmlBytes.h"
 
 #include <array>
 
-namespace modemsim {
+namespace orvel::modemsim {
 
 namespace {
 
@@ -136,4 +136,4 @@ QByteArray SimStatus::expand(QByteArray row) const
         .replace("%MAIL%", mail);
 }
 
-} // namespace modemsim
+} // namespace orvel::modemsim

@@ -4,13 +4,13 @@
 // information. Holds their values, gives their packets, and lets signal and
 // temperatures drift while the session runs (one step per time interval).
 
-#include "SimOptions.h"
+#include "modemsim/SimOptions.h"
 
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 
-namespace modemsim {
+namespace orvel::modemsim {
 
 class SimStatus
 {
@@ -52,4 +52,4 @@ private:
     QDate m_lastDate;
 };
 
-} // namespace modemsim
+} // namespace orvel::modemsim

@@ -1,6 +1,6 @@
-#include "SimTestMode.h"
+#include "modemsim/SimTestMode.h"
 
-namespace modemsim {
+namespace orvel::modemsim {
 
 SimTestMode::Reply SimTestMode::answer(const QByteArray &line)
 {
@@ -27,4 +27,4 @@ SimTestMode::Reply SimTestMode::answer(const QByteArray &line)
     return {{"ERROR"}};
 }
 
-} // namespace modemsim
+} // namespace orvel::modemsim

@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QList>
 
-namespace modemsim {
+namespace orvel::modemsim {
 
 class SimTestMode
 {
@@ -24,4 +24,4 @@ private:
     bool m_channelTest = false;
 };
 
-} // namespace modemsim
+} // namespace orvel::modemsim

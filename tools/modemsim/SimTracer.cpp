@@ -1,10 +1,10 @@
-#include "SimTracer.h"
+#include "modemsim/SimTracer.h"
 
-#include "HmlBytes.h"
+#include "modemsim/HmlBytes.h"
 
 #include <algorithm>
 
-namespace modemsim {
+namespace orvel::modemsim {
 
 namespace {
 
@@ -66,4 +66,4 @@ void SimTracer::tick()
         emit output(burst);
 }
 
-} // namespace modemsim
+} // namespace orvel::modemsim

@@ -6,14 +6,14 @@
 // The rate can be raised far beyond a real unit's for load tests; records are
 // sent in bursts of those due since the last tick.
 
-#include "SimOptions.h"
+#include "modemsim/SimOptions.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
-namespace modemsim {
+namespace orvel::modemsim {
 
 class SimTracer : public QObject
 {
@@ -44,4 +44,4 @@ private:
     qint64 m_sent = 0;
 };
 
-} // namespace modemsim
+} // namespace orvel::modemsim

@@ -1,10 +1,10 @@
-#include "SimUnit.h"
+#include "modemsim/SimUnit.h"
 
-#include "HmlBytes.h"
+#include "modemsim/HmlBytes.h"
 
 #include <QTimer>
 
-namespace modemsim {
+namespace orvel::modemsim {
 
 namespace {
 
@@ -270,4 +270,4 @@ void SimUnit::leaveSession()
     m_cancelSinceStart = true;
 }
 
-} // namespace modemsim
+} // namespace orvel::modemsim

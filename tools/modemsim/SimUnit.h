@@ -5,10 +5,10 @@
 // command lines from a table of handlers, so that new dialogues register their
 // commands; the screen session (SimSession) streams HML and takes the keys.
 
-#include "SimOptions.h"
-#include "SimSession.h"
-#include "SimTestMode.h"
-#include "SimTracer.h"
+#include "modemsim/SimOptions.h"
+#include "modemsim/SimSession.h"
+#include "modemsim/SimTestMode.h"
+#include "modemsim/SimTracer.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -18,7 +18,7 @@
 #include <functional>
 #include <vector>
 
-namespace modemsim {
+namespace orvel::modemsim {
 
 class SimUnit : public QObject
 {
@@ -100,4 +100,4 @@ private:
     SimTracer m_tracer;
 };
 
-} // namespace modemsim
+} // namespace orvel::modemsim

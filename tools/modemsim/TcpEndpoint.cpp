@@ -1,10 +1,10 @@
-#include "TcpEndpoint.h"
+#include "modemsim/TcpEndpoint.h"
 
-#include "SimUnit.h"
+#include "modemsim/SimUnit.h"
 
 #include <QTcpSocket>
 
-namespace modemsim {
+namespace orvel::modemsim {
 
 TcpEndpoint::TcpEndpoint(const SimOptions &options, QObject *parent) : QObject(parent), m_options(options)
 {
@@ -35,4 +35,4 @@ void TcpEndpoint::onNewConnection()
     }
 }
 
-} // namespace modemsim
+} // namespace orvel::modemsim

@@ -3,14 +3,14 @@
 // connection gets a unit of its own, as the real server starts one dialogue
 // per connection.
 
-#include "SimOptions.h"
+#include "modemsim/SimOptions.h"
 
 #include <QObject>
 #include <QTcpServer>
 
 #include <functional>
 
-namespace modemsim {
+namespace orvel::modemsim {
 
 class SimUnit;
 
@@ -41,4 +41,4 @@ private:
     int m_connections = 0;
 };
 
-} // namespace modemsim
+} // namespace orvel::modemsim

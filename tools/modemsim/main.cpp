@@ -2,7 +2,7 @@
 // hardware. It serves a pseudo-terminal (serial access) and/or a loopback TCP
 // port (LAN access) and can misbehave on request.
 
-#include "ModemSim.h"
+#include "modemsim/ModemSim.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -13,7 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-using namespace modemsim;
+using namespace orvel::modemsim;
 
 namespace {
 

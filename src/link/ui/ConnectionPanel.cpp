@@ -1,11 +1,11 @@
-#include "ConnectionPanel.h"
+#include "link/ui/ConnectionPanel.h"
 
-#include "LinkChannel.h"
-#include "SerialPorts.h"
-#include "Settings.h"
-#include "TextUtil.h"
-#include "Twips.h"
-#include "UpDown.h"
+#include "base/TextUtil.h"
+#include "link/LinkChannel.h"
+#include "link/SerialPorts.h"
+#include "link/ui/UpDown.h"
+#include "settings/Settings.h"
+#include "ui/Twips.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -47,7 +47,7 @@ QLineEdit *spinnerIn(QGroupBox *frame, UpDown *updown, bool readOnly, const QStr
 
 } // namespace
 
-ConnectionPanel::ConnectionPanel(LinkChannel &link, const Settings &settings, QWidget *parent)
+ConnectionPanel::ConnectionPanel(LinkChannel &link, Settings &settings, QWidget *parent)
     : QWidget(parent), m_link(link), m_settings(settings)
 {
     resize(px(this, 8650), px(this, 2500));

@@ -24,7 +24,7 @@ class ConnectionPanel : public QWidget
     Q_OBJECT
 
 public:
-    ConnectionPanel(LinkChannel &link, const Settings &settings, QWidget *parent = nullptr);
+    ConnectionPanel(LinkChannel &link, Settings &settings, QWidget *parent = nullptr);
 
     // Fills the serial page from the port.
     void PortPanelRefresh();
@@ -68,7 +68,7 @@ private:
     void fillDevices();
 
     LinkChannel &m_link;
-    const Settings &m_settings;
+    Settings &m_settings;
     QTabBar *m_tabs;
     QWidget *m_serialFrame;
     QWidget *m_lanFrame;

@@ -1,4 +1,4 @@
-#include "UpDown.h"
+#include "link/ui/UpDown.h"
 
 #include <QResizeEvent>
 #include <QToolButton>

@@ -1,4 +1,4 @@
-#include "ConsoleBox.h"
+#include "testif/ui/ConsoleBox.h"
 
 #include <QKeyEvent>
 #include <QScrollBar>

@@ -5,7 +5,7 @@
 // shown once per turn of the event loop, so a flood of small arrivals costs
 // one redraw per turn, not one per arrival.
 
-#include "ConsoleBuffer.h"
+#include "testif/ConsoleBuffer.h"
 
 #include <QPlainTextEdit>
 #include <QTimer>

@@ -1,6 +1,6 @@
-#include "RawConsolePage.h"
+#include "testif/ui/RawConsolePage.h"
 
-#include "ConsoleBox.h"
+#include "testif/ui/ConsoleBox.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

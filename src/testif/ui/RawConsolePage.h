@@ -4,7 +4,7 @@
 // what is to go to the modem unit out through sendBytes and shows what
 // arrives in the console box it is given, in the chosen base.
 
-#include "RawConsole.h"
+#include "testif/RawConsole.h"
 
 #include <QWidget>
 

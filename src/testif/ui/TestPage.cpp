@@ -1,6 +1,6 @@
-#include "TestPage.h"
+#include "testif/ui/TestPage.h"
 
-#include "TestCommands.h"
+#include "testif/TestCommands.h"
 
 #include <QCheckBox>
 #include <QDragEnterEvent>

@@ -5,8 +5,8 @@
 // trace buttons. Everything for the modem unit goes out through sendBytes;
 // the unit's answers appear in the console box the window shows beside it.
 
-#include "ChannelTest.h"
-#include "CommandFile.h"
+#include "testif/ChannelTest.h"
+#include "testif/CommandFile.h"
 
 #include <QWidget>
 

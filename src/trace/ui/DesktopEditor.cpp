@@ -1,4 +1,4 @@
-#include "DesktopEditor.h"
+#include "trace/ui/DesktopEditor.h"
 
 #include <QDesktopServices>
 #include <QProcess>

@@ -1,16 +1,16 @@
-#include "TraceController.h"
+#include "trace/ui/TraceController.h"
 
-#include "DesktopEditor.h"
-#include "Settings.h"
-#include "TraceChannels.h"
-#include "frmTraceInstance.h"
-#include "frmTracer.h"
+#include "settings/Settings.h"
+#include "trace/TraceChannels.h"
+#include "trace/ui/DesktopEditor.h"
+#include "trace/ui/frmTraceInstance.h"
+#include "trace/ui/frmTracer.h"
 
 #include <QWidget>
 
 namespace orvel {
 
-TraceController::TraceController(const Settings &settings, QWidget *terminal, QObject *parent)
+TraceController::TraceController(Settings &settings, QWidget *terminal, QObject *parent)
     : QObject(parent), m_settings(settings), m_terminal(terminal), m_launcher(&DesktopEditor::Open)
 {
 }

@@ -4,7 +4,7 @@
 // The window hands it the decoder's trace records and puts the control
 // characters it emits on the link.
 
-#include "frmTracer.h"
+#include "trace/ui/frmTracer.h"
 
 #include <QObject>
 #include <QPointer>
@@ -30,7 +30,7 @@ public:
     using EditorLauncher = std::function<bool(const QString &path)>;
 
     // terminal: the terminal window, given the focus back when tracing starts.
-    TraceController(const Settings &settings, QWidget *terminal, QObject *parent = nullptr);
+    TraceController(Settings &settings, QWidget *terminal, QObject *parent = nullptr);
     ~TraceController() override;
 
     // Tests replace the desktop's editor.
@@ -71,7 +71,7 @@ private:
     void onFlush();
     void showLog(const QString &path);
 
-    const Settings &m_settings;
+    Settings &m_settings;
     QWidget *m_terminal;
     EditorLauncher m_launcher;
     bool m_traceActive = false;

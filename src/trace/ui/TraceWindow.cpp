@@ -1,6 +1,6 @@
-#include "TraceWindow.h"
+#include "trace/ui/TraceWindow.h"
 
-#include "Twips.h"
+#include "ui/Twips.h"
 
 #include <QCloseEvent>
 #include <QPlainTextEdit>

@@ -6,8 +6,8 @@
 // turn of the event loop, when the log is also flushed, so a flood of
 // records costs one redraw and one write per turn.
 
-#include "TraceLog.h"
-#include "TraceText.h"
+#include "trace/TraceLog.h"
+#include "trace/TraceText.h"
 
 #include <QTimer>
 #include <QWidget>

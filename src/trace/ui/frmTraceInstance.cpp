@@ -1,6 +1,6 @@
-#include "frmTraceInstance.h"
+#include "trace/ui/frmTraceInstance.h"
 
-#include "TraceChannels.h"
+#include "trace/TraceChannels.h"
 
 #include <QPushButton>
 

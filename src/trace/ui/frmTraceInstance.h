@@ -3,7 +3,7 @@
 // (1..10), with its own log "trace N.log" in the program folder. Closing it
 // only hides it; the next record for its channel loads it again.
 
-#include "TraceWindow.h"
+#include "trace/ui/TraceWindow.h"
 
 namespace orvel {
 

@@ -1,16 +1,16 @@
-#include "frmTracer.h"
+#include "trace/ui/frmTracer.h"
 
-#include "Settings.h"
-#include "TextUtil.h"
-#include "TraceChannels.h"
-#include "Twips.h"
+#include "base/TextUtil.h"
+#include "settings/Settings.h"
+#include "trace/TraceChannels.h"
+#include "ui/Twips.h"
 
 #include <QCloseEvent>
 #include <QPushButton>
 
 namespace orvel {
 
-frmTracer::frmTracer(const Settings &settings, QWidget *parent)
+frmTracer::frmTracer(Settings &settings, QWidget *parent)
     : TraceWindow(TraceChannels::GeneralLogPath(settings.folder()),
                   TraceChannels::PrevLogPath(settings.folder()), parent),
       m_settings(settings)

@@ -4,7 +4,7 @@
 // settings. The TraceController shows it, feeds it and tells the unit when
 // tracing stops.
 
-#include "TraceWindow.h"
+#include "trace/ui/TraceWindow.h"
 
 namespace orvel {
 
@@ -15,7 +15,7 @@ class frmTracer : public TraceWindow
     Q_OBJECT
 
 public:
-    explicit frmTracer(const Settings &settings, QWidget *parent = nullptr);
+    explicit frmTracer(Settings &settings, QWidget *parent = nullptr);
 
     // A general trace record: shown as it is, logged with CR LF.
     void TraceText(const QByteArray &text);
@@ -35,7 +35,7 @@ protected:
 private:
     void storePosition();
 
-    const Settings &m_settings;
+    Settings &m_settings;
 };
 
 } // namespace orvel

@@ -1,12 +1,14 @@
-#include "Settings.h"
-#include "Twips.h"
-#include "frmAbout.h"
+#include "settings/Settings.h"
+#include "ui/Twips.h"
+#include "ui/frmAbout.h"
 
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+using namespace orvel;
 
 using orvel::frmAbout;
 using orvel::Settings;

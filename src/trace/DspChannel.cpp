@@ -1,10 +1,12 @@
-#include "DspChannel.h"
+#include "trace/DspChannel.h"
 
-#include "HmlText.h"
+#include "hml/HmlText.h"
 
 #include <QLibrary>
 
 #include <cmath>
+
+namespace orvel {
 
 DspChannel::DspChannel(QString libraryName) : m_libraryName(std::move(libraryName)) {}
 
@@ -42,3 +44,5 @@ void DspChannel::DspSend(QByteArrayView text)
     if (m_function)
         m_function(words->data());
 }
+
+} // namespace orvel

@@ -1,7 +1,9 @@
-#include "DspChannel.h"
+#include "trace/DspChannel.h"
 
 #include <QLibrary>
 #include <QTest>
+
+using namespace orvel;
 
 // DSP information: the word conversion and the hand-over to the outside library.
 class TestDspChannel : public QObject

@@ -1,8 +1,8 @@
-#include "frmAbout.h"
+#include "ui/frmAbout.h"
 
-#include "Artwork.h"
-#include "Settings.h"
-#include "Twips.h"
+#include "art/Artwork.h"
+#include "settings/Settings.h"
+#include "ui/Twips.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace orvel {
+
 // Hands the modem unit's DSP information to the outside DSP library. The window
 // calls DspSend with the text of each DSP information packet it applies; the
 // library is loaded by name on the first message, and a missing library or
@@ -33,3 +35,5 @@ private:
     bool m_loaded = false;
     MessageFunction m_function = nullptr;
 };
+
+} // namespace orvel
