@@ -105,7 +105,7 @@ int main(int argc, char *argv[])
         w.start();
         for (int i = 0; i < rounds; ++i) {
             window.link().rx().RxAppend(make(i));
-            window.InboundDispatch();
+            window.session().InboundDispatch();
         }
         const double cpu = (cpuSeconds() - c0) / rounds;
         std::printf("%s: %.0f us CPU per screen, %.1f ms wall per screen (%d screens)\n", what, cpu * 1e6,

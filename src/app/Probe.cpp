@@ -1,8 +1,6 @@
 #include "app/Probe.h"
 
-#include "link/LinkChannel.h"
-#include "link/ModemDetector.h"
-#include "link/SerialPorts.h"
+#include "session/TermSession.h"
 #include "settings/Settings.h"
 
 #include <QTextStream>
@@ -11,43 +9,46 @@ namespace orvel {
 
 namespace {
 
-// A host that keeps everything in the receive buffer for the pollers, as the
-// terminal window does while it connects.
-class ConnectingHost : public LinkHost
+// No window is active: the session does not start its first connect by
+// itself, the probe restarts it as the Mode menu would.
+class ProbeFront : public SessionFront
 {
 public:
-    TerminalState terminalState() const override { return TerminalState::Connecting; }
-    void setDataSeen() override {}
-    void InboundDispatch() override {}
+    bool frontActive() const override { return false; }
 };
 
 } // namespace
 
-ProbeReport RunProbe(Settings &settings)
+ProbeReport RunProbe(Settings &settings, QTextStream *failures)
 {
-    ConnectingHost host;
-    LinkChannel link(settings);
-    link.setHost(&host);
-    ApplySerialSettings(link, settings);
-    link.LinkClose();
+    ProbeFront front;
+    TermSession session(settings);
+    session.setFront(&front);
+    if (failures) {
+        QObject::connect(&session, &TermSession::popUp, &session, [failures](const QString &text) {
+            *failures << QString(text).replace(QLatin1Char('|'), QLatin1Char(' ')) << '\n';
+            failures->flush();
+        });
+    }
+    session.Start();
 
-    ModemDetector detector(link, settings);
     ProbeReport report;
+    const LinkChannel &link = session.link();
     report.device = link.lanAccess()
                         ? QStringLiteral("LAN %1:%2").arg(settings.lanAddress(), settings.lanPort())
                         : link.serialDevice();
-    report.detection = detector.DetectModem();
+    session.state_await_hml_intro();
+    const ModemDetector &detector = session.detector();
+    report.detection = session.lastDetection();
     report.model = detector.TerminalModel();
     report.title = detector.ModelTitle();
-    if (report.detection == QLatin1String("ok"))
-        report.sessionStarted = detector.StartHmlSession();
+    report.sessionStarted = session.state() == TerminalState::Session;
     report.upgradeVisible = detector.upgradeVisible();
     report.upgradeEnabled = detector.upgradeEnabled();
 
-    // Leave the unit as found: its screen cancelled, the link closed.
-    if (report.sessionStarted)
-        link.LinkCancel();
-    link.LinkClose();
+    // Leave the unit as the window leaves it at shutdown: its screen
+    // cancelled, the link closed.
+    session.Close();
     return report;
 }
 

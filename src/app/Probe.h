@@ -1,6 +1,7 @@
 #pragma once
-// The link check behind "OrvelMobile --probe": detects the modem unit and
-// starts its screen session with the stored settings, without a window.
+// The link check behind "OrvelMobile --probe": the terminal session without a
+// window, started with the stored settings and restarted as the Mode menu's
+// "Terminal MMI" does; then shut down as the window would.
 
 #include <QString>
 
@@ -21,7 +22,8 @@ struct ProbeReport
     QString device; // what was opened: "LAN host:port" or the serial device
 };
 
-ProbeReport RunProbe(Settings &settings);
+// The session's pop-up messages (why it did not start) go to failures when given.
+ProbeReport RunProbe(Settings &settings, QTextStream *failures = nullptr);
 void PrintProbeReport(const ProbeReport &report, QTextStream &out);
 
 } // namespace orvel

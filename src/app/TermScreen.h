@@ -4,7 +4,7 @@
 // strip. It draws from the screen model and the character screen that the
 // stream decoder keeps; the terminal window decides when (ApplyHmlChanges).
 
-#include "link/TerminalState.h"
+#include "session/TerminalState.h"
 
 #include <QWidget>
 

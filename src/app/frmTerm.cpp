@@ -2,11 +2,9 @@
 
 #include "app/TermScreen.h"
 #include "base/TextUtil.h"
-#include "link/SerialPorts.h"
-#include "link/Wait.h"
+#include "keycapture/KeyCapture.h"
 #include "link/ui/ConnectionPanel.h"
 #include "settings/Settings.h"
-#include "testif/TestCommands.h"
 #include "testif/ui/ConsoleBox.h"
 #include "testif/ui/RawConsolePage.h"
 #include "trace/ui/TraceController.h"
@@ -32,33 +30,18 @@ QString latin1(const QByteArray &bytes)
     return QString::fromLatin1(bytes);
 }
 
-QTimer *makeTimer(QObject *parent, int ms, bool singleShot = false)
-{
-    auto *t = new QTimer(parent);
-    t->setInterval(ms);
-    t->setSingleShot(singleShot);
-    return t;
-}
-
 } // namespace
 
 frmTerm::frmTerm(Settings &settings, QWidget *parent)
-    : QMainWindow(parent), m_settings(settings), m_link(settings), m_detector(m_link, settings),
-      m_keys({[this] { m_link.LinkOpen(); }, [this](const QByteArray &b) { m_link.LinkSend(b); },
-              [this] { m_link.RxDiscard(); },
-              [this] {
-                  m_screen->RefreshPending = true;
-                  m_tmrRefresh->start();
-              }},
-             m_decoder.screen(), m_decoder.model()),
-      m_prompter(std::make_unique<Prompter>())
+    : QMainWindow(parent), m_settings(settings), m_session(settings), m_prompter(std::make_unique<Prompter>())
 {
     setObjectName(QStringLiteral("frmTerm"));
-    m_link.setHost(this);
-    m_decoder.setSink(this);
+    m_session.setFront(this);
+    m_session.decoder().setSink(this);
 
+    HmlDecoder &decoder = m_session.decoder();
     m_screen = new TermScreen(
-        settings, m_decoder.model(), m_decoder.screen(), [this] { return m_state; }, this);
+        settings, decoder.model(), decoder.screen(), [this] { return m_session.state(); }, this);
     // The screen on top, the auxiliary panel (panel modes) under it.
     auto *central = new QWidget(this);
     auto *column = new QVBoxLayout(central);
@@ -69,20 +52,14 @@ frmTerm::frmTerm(Settings &settings, QWidget *parent)
     buildAuxPanel();
     column->addWidget(m_aux, 0);
 
-    m_tmrStart = makeTimer(this, 100, true);
-    m_tmrWatchdog = makeTimer(this, 8000);
-    m_tmrRefresh = makeTimer(this, 800);
-    m_tmrSpawnBook = makeTimer(this, 250, true);
-    m_tmrResize = makeTimer(this, 200, true);
-    connect(m_tmrStart, &QTimer::timeout, this, &frmTerm::FirstConnect);
-    connect(m_tmrWatchdog, &QTimer::timeout, this, &frmTerm::watchdogTick);
-    connect(m_tmrRefresh, &QTimer::timeout, this, &frmTerm::refreshTick);
-    connect(m_tmrSpawnBook, &QTimer::timeout, this, &frmTerm::phoneBookRequested);
+    m_tmrResize = new QTimer(this);
+    m_tmrResize->setInterval(200);
+    m_tmrResize->setSingleShot(true);
     // Once, shortly after start-up: the screen's controls are registered for
     // proportional resizing and zooming becomes possible.
     connect(m_tmrResize, &QTimer::timeout, this, [this] {
         m_tmrResize->stop();
-        if (m_state == TerminalState::Closing)
+        if (m_session.state() == TerminalState::Closing)
             return;
         m_rez.Register(m_screen);
         m_mnuZoomIn->setEnabled(true);
@@ -90,31 +67,22 @@ frmTerm::frmTerm(Settings &settings, QWidget *parent)
     });
     m_screen->installEventFilter(this);
 
-    connect(&m_detector, &ModemDetector::applicationTitleChanged, this, &frmTerm::setApplicationTitle);
-    connect(&m_detector, &ModemDetector::linkIndicatorBlanked, this,
-            [this] { m_screen->setLinkIndicator(QString(), QString()); });
-    connect(&m_detector, &ModemDetector::upgradeEntryChanged, this, [this](bool visible, bool enabled) {
-        m_mnuUpgrade->setVisible(visible);
-        m_mnuUpgrade->setEnabled(enabled);
-    });
-
     buildMenus();
     wireKeyboard();
+    wireSession();
 
-    // Start-up, in order.
-    m_link.RxClear();
+    // Start-up: the window's part, then the session's.
     syncSoundMenu();
     ApplyMenuVisibility();
     RestoreWindowPosition();
-    setApplicationTitle(QString());
-    m_settings.PreparePrintFile();
-    ApplySerialSettings(m_link, m_settings);
+    m_session.Start();
     m_pageConnection->PortPanelRefresh();
-    ResetToConnecting();
+    CompactWindow();
+    m_screen->ClearPopUp();
+    m_screen->SetFramePositions();
+    m_aux->hide();
     m_screen->RefreshPending = false;
-    m_tmrStart->start();
     m_tmrResize->start();
-    m_detector.setTerminalModel(ModemDetector::UnknownModel);
     if (m_settings.brand() != QLatin1String("Hovra"))
         m_screen->setBrandLogo(m_settings.folder() + QLatin1Char('/') + m_settings.logo());
     m_screen->setGpsShown(m_settings.showGps());
@@ -123,14 +91,58 @@ frmTerm::frmTerm(Settings &settings, QWidget *parent)
 
 frmTerm::~frmTerm()
 {
-    m_link.setHost(nullptr);
-    m_decoder.setSink(nullptr);
+    m_panelLoan.reset();
+    m_session.setFront(nullptr);
+    m_session.decoder().setSink(nullptr);
 }
 
-void frmTerm::setApplicationTitle(const QString &title)
+// What the session reports, drawn.
+void frmTerm::wireSession()
 {
-    m_appTitle = title;
-    setWindowTitle(title);
+    TermSession *s = &m_session;
+    connect(s, &TermSession::stateChanged, this, &frmTerm::UpdateModeMenu);
+    connect(s, &TermSession::popUp, m_screen, &TermScreen::ShowPopUp);
+    connect(s, &TermSession::busyChanged, this, [](bool busy) {
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
+    connect(s, &TermSession::preparingDetection, this, &frmTerm::prepareForDetection);
+    connect(s, &TermSession::sessionEntered, this, [this] {
+        if (isActiveWindow())
+            m_keyCapture->setFocus();
+    });
+    connect(s, &TermSession::wentOffline, this, &frmTerm::showOffline);
+    connect(s, &TermSession::timersStopped, this, &frmTerm::StopTimers);
+    connect(s, &TermSession::textLinesChanged, m_screen, &TermScreen::RedrawTextLines);
+    connect(s, &TermSession::linkIndicatorChanged, m_screen, &TermScreen::setLinkIndicator);
+    connect(s, &TermSession::applicationTitleChanged, this, &QWidget::setWindowTitle);
+    connect(s, &TermSession::captionChanged, this, &QWidget::setWindowTitle);
+    connect(s, &TermSession::upgradeEntryChanged, this, [this](bool visible, bool enabled) {
+        m_mnuUpgrade->setVisible(visible);
+        m_mnuUpgrade->setEnabled(enabled);
+    });
+    connect(s, &TermSession::screenChange, this, &frmTerm::applyChange);
+    connect(s, &TermSession::consoleText, this, [this](const QByteArray &text) {
+        if (m_session.state() == TerminalState::AtMode)
+            m_pageConsole->showReceived(latin1(text));
+        else
+            m_txtRx->ConsoleAppend(latin1(text));
+    });
+    connect(s, &TermSession::refreshStarted, this, [this] { m_screen->RefreshPending = true; });
+    connect(s, &TermSession::refreshEnded, this, [this] { m_screen->RefreshPending = false; });
+    connect(s, &TermSession::portSetupRequested, this, &frmTerm::EnterPortSetup);
+}
+
+void frmTerm::tell(const QString &text)
+{
+    m_prompter->message(this, applicationTitle(), text);
+}
+
+bool frmTerm::ask(const QString &text)
+{
+    return m_prompter->question(this, applicationTitle(), text);
 }
 
 void frmTerm::RestoreWindowPosition()
@@ -166,17 +178,6 @@ void frmTerm::CompactWindow()
     }
 }
 
-void frmTerm::ResetToConnecting()
-{
-    m_state = TerminalState::Connecting;
-    CompactWindow();
-    m_screen->ClearPopUp();
-    m_screen->SetFramePositions();
-    m_aux->hide();
-    m_link.LinkClose();
-    m_decoder.screen().VtReset();
-}
-
 void frmTerm::FocusScreen()
 {
     if (!isActiveWindow())
@@ -187,150 +188,40 @@ void frmTerm::FocusScreen()
         m_screen->keyTarget()->setFocus();
 }
 
-void frmTerm::StopAllTimers()
+// The window's own timers; the session stops its own before it asks for this.
+void frmTerm::StopTimers()
 {
-    for (QTimer *t : {m_tmrStart, m_tmrWatchdog, m_tmrRefresh, m_tmrSpawnBook, m_pageConsole->tmrRepeater()})
-        t->stop();
+    m_pageConsole->tmrRepeater()->stop();
     m_screen->popUpTimer()->stop();
     m_screen->ClearPopUp();
 }
 
 void frmTerm::UpdateModeMenu()
 {
-    m_mnuTerminal->setChecked(m_state == TerminalState::Session);
-    m_mnuPort->setChecked(m_state == TerminalState::PortSetup);
-    m_mnuAtMode->setChecked(m_state == TerminalState::AtMode);
-    m_mnuTest->setChecked(m_state == TerminalState::TestInterface);
+    const TerminalState state = m_session.state();
+    m_mnuTerminal->setChecked(state == TerminalState::Session);
+    m_mnuPort->setChecked(state == TerminalState::PortSetup);
+    m_mnuAtMode->setChecked(state == TerminalState::AtMode);
+    m_mnuTest->setChecked(state == TerminalState::TestInterface);
 }
 
-void frmTerm::FirstConnect()
+// The screen as detection leaves it: no panel page, no console, compact,
+// focused, soft keys shown.
+void frmTerm::prepareForDetection()
 {
-    m_tmrStart->stop();
-    if (!isActiveWindow() || m_state == TerminalState::Closing)
-        return; // detection then starts from the Mode menu
-
-    m_txtRx->hide();
-    showScreenForDetection();
-    m_link.LinkClose();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString result = m_detector.DetectModem();
-    QApplication::restoreOverrideCursor();
-
-    if (result == QLatin1String("ok")) {
-        if (m_state == TerminalState::Offline || m_state == TerminalState::Closing)
-            return;
-        // Over LAN access an unconfirmed first start leaves the window connecting.
-        startConfirmedSession(true);
-    } else if (result == QLatin1String("busy")) {
-        if (isVisible() && m_state != TerminalState::Offline && m_state != TerminalState::Closing)
-            m_screen->ShowPopUp(QStringLiteral("Port is busy - check running applications"));
-    } else if (result == QLatin1String("none")) {
-        if (isVisible() && m_state != TerminalState::Offline && m_state != TerminalState::Closing) {
-            m_prompter->message(this, m_appTitle, QStringLiteral("No contact - please check connections"));
-            m_tmrWatchdog->start();
-            m_state = TerminalState::NoContact;
-        }
-    } else if (result == QLatin1String("check speed")) {
-        if (isVisible() && m_state != TerminalState::Offline &&
-            m_prompter->question(this, m_appTitle,
-                                 QStringLiteral("Bad response - try and autodetect modem?"))) {
-            EnterPortSetup();
-            m_state = TerminalState::NoContact;
-        }
-    }
-}
-
-void frmTerm::state_await_hml_intro()
-{
-    if (m_state == TerminalState::TestInterface) {
-        m_link.LinkSend(TestCommands::TestQuit());
-        m_link.LinkCancel();
-        WaitSeconds(0.005);
-    }
     hidePages();
-    m_link.LinkClose();
     m_txtRx->hide();
-    m_state = TerminalState::Connecting;
-    m_link.RxClear();
-    showScreenForDetection();
-    UpdateModeMenu();
-
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString result = m_detector.DetectModem();
-    if (result == QLatin1String("ok")) {
-        startConfirmedSession(false);
-    } else if (result == QLatin1String("none")) {
-        m_screen->ShowPopUp(QStringLiteral("No response.|Check connection to modem"));
-        m_state = TerminalState::NoContact;
-    } else if (result == QLatin1String("check speed")) {
-        m_screen->ShowPopUp(QStringLiteral("Invalid response at ") + m_link.SerialSettings() +
-                            QStringLiteral("|Check parameters and try again"));
-    }
-    QApplication::restoreOverrideCursor();
-}
-
-// The screen as detection leaves it: compact, focused, soft keys shown.
-void frmTerm::showScreenForDetection()
-{
     CompactWindow();
     FocusScreen();
     m_screen->navFrame()->raise();
     m_screen->keysFrame()->show();
 }
 
-// After an "ok" detection: the session starts if the unit confirms it; else
-// the window goes offline with the link closed (with onlyOverSerial, only when
-// the serial port is open).
-void frmTerm::startConfirmedSession(bool onlyOverSerial)
-{
-    DataSeen = false;
-    if (m_detector.StartHmlSession()) {
-        EnterSession();
-    } else if (!onlyOverSerial || m_link.serialOpen()) {
-        m_screen->ShowPopUp(QStringLiteral("No Valid Response"));
-        GoOffline();
-        m_link.LinkClose();
-    }
-}
-
-void frmTerm::EnterSession()
-{
-    m_tmrWatchdog->start();
-    m_keys.RequestFullRedraw();
-    if (isActiveWindow())
-        m_screen->keyTarget()->setFocus();
-    m_state = TerminalState::Session;
-    ResumeSession = true;
-    UpdateModeMenu();
-    WaitSeconds(0.2);
-    m_link.LinkSend(KeySender::FullRedrawSequence);
-    showSessionLinkIndicator();
-}
-
-void frmTerm::showSessionLinkIndicator()
-{
-    if (m_link.lanAccess()) {
-        const QTcpSocket &s = m_link.sock();
-        m_screen->setLinkIndicator(QStringLiteral("LAN"),
-                                   QStringLiteral("Local address ") + s.localAddress().toString() +
-                                       QStringLiteral(" server ") + s.peerAddress().toString() +
-                                       QStringLiteral(" port ") + QString::number(s.peerPort()));
-    } else {
-        m_screen->setLinkIndicator(QStringLiteral("COM") + QString::number(m_link.CommPort()),
-                                   QStringLiteral(" access is via serial port"));
-    }
-}
-
-void frmTerm::GoOffline()
+void frmTerm::showOffline()
 {
     m_pageConnection->hide();
     m_trace->CloseTrace();
-    m_decoder.screen().VtReset();
-    StopAllTimers();
     m_screen->HideIndicators();
-    ResumeSession = false;
-    if (m_state == TerminalState::Session)
-        m_link.LinkCancel();
     m_screen->HideMenu();
     m_screen->RedrawTextLines();
     m_screen->RedrawSoftKeys();
@@ -339,60 +230,6 @@ void frmTerm::GoOffline()
     m_txtRx->hide();
     m_screen->navFrame()->show();
     m_screen->navFrame()->raise();
-    DataSeen = false;
-    m_state = TerminalState::Offline;
-    UpdateModeMenu();
-}
-
-void frmTerm::watchdogTick()
-{
-    if (!DataSeen) {
-        m_link.LinkClose();
-        // Open the serial port again (an unplugged adapter closed it) and drop
-        // what waits in it.
-        m_link.ReopenSerial();
-        m_screen->ShowPopUp(QStringLiteral("Trying to connect"));
-        m_decoder.screen().VtReset();
-        m_screen->RedrawTextLines();
-        state_await_hml_intro();
-    }
-    DataSeen = false;
-    const QString unitInfo = latin1(m_decoder.changes().unitInfoText);
-    setWindowTitle(unitInfo.isEmpty() ? m_appTitle : m_appTitle + QLatin1Char(' ') + unitInfo);
-}
-
-void frmTerm::refreshTick()
-{
-    m_screen->RefreshPending = false;
-    m_tmrRefresh->stop();
-    if (m_state == TerminalState::Closing)
-        return;
-    m_keys.SendRefreshRequest();
-    m_decoder.screen().VtMarkAllDirty();
-    m_screen->RedrawTextLines();
-}
-
-void frmTerm::InboundDispatch()
-{
-    switch (m_state) {
-    case TerminalState::TestInterface:
-        m_txtRx->ConsoleAppend(latin1(m_link.RxTake()));
-        break;
-    case TerminalState::AtMode:
-        m_pageConsole->showReceived(latin1(m_link.RxTake()));
-        break;
-    case TerminalState::Session:
-        m_decoder.HmlFeed(m_link.RxTake());
-        ApplyHmlChanges();
-        break;
-    default:
-        break;
-    }
-}
-
-void frmTerm::ApplyHmlChanges()
-{
-    m_decoder.takeChanges([this](HmlChange change) { applyChange(change); });
 }
 
 void frmTerm::beep(qint16 tone)
@@ -408,7 +245,7 @@ void frmTerm::beep(qint16 tone)
 
 void frmTerm::applyChange(HmlChange change)
 {
-    ScreenChanges &c = m_decoder.changes();
+    const ScreenChanges &c = m_session.decoder().changes();
     TermScreen &s = *m_screen;
     switch (change) {
     case HmlChange::Tone:
@@ -441,19 +278,8 @@ void frmTerm::applyChange(HmlChange change)
         s.SetMenuIconSpacing();
         break;
     case HmlChange::Table:
+    case HmlChange::Screen:
         s.ReturnToDisplay();
-        break;
-    case HmlChange::PrintStarted:
-        emit printStarted();
-        break;
-    case HmlChange::PrintLine: {
-        const QByteArray text = c.printLineText;
-        c.printLineText.clear();
-        emit printLine(text);
-        break;
-    }
-    case HmlChange::PrintFinished:
-        emit printFinished(c.printJobText);
         break;
     case HmlChange::NoMail:
         s.setMailShown(false);
@@ -464,7 +290,6 @@ void frmTerm::applyChange(HmlChange change)
         break;
     case HmlChange::Time:
         s.showTime(latin1(c.timeText), latin1(c.zoneText), c.longDateText());
-        DataSeen = true;
         break;
     case HmlChange::SimIn:
         s.setSimShown(true);
@@ -478,37 +303,17 @@ void frmTerm::applyChange(HmlChange change)
     case HmlChange::Position:
         s.setPosition(latin1(c.positionText));
         break;
-    case HmlChange::UnitInfo:
-        setWindowTitle(m_appTitle + QLatin1Char(' ') + latin1(c.unitInfoText));
-        break;
-    case HmlChange::DspInfo:
-        m_dsp.DspSend(c.dspInfoText);
-        break;
-    case HmlChange::Screen:
-        s.ReturnToDisplay();
-        break;
     case HmlChange::Temp:
         s.ShowTemperature(c.tempText);
         break;
     case HmlChange::PsuTemp:
         s.ShowPsuTemperature(c.psuTempText);
         break;
-    case HmlChange::UserInfo:
-        m_mnuUpgrade->setEnabled(!Like(c.userInfoText.toUpper(), QByteArray("*USER*")));
-        break;
     case HmlChange::SpotInfo:
         s.setSpotInfo(latin1(c.spotInfoText));
         break;
-    case HmlChange::Expired:
-        setWindowTitle(m_appTitle + QStringLiteral(" (Modem version expired)"));
-        break;
-    case HmlChange::Shutdown:
-        GoOffline();
-        m_link.LinkClose();
-        break;
-    case HmlChange::BookMode:
-        m_tmrSpawnBook->start();
-        break;
+    default:
+        break; // the session's own (print pieces, caption, DSP, shutdown, phone book)
     }
 }
 
@@ -533,7 +338,7 @@ void frmTerm::compressionChanged(const QByteArray &caption, bool visible, const 
 void frmTerm::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::WindowStateChange && isMinimized())
-        StopAllTimers();
+        m_session.StopAllTimers();
     if (event->type() == QEvent::ActivationChange && !isActiveWindow())
         SaveWindowPosition();
     QMainWindow::changeEvent(event);
@@ -568,17 +373,8 @@ bool frmTerm::eventFilter(QObject *watched, QEvent *event)
 
 void frmTerm::closeEvent(QCloseEvent *event)
 {
-    m_state = TerminalState::Closing;
-    m_link.LinkCancel();
-    WaitSeconds(0.2);
-    m_link.LinkCancel();
     SaveWindowPosition();
-    WaitSeconds(0.2);
-
-    StopAllTimers();
-    m_link.LinkClose();
-    WaitSeconds(0.2);
-    m_state = TerminalState::Closing;
+    m_session.Close();
     m_trace->closeAll();
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (w != this && w->isVisible())

@@ -1,17 +1,12 @@
 #pragma once
-// The terminal window: owner of the link to the modem unit, of the stream
-// decoder and of the screen area. It runs the session states (connecting,
-// session, offline, no contact, closing, the panel modes), routes arriving
-// data by state, and applies the decoder's pending changes to the screen in
-// their fixed order.
+// The terminal window: a view of the terminal session. It draws what the
+// session reports (the screen stream's changes in their fixed order, the
+// pop-up, the status strip), takes the operator's keys and menu commands, and
+// shows the panel modes, for which it borrows the link from the session.
 
 #include "app/Prompter.h"
-#include "hml/HmlDecoder.h"
 #include "hml/HmlSink.h"
-#include "hml/KeySender.h"
-#include "link/LinkChannel.h"
-#include "link/ModemDetector.h"
-#include "trace/DspChannel.h"
+#include "session/TermSession.h"
 #include "ui/Resizer.h"
 
 #include <QMainWindow>
@@ -38,7 +33,7 @@ class TraceController;
 class Settings;
 class TermScreen;
 
-class frmTerm : public QMainWindow, public LinkHost, public HmlSink
+class frmTerm : public QMainWindow, public HmlSink, public SessionFront
 {
     Q_OBJECT
 
@@ -49,10 +44,8 @@ public:
     // The operator's message boxes (tests replace them).
     void setPrompter(std::unique_ptr<Prompter> prompter) { m_prompter = std::move(prompter); }
 
-    // LinkHost
-    TerminalState terminalState() const override { return m_state; }
-    void setDataSeen() override { DataSeen = true; }
-    void InboundDispatch() override;
+    TermSession &session() { return m_session; }
+    TerminalState terminalState() const { return m_session.state(); }
 
     // HmlSink
     bool traceActive() const override;
@@ -60,13 +53,12 @@ public:
     void channelTraceText(int channel, const QByteArray &text) override;
     void compressionChanged(const QByteArray &caption, bool visible, const QByteArray &tooltip) override;
 
-    // Session states.
-    void state_await_hml_intro();
-    void FirstConnect();
-    void EnterSession();
-    void GoOffline();
-    void ApplyHmlChanges();
-    void StopAllTimers();
+    // SessionFront
+    bool frontActive() const override { return isActiveWindow(); }
+    bool frontVisible() const override { return isVisible(); }
+    void tell(const QString &text) override;
+    bool ask(const QString &text) override;
+
     void UpdateModeMenu();
     void CompactWindow();
     void ExtendWindowForPanel();
@@ -92,7 +84,7 @@ public:
     void TableLineClick(int line);
     void softKeyClick(int index);
     void escClick();
-    KeySender &keys() { return m_keys; }
+    KeySender &keys() { return m_session.keys(); }
     KeyCapture *keyCapture() const { return m_keyCapture; }
 
     // Windows that borrow the link, set by their subsystems: each runs its
@@ -100,16 +92,10 @@ public:
     std::function<void()> openDeviceManager;
     std::function<void()> openUpgradeDialog;
 
-    // Window flags.
-    bool DataSeen = false;
-    bool ResumeSession = false;
-
-    const QString &applicationTitle() const { return m_appTitle; }
-    LinkChannel &link() { return m_link; }
-    ModemDetector &detector() { return m_detector; }
-    HmlDecoder &decoder() { return m_decoder; }
+    const QString &applicationTitle() const { return m_session.applicationTitle(); }
+    LinkChannel &link() { return m_session.link(); }
     TermScreen *screen() const { return m_screen; }
-    QTimer *watchdogTimer() const { return m_tmrWatchdog; }
+    QTimer *watchdogTimer() { return &m_session.watchdogTimer(); }
     QAction *upgradeAction() const { return m_mnuUpgrade; }
     QAction *terminalAction() const { return m_mnuTerminal; }
     QAction *offlineAction() const { return m_mnuOffline; }
@@ -131,16 +117,6 @@ public:
     QAction *zoomOutAction() const { return m_mnuZoomOut; }
     const Resizer &resizer() const { return m_rez; }
 
-signals:
-    // Pieces of a printout as the unit sends them.
-    void printStarted();
-    void printLine(const QByteArray &text);
-    void printFinished(const QByteArray &job);
-    // The unit asked for the phone book transfer.
-    void phoneBookRequested();
-    // The operator chose "Modem Software Upgrade".
-    void upgradeRequested();
-
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -148,15 +124,15 @@ protected:
 
 private:
     void buildMenus();
-    void ResetToConnecting();
+    void wireSession();
     void RestoreWindowPosition();
     void SaveWindowPosition();
     void FocusScreen();
-    void watchdogTick();
-    void refreshTick();
+    void StopTimers();
+    void prepareForDetection();
+    void showOffline();
     void applyChange(HmlChange change);
     void beep(qint16 tone);
-    void setApplicationTitle(const QString &title);
     void syncSoundMenu();
     void showSessionLinkIndicator();
     void zoom(bool in);
@@ -166,19 +142,16 @@ private:
     bool listKeyPress(QObject *list, int key);
     // The soft key (1..4) an Alt key stands for in the session, else 0.
     int softKeyForAlt(int key, Qt::KeyboardModifiers modifiers);
+    // Ends the panel mode's loan of the link: the session resumes or goes offline.
     void leavePanel();
-    void showScreenForDetection();
-    void startConfirmedSession(bool onlyOverSerial);
     void leaveSessionForConsole();
     void hidePages();
     void showPage(QWidget *page);
 
     Settings &m_settings;
-    LinkChannel m_link;
-    ModemDetector m_detector;
-    HmlDecoder m_decoder;
-    DspChannel m_dsp;
-    KeySender m_keys;
+    TermSession m_session;
+    // The link as the panel mode shown now holds it.
+    std::unique_ptr<LinkLoan> m_panelLoan;
     KeyCapture *m_keyCapture = nullptr;
     std::unique_ptr<Prompter> m_prompter;
     TermScreen *m_screen = nullptr;
@@ -190,14 +163,8 @@ private:
     TraceController *m_trace = nullptr;
     bool m_devMgrRunning = false;
 
-    TerminalState m_state = TerminalState::None;
-    QString m_appTitle;
     bool m_beeping = false;
 
-    QTimer *m_tmrStart = nullptr;
-    QTimer *m_tmrWatchdog = nullptr;
-    QTimer *m_tmrRefresh = nullptr;
-    QTimer *m_tmrSpawnBook = nullptr;
     QTimer *m_tmrResize = nullptr;
 
     Resizer m_rez;

@@ -32,7 +32,7 @@ void frmTerm::wireKeyboard()
     connect(m_screen->choiceList(), &QListWidget::itemDoubleClicked, this, [this] {
         ChooseChoiceItem();
         WaitSeconds(0.2);
-        m_keys.SendConfirm();
+        keys().SendConfirm();
     });
     connect(m_screen->menuList(), &QListWidget::itemDoubleClicked, this, [this] {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -40,7 +40,7 @@ void frmTerm::wireKeyboard()
         QApplication::restoreOverrideCursor();
     });
     connect(m_screen, &TermScreen::displayLineClicked, this, [this](int line) {
-        if (m_decoder.model().screenKind == ScreenKind::Table)
+        if (m_session.decoder().model().screenKind == ScreenKind::Table)
             TableLineClick(line);
         if (isActiveWindow())
             m_keyCapture->setFocus();
@@ -51,41 +51,41 @@ void frmTerm::wireKeyboard()
 
 void frmTerm::onOutFromFocus(QString &rx)
 {
-    const bool sends =
-        m_state == TerminalState::Session || (m_state == TerminalState::AtMode && m_pageConsole->autoSend());
+    const bool sends = m_session.state() == TerminalState::Session ||
+                       (m_session.state() == TerminalState::AtMode && m_pageConsole->autoSend());
     if (!sends)
         return;
     if (m_screen->choiceShown()) {
         m_screen->choiceList()->setFocus(); // the key is not sent: the next one goes to the list
         return;
     }
-    m_link.LinkSend(rx.toLatin1());
+    m_session.link().LinkSend(rx.toLatin1());
 }
 
 void frmTerm::softKeyClick(int index)
 {
-    if (m_decoder.model().screenKind == ScreenKind::Choice)
+    if (m_session.decoder().model().screenKind == ScreenKind::Choice)
         ChooseChoiceItem();
-    m_keys.SendSoftKey(index + 1);
+    keys().SendSoftKey(index + 1);
     m_screen->RefocusInput();
 }
 
 void frmTerm::escClick()
 {
-    m_keys.SendEscape();
+    keys().SendEscape();
     m_screen->RefocusInput();
 }
 
 void frmTerm::ChooseChoiceItem()
 {
     const int a = m_screen->choiceList()->currentRow();
-    const int b = ScreenModel::SelectedItemIndex(m_decoder.model().choiceRecord);
+    const int b = ScreenModel::SelectedItemIndex(m_session.decoder().model().choiceRecord);
     m_screen->HideChoice();
     const int n = a - b;
     if (n > 0) {
         m_screen->DisplayFrozen = true;
         for (int i = 0; i < n; ++i) {
-            m_keys.SendCursorDown();
+            keys().SendCursorDown();
             QCoreApplication::processEvents();
             WaitSeconds(0.1);
         }
@@ -93,7 +93,7 @@ void frmTerm::ChooseChoiceItem()
         m_screen->DisplayFrozen = true;
         for (int i = 0; i < b - a; ++i) {
             WaitSeconds(0.2);
-            m_keys.SendCursorUp();
+            keys().SendCursorUp();
             QCoreApplication::processEvents();
         }
     }
@@ -107,21 +107,22 @@ void frmTerm::ActOnMenuEntry()
         return;
     const QString key = item->data(Qt::UserRole).toString();
     if (key == QLatin1String("MAIL"))
-        m_keys.SendSoftKey(2);
+        keys().SendSoftKey(2);
     else if (key == QLatin1String("ESC"))
-        m_keys.SendEscape();
+        keys().SendEscape();
     else
-        m_keys.SendMenuItem(list->currentRow() - 1); // position p shows item p - 1
+        keys().SendMenuItem(list->currentRow() - 1); // position p shows item p - 1
 }
 
 int frmTerm::softKeyForAlt(int key, Qt::KeyboardModifiers modifiers)
 {
-    if (!(modifiers & Qt::AltModifier) || m_state != TerminalState::Session || key < 32 || key > 255)
+    if (!(modifiers & Qt::AltModifier) || m_session.state() != TerminalState::Session || key < 32 ||
+        key > 255)
         return 0;
     const QChar c = QChar(key).toUpper();
     for (int position = 0; position < 2; ++position) {
         for (int n = 1; n <= 4; ++n) {
-            const QString label = QString::fromLatin1(m_decoder.model().softKeyLabel(n));
+            const QString label = QString::fromLatin1(m_session.decoder().model().softKeyLabel(n));
             if (position < label.size() && label.at(position).toUpper() == c)
                 return n;
         }
@@ -131,15 +132,15 @@ int frmTerm::softKeyForAlt(int key, Qt::KeyboardModifiers modifiers)
 
 bool frmTerm::WindowKeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
-    if (m_state == TerminalState::Offline || m_state == TerminalState::PortSetup ||
-        m_state == TerminalState::Closing)
+    if (m_session.state() == TerminalState::Offline || m_session.state() == TerminalState::PortSetup ||
+        m_session.state() == TerminalState::Closing)
         return false;
     const bool alt = modifiers & Qt::AltModifier;
     switch (key) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
-        if (m_decoder.model().screenKind == ScreenKind::Field)
-            m_keys.SendCursorDown();
+        if (m_session.decoder().model().screenKind == ScreenKind::Field)
+            keys().SendCursorDown();
         return true;
     case Qt::Key_F4:
         if (alt)
@@ -151,10 +152,10 @@ bool frmTerm::WindowKeyDown(int key, Qt::KeyboardModifiers modifiers)
     default:
         break;
     }
-    if (!alt || m_state != TerminalState::Session)
+    if (!alt || m_session.state() != TerminalState::Session)
         return false;
     if (const int n = softKeyForAlt(key, modifiers))
-        m_keys.SendSoftKey(n);
+        keys().SendSoftKey(n);
     return true;
 }
 
@@ -164,22 +165,22 @@ bool frmTerm::listKeyPress(QObject *list, int key)
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             ChooseChoiceItem();
             WaitSeconds(0.2);
-            m_keys.SendConfirm();
+            keys().SendConfirm();
             return true;
         }
         if (key == Qt::Key_Escape) {
-            m_link.LinkSend(QByteArray(1, KeySender::Escape));
+            m_session.link().LinkSend(QByteArray(1, KeySender::Escape));
             return true;
         }
         return false;
     }
     if (list == m_screen->menuList()) {
         if (key == Qt::Key_Escape) {
-            m_link.LinkSend(QByteArray(1, KeySender::Escape));
+            m_session.link().LinkSend(QByteArray(1, KeySender::Escape));
             return true;
         }
         if (key >= Qt::Key_0 && key <= Qt::Key_9) {
-            m_link.LinkSend(QByteArray(1, char('0' + (key - Qt::Key_0))));
+            m_session.link().LinkSend(QByteArray(1, char('0' + (key - Qt::Key_0))));
             return true;
         }
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -195,14 +196,14 @@ void frmTerm::TableLineClick(int line)
     m_screen->RefreshPending = true;
     if (line >= 3) {
         for (int i = 0; i < line - 2; ++i)
-            m_keys.SendCursorDown();
+            keys().SendCursorDown();
     } else if (line == 2) {
-        m_keys.SendConfirm();
+        keys().SendConfirm();
     } else {
         for (int i = 0; i < 2 - line; ++i)
-            m_keys.SendCursorUp();
+            keys().SendCursorUp();
     }
-    m_keys.RequestTableRefresh();
+    keys().RequestTableRefresh();
 }
 
 } // namespace orvel

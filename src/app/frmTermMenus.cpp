@@ -19,7 +19,8 @@ namespace orvel {
 void frmTerm::buildMenus()
 {
     QMenu *mode = menuBar()->addMenu(QStringLiteral("&Mode"));
-    m_mnuTerminal = mode->addAction(QStringLiteral("Terminal &MMI"), this, &frmTerm::state_await_hml_intro);
+    m_mnuTerminal =
+        mode->addAction(QStringLiteral("Terminal &MMI"), &m_session, &TermSession::state_await_hml_intro);
     m_mnuTerminal->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     m_mnuTerminal->setCheckable(true);
     m_mnuTest = mode->addAction(QStringLiteral("&Test Interface"), this, &frmTerm::EnterTestInterface);
@@ -28,20 +29,15 @@ void frmTerm::buildMenus()
     m_mnuAtMode->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
     m_mnuUpgrade = mode->addAction(QStringLiteral("Modem Software Upgrade"), this, &frmTerm::EnterUpgrade);
     m_mnuTrace = mode->addAction(QStringLiteral("T&race"), this, [this] {
-        m_trace->ToggleTrace(m_state == TerminalState::AtMode || m_state == TerminalState::TestInterface);
+        const TerminalState state = m_session.state();
+        m_trace->ToggleTrace(state == TerminalState::AtMode || state == TerminalState::TestInterface);
     });
     m_mnuTrace->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     m_mnuTrace->setCheckable(true);
-    m_mnuOffline = mode->addAction(QStringLiteral("Offline"), this, [this] {
-        m_link.LinkClose();
-        GoOffline();
-    });
+    m_mnuOffline = mode->addAction(QStringLiteral("Offline"), &m_session, &TermSession::OfflineAndClose);
     m_mnuOffline->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     mode->addSeparator();
-    mode->addAction(QStringLiteral("Exit"), this, [this] {
-        m_state = TerminalState::Closing;
-        close();
-    });
+    mode->addAction(QStringLiteral("Exit"), this, &QWidget::close);
 
     QMenu *configure = menuBar()->addMenu(QStringLiteral("&Configure"));
     m_mnuPort = configure->addAction(QStringLiteral("&Port"), this, &frmTerm::EnterPortSetup);
@@ -94,9 +90,8 @@ void frmTerm::buildMenus()
     m_mnuZoomOut->setEnabled(false);
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
-    help->addAction(QStringLiteral("User Manual"), this, [this] {
-        m_prompter->message(this, m_appTitle, QStringLiteral("Insert the user CD for your terminal"));
-    });
+    help->addAction(QStringLiteral("User Manual"), this,
+                    [this] { tell(QStringLiteral("Insert the user CD for your terminal")); });
     help->addAction(QStringLiteral("About"), this, [this] { frmAbout::ShowAbout(m_settings, this); });
 }
 

@@ -1,6 +1,6 @@
 // The terminal window's panel modes (connection settings, test interface, AT
-// mode), the lending of the link to the Device Manager and the upgrade, and
-// the Telnet menu.
+// mode), the Device Manager and the upgrade, each holding the link as a loan
+// from the session, and the Telnet menu.
 
 #include "app/frmTerm.h"
 
@@ -31,7 +31,7 @@ void frmTerm::buildAuxPanel()
     m_aux = new QWidget(this);
     m_aux->setObjectName(QStringLiteral("frmAux"));
     m_aux->setFixedHeight(TwipsToPixelsY(this, AuxHeightTwips));
-    m_pageConnection = new ConnectionPanel(m_link, m_settings, m_aux);
+    m_pageConnection = new ConnectionPanel(m_session.link(), m_settings, m_aux);
     m_pageConnection->move(TwipsToPixelsX(this, 90), TwipsToPixelsY(this, 60));
     // The console box takes the place of the display and the soft keys, which
     // the console modes hide.
@@ -41,27 +41,26 @@ void frmTerm::buildAuxPanel()
     m_pageConsole->move(TwipsToPixelsX(this, 90), TwipsToPixelsY(this, 60));
     m_pageTest = new TestPage(m_aux);
     m_pageTest->move(TwipsToPixelsX(this, 90), TwipsToPixelsY(this, 60));
-    const auto linkOpen = [this] { return m_link.LinkOpen(); };
+    LinkChannel *link = &m_session.link();
+    const auto linkOpen = [link] { return link->LinkOpen(); };
     m_pageConsole->setLinkOpen(linkOpen);
     m_pageTest->setLinkOpen(linkOpen);
-    connect(m_pageConsole, &RawConsolePage::sendBytes, &m_link, &LinkChannel::LinkSend);
+    connect(m_pageConsole, &RawConsolePage::sendBytes, link, &LinkChannel::LinkSend);
     connect(m_pageConsole, &RawConsolePage::quitRequested, this, &frmTerm::EnterAtMode);
     connect(m_pageConsole, &RawConsolePage::autoSendChanged, this, [this](bool on) {
         if (on)
             m_keyCapture->setFocus();
     });
-    connect(m_pageTest, &TestPage::sendBytes, &m_link, &LinkChannel::LinkSend);
+    connect(m_pageTest, &TestPage::sendBytes, link, &LinkChannel::LinkSend);
     connect(m_pageTest, &TestPage::quitRequested, this, &frmTerm::EnterTestInterface);
-    connect(m_pageTest, &TestPage::messageRequested, this,
-            [this](const QString &text) { m_prompter->message(this, m_appTitle, text); });
+    connect(m_pageTest, &TestPage::messageRequested, this, [this](const QString &text) { tell(text); });
     connect(m_pageTest, &TestPage::beepRequested, this, [this] { beep(0); });
 
     m_trace = new TraceController(m_settings, this, this);
-    connect(m_trace, &TraceController::sendToUnit, &m_link, &LinkChannel::LinkSend);
+    connect(m_trace, &TraceController::sendToUnit, link, &LinkChannel::LinkSend);
     connect(m_trace, &TraceController::traceActiveChanged, this,
             [this](bool on) { m_mnuTrace->setChecked(on); });
-    connect(m_trace, &TraceController::messageRequested, this,
-            [this](const QString &text) { m_prompter->message(this, m_appTitle, text); });
+    connect(m_trace, &TraceController::messageRequested, this, [this](const QString &text) { tell(text); });
     connect(m_trace, &TraceController::beepRequested, this, [this] { beep(0); });
     for (QWidget *w : std::initializer_list<QWidget *>{m_pageConnection, m_pageTest, m_pageConsole, m_txtRx})
         w->hide();
@@ -104,24 +103,20 @@ void frmTerm::ExtendWindowForPanel()
     m_grown = true;
 }
 
-// Leaves a panel mode: back to the session if one ran before, else offline.
 void frmTerm::leavePanel()
 {
-    if (ResumeSession) {
-        state_await_hml_intro();
-    } else {
-        GoOffline();
-        m_link.LinkClose();
-    }
+    m_panelLoan.reset();
 }
 
 void frmTerm::EnterPortSetup()
 {
+    LinkChannel &link = m_session.link();
+    const TerminalState state = m_session.state();
     m_trace->CloseTrace();
     m_pageConnection->fillFromSettings();
     m_mnuTelnet->menuAction()->setVisible(m_settings.lan());
-    StopAllTimers();
-    switch (m_state) {
+    m_session.StopAllTimers();
+    switch (state) {
     case TerminalState::PortSetup:
         m_pageConnection->hide();
         leavePanel();
@@ -134,25 +129,22 @@ void frmTerm::EnterPortSetup()
         m_pageConsole->hide();
         break;
     case TerminalState::Session:
-        m_link.LinkCancel();
+        link.LinkCancel();
         QCoreApplication::processEvents();
-        ResumeSession = true;
         break;
     default:
         break;
     }
-    DataSeen = false;
-    m_link.LinkClose();
+    link.LinkClose();
     m_txtRx->hide();
     m_screen->navFrame()->show();
     m_screen->navFrame()->raise();
     m_pageConnection->PortPanelRefresh();
     m_screen->HideMenu();
-    m_decoder.model().mailLabel = QByteArrayLiteral("Mail");
+    m_session.decoder().ResetMailLabel();
     showPage(m_pageConnection);
-    m_state = TerminalState::PortSetup;
-    UpdateModeMenu();
-    m_decoder.screen().VtReset();
+    m_panelLoan = m_session.LendLink(TerminalState::PortSetup, LoanEnd::ResumeOrOffline);
+    m_session.decoder().screen().VtReset();
     m_screen->RedrawTextLines();
     m_screen->RedrawSoftKeys();
 }
@@ -160,21 +152,22 @@ void frmTerm::EnterPortSetup()
 // The unit's screen is cancelled and the display blanked for a console mode.
 void frmTerm::leaveSessionForConsole()
 {
-    m_link.LinkCancel();
-    m_decoder.screen().VtReset();
+    LinkChannel &link = m_session.link();
+    link.LinkCancel();
+    m_session.decoder().screen().VtReset();
     m_screen->RedrawTextLines();
     m_screen->RedrawSoftKeys();
-    m_link.LinkCancel();
+    link.LinkCancel();
 }
 
 void frmTerm::EnterAtMode()
 {
-    if (!m_link.LinkOpen())
+    if (!m_session.link().LinkOpen())
         return;
     m_pageConnection->hide();
     m_trace->CloseTrace();
-    StopAllTimers();
-    switch (m_state) {
+    m_session.StopAllTimers();
+    switch (m_session.state()) {
     case TerminalState::PortSetup:
         m_txtRx->show();
         m_txtRx->raise();
@@ -194,15 +187,13 @@ void frmTerm::EnterAtMode()
     default:
         break;
     }
-    DataSeen = false;
     m_txtRx->clearConsole();
     m_txtRx->show();
     m_screen->HideKeysAndIndicators();
     m_txtRx->raise();
     m_screen->HideMenu();
     showPage(m_pageConsole);
-    m_state = TerminalState::AtMode;
-    UpdateModeMenu();
+    m_panelLoan = m_session.LendLink(TerminalState::AtMode, LoanEnd::ResumeOrOffline);
     WaitSeconds(0.1);
     if (isActiveWindow())
         m_pageConsole->focusSendLine();
@@ -210,12 +201,12 @@ void frmTerm::EnterAtMode()
 
 void frmTerm::EnterTestInterface()
 {
-    if (!m_link.LinkOpen())
+    if (!m_session.link().LinkOpen())
         return;
-    StopAllTimers();
+    m_session.StopAllTimers();
     m_trace->CloseTrace();
     m_pageConnection->hide();
-    switch (m_state) {
+    switch (m_session.state()) {
     case TerminalState::PortSetup:
         m_txtRx->show();
         break;
@@ -242,9 +233,8 @@ void frmTerm::EnterTestInterface()
     showPage(m_pageTest);
     m_screen->HideMenu();
     m_pageTest->TestEnter();
-    m_state = TerminalState::TestInterface;
+    m_panelLoan = m_session.LendLink(TerminalState::TestInterface, LoanEnd::ResumeOrOffline);
     m_pageTest->EnableRxTx();
-    UpdateModeMenu();
 }
 
 void frmTerm::EnterDeviceManager()
@@ -253,16 +243,22 @@ void frmTerm::EnterDeviceManager()
         return;
     m_devMgrRunning = true;
     m_trace->CloseTrace();
-    StopAllTimers();
-    const TerminalState before = m_state;
-    GoOffline();
-    m_link.LinkCancel();
-    UpdateModeMenu();
-    GoOffline();
-    m_state = TerminalState::DeviceManager;
-    openDeviceManager();
-    if (before == TerminalState::Session)
-        state_await_hml_intro();
+    m_session.StopAllTimers();
+    const bool wasSession = m_session.state() == TerminalState::Session;
+    m_session.GoOffline();
+    // Offline a second time after the cancel: the cancel's wait lets arriving
+    // data and timers run, and whatever they started is undone again before
+    // the Device Manager takes the link.
+    m_session.link().LinkCancel();
+    m_session.GoOffline();
+    {
+        // The session comes back when the Device Manager closes only if it ran
+        // before; otherwise the state stays DeviceManager until the operator
+        // chooses a mode.
+        const auto loan =
+            m_session.LendLink(TerminalState::DeviceManager, wasSession ? LoanEnd::Restart : LoanEnd::Stay);
+        openDeviceManager();
+    }
     m_devMgrRunning = false;
 }
 
@@ -270,10 +266,9 @@ void frmTerm::EnterUpgrade()
 {
     if (!openUpgradeDialog)
         return;
-    GoOffline();
-    m_state = TerminalState::Offline;
-    UpdateModeMenu();
-    m_state = TerminalState::Upgrade;
+    m_session.GoOffline();
+    // The upgrade dialog restarts the session itself when it is done.
+    const auto loan = m_session.LendLink(TerminalState::Upgrade, LoanEnd::Stay);
     openUpgradeDialog();
 }
 
@@ -281,10 +276,10 @@ void frmTerm::cmdTopClick(int index)
 {
     switch (index) {
     case 0:
-        state_await_hml_intro();
+        m_session.state_await_hml_intro();
         break;
     case 1:
-        if (m_state != TerminalState::DeviceManager)
+        if (m_session.state() != TerminalState::DeviceManager)
             EnterDeviceManager();
         break;
     case 2:
@@ -320,19 +315,10 @@ void frmTerm::TelnetMenuSync()
 
 void frmTerm::SwitchMub(int)
 {
-    const TerminalState before = m_state;
-    m_decoder.changes().unitInfoText.clear();
-    m_link.LinkCancel();
-    WaitSeconds(0.1);
-    m_link.LinkSend(LinkChannel::TransparentModeCommand);
-    WaitSeconds(0.1);
-    GoOffline();
-    m_link.LinkClose();
+    // The menu's choice is already stored; the session reads it when it
+    // connects again.
     TelnetMenuSync();
-    setWindowTitle(m_appTitle + QLatin1Char(' '));
-    m_decoder.changes().set(HmlChange::UnitInfo);
-    if (before == TerminalState::Session)
-        state_await_hml_intro();
+    m_session.SwitchMub();
 }
 
 } // namespace orvel

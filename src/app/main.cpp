@@ -101,7 +101,7 @@ int main(int argc, char *argv[])
     if (p.isSet(QStringLiteral("probe"))) {
         if (!folder.notice.isEmpty())
             err << folder.notice << '\n';
-        const ProbeReport report = RunProbe(settings);
+        const ProbeReport report = RunProbe(settings, &err);
         PrintProbeReport(report, out);
         return report.sessionStarted ? 0 : 1;
     }

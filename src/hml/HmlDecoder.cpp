@@ -424,4 +424,22 @@ void HmlDecoder::dispatchChannel(QByteArrayView payload)
         m_sink->channelTraceText(channel, text);
 }
 
+QByteArray HmlDecoder::TakePrintLine()
+{
+    QByteArray text;
+    text.swap(m_changes.printLineText);
+    return text;
+}
+
+void HmlDecoder::ClearUnitInfo()
+{
+    m_changes.unitInfoText.clear();
+    m_changes.set(HmlChange::UnitInfo);
+}
+
+void HmlDecoder::ResetMailLabel()
+{
+    m_model.mailLabel = ScreenModel::DefaultMailLabel;
+}
+
 } // namespace orvel

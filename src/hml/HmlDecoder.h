@@ -101,6 +101,15 @@ public:
     static int HmlTagId(QByteArrayView packet);
     static QByteArrayView HmlPayload(QByteArrayView packet);
 
+    // The printout text that came since the last call, taken out of the pending changes.
+    QByteArray TakePrintLine();
+    // Forgets the unit information (another unit is chosen) and marks it
+    // changed, so that the caption is drawn without it.
+    void ClearUnitInfo();
+    // The mail entry of the menus gets its default caption back.
+    void ResetMailLabel();
+
+    const ScreenChanges &changes() const { return m_changes; }
     ScreenChanges &changes() { return m_changes; }
     ScreenModel &model() { return m_model; }
     VtScreen &screen() { return m_screen; }

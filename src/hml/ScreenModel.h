@@ -72,7 +72,8 @@ public:
     bool awaitPaint = false; // a painted screen has started and is not finished yet
     ScreenRecord menuRecord;
     ScreenRecord choiceRecord;
-    QByteArray mailLabel = QByteArrayLiteral("Mail");
+    static inline const QByteArray DefaultMailLabel = QByteArrayLiteral("Mail");
+    QByteArray mailLabel = DefaultMailLabel;
 
     // Soft keys are numbered 1..4.
     QByteArray softKeyLabel(int n) const { return m_labels.at(size_t(n - 1)); }

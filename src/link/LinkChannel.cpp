@@ -58,11 +58,6 @@ bool LinkChannel::erbAccess() const
     return m_settings.erbAccess();
 }
 
-TerminalState LinkChannel::hostState() const
-{
-    return m_host ? m_host->terminalState() : TerminalState::Connecting;
-}
-
 bool LinkChannel::setSerialSettings(const QString &text)
 {
     SerialParams params;
@@ -268,13 +263,13 @@ void LinkChannel::onSerialReadyRead()
 {
     if (m_host)
         m_host->setDataSeen();
-    if (m_receiveGuard || hostState() == TerminalState::Closing || !m_port.isOpen())
+    if (m_receiveGuard || (m_host && !m_host->readsSerialData()) || !m_port.isOpen())
         return;
     m_receiveGuard = true;
     const QByteArray data = m_port.readAll();
     if (!data.isEmpty()) {
         appendReceived(data);
-        if (m_host && DispatchesInbound(hostState()))
+        if (m_host && m_host->routesInbound())
             m_host->InboundDispatch();
     }
     m_receiveGuard = false;
@@ -307,7 +302,7 @@ void LinkChannel::onSocketReadyRead()
         appendReceived(data);
         // While the login runs (not logged in) the login loop takes the buffer
         // itself; in the upgrade the upload protocol reads it byte by byte.
-        if (TelnetLoggedIn() && m_host && DispatchesInbound(hostState()))
+        if (TelnetLoggedIn() && m_host && m_host->routesInbound())
             m_host->InboundDispatch();
     }
     m_socketGuard = false;

@@ -1,8 +1,8 @@
 #pragma once
 // The one byte channel to the modem unit, over a serial port or a LAN socket.
-// Everything received is appended to the receive buffer; in the dispatching
-// window states it is then handed to the host's InboundDispatch, otherwise it
-// waits there for the code that polls for an answer. The link only moves
+// Everything received is appended to the receive buffer; while the host
+// routes inbound data it is then handed to the host's InboundDispatch,
+// otherwise it waits there for the code that polls for an answer. The link only moves
 // bytes: framing belongs to the decoders.
 
 #include "link/LinkHost.h"
@@ -94,7 +94,6 @@ signals:
     void blockWriteRefused();
 
 private:
-    TerminalState hostState() const;
     void onSerialReadyRead();
     void onSerialError(QSerialPort::SerialPortError error);
     void onSocketReadyRead();

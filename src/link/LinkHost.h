@@ -1,8 +1,9 @@
 #pragma once
-// What the link channel needs from the window that owns it: the window's state,
-// its watchdog activity flag, and the routing of arriving data.
-
-#include "link/TerminalState.h"
+// What the link channel asks of its owner about arriving data: whether serial
+// data is to be read at all, where inbound activity is reported, and whether
+// new data is routed at once or left in the receive buffer for a poller. The
+// terminal session is the owner; without one the link keeps everything in
+// the buffer.
 
 namespace orvel {
 
@@ -10,11 +11,15 @@ class LinkHost
 {
 public:
     virtual ~LinkHost() = default;
-    virtual TerminalState terminalState() const = 0;
+    // False while the program shuts down: serial data is then left unread.
+    virtual bool readsSerialData() const = 0;
     // Inbound activity for the session watchdog.
     virtual void setDataSeen() = 0;
-    // Called after new data was appended to the receive buffer, in the states
-    // for which DispatchesInbound() holds.
+    // True when arriving data goes to InboundDispatch instead of waiting in
+    // the receive buffer.
+    virtual bool routesInbound() const = 0;
+    // Called after new data was appended to the receive buffer, while
+    // routesInbound() holds.
     virtual void InboundDispatch() = 0;
 };
 

@@ -46,6 +46,13 @@ struct Terminal
         window->activateWindow();
         if (!QTest::qWaitForWindowActive(window.get()))
             qWarning("window not active");
+        // On a loaded machine the 100 ms start timer may fire before the
+        // window became active, and the first connect then waits for the
+        // operator. Run it as the timer would have, now that it is active.
+        TermSession &session = window->session();
+        if (!session.startTimer().isActive() && session.lastDetection().isEmpty() &&
+            session.state() == TerminalState::Connecting)
+            session.FirstConnect();
     }
     ~Terminal()
     {
@@ -70,15 +77,6 @@ struct Terminal
 private:
     int m_mark = 100;
 };
-
-// Waits for the session and for the unit's answer to both redraw requests of
-// its start, so that what a test streams afterwards is not painted over.
-#define WAIT_FOR_SESSION(t)                                                                                  \
-    do {                                                                                                     \
-        QTRY_COMPARE_WITH_TIMEOUT((t).window->terminalState(), TerminalState::Session, 10000);               \
-        QTRY_VERIFY((t).unit().received().count("\x1b\x12\x1b") >= 2);                                       \
-        (t).stream({});                                                                                      \
-    } while (false)
 
 } // namespace termtest
 

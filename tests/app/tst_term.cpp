@@ -245,7 +245,7 @@ void TestTerm::portTwiceFromSessionRestarts()
     const int height = t.window->height();
     t.window->portAction()->trigger();
     QCOMPARE(t.window->terminalState(), TerminalState::PortSetup);
-    QVERIFY(t.window->ResumeSession);
+    QVERIFY(t.window->session().resumeSession());
     QVERIFY(!t.window->link().serialOpen());
     QVERIFY(t.window->connectionPanel()->isVisible());
     QVERIFY(t.window->isGrown());

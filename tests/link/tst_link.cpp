@@ -12,12 +12,14 @@ using namespace orvel;
 
 namespace {
 
-// Stands in for the terminal window: its state decides where data goes.
+// Stands in for the terminal session: it decides whether serial data is read
+// and whether arriving data is routed at once.
 class TestHost : public LinkHost
 {
 public:
-    TerminalState terminalState() const override { return state; }
+    bool readsSerialData() const override { return reads; }
     void setDataSeen() override { ++dataSeen; }
+    bool routesInbound() const override { return routes; }
     void InboundDispatch() override
     {
         ++depth;
@@ -29,7 +31,8 @@ public:
     }
 
     LinkChannel *link = nullptr;
-    TerminalState state = TerminalState::Connecting;
+    bool reads = true;
+    bool routes = false;
     int dataSeen = 0;
     int depth = 0;
     int maxDepth = 0;
@@ -37,13 +40,13 @@ public:
     std::function<void()> onDispatch;
 };
 
-// A link on the fixture's settings with a test host in the given state.
+// A link on the fixture's settings with a test host that routes arriving data or not.
 struct Rig
 {
-    explicit Rig(SimFixture &f, TerminalState state = TerminalState::Connecting) : link(f.settings)
+    explicit Rig(SimFixture &f, bool routes = false) : link(f.settings)
     {
         host.link = &link;
-        host.state = state;
+        host.routes = routes;
         link.setHost(&host);
     }
     ~Rig() { link.setHost(nullptr); }
@@ -61,10 +64,10 @@ private slots:
     void rxBufferOperations();
     void rxReadByteWaitsForData();
     void sendReachesUnitAndAnswerLandsInBuffer();
-    void dispatchOnlyInDispatchingStates_data();
-    void dispatchOnlyInDispatchingStates();
+    void dispatchOnlyWhileRouting_data();
+    void dispatchOnlyWhileRouting();
     void nestedArrivalIsNeitherLostNorReentrant();
-    void closingStateLeavesDataUnread();
+    void unreadWhileHostReadsNothing();
     void sendWithoutCarrierDoesNothing();
     void unpluggedPortClosesOnce();
     void busyPortStaysClosed();
@@ -133,26 +136,18 @@ void TestLink::sendReachesUnitAndAnswerLandsInBuffer()
     QCOMPARE(link.Handshaking(), 0);
 }
 
-void TestLink::dispatchOnlyInDispatchingStates_data()
+void TestLink::dispatchOnlyWhileRouting_data()
 {
-    QTest::addColumn<TerminalState>("state");
     QTest::addColumn<bool>("dispatches");
-    QTest::newRow("Session") << TerminalState::Session << true;
-    QTest::newRow("AtMode") << TerminalState::AtMode << true;
-    QTest::newRow("TestInterface") << TerminalState::TestInterface << true;
-    QTest::newRow("Offline") << TerminalState::Offline << false;
-    QTest::newRow("PortSetup") << TerminalState::PortSetup << false;
-    QTest::newRow("DeviceManager") << TerminalState::DeviceManager << false;
-    QTest::newRow("NoContact") << TerminalState::NoContact << false;
-    QTest::newRow("Upgrade") << TerminalState::Upgrade << false;
+    QTest::newRow("routing") << true;
+    QTest::newRow("left for a poller") << false;
 }
 
-void TestLink::dispatchOnlyInDispatchingStates()
+void TestLink::dispatchOnlyWhileRouting()
 {
-    QFETCH(TerminalState, state);
     QFETCH(bool, dispatches);
     SimFixture f;
-    Rig rig(f, state);
+    Rig rig(f, dispatches);
     TestHost &host = rig.host;
     LinkChannel &link = rig.link;
     QVERIFY(link.LinkOpen());
@@ -171,7 +166,7 @@ void TestLink::dispatchOnlyInDispatchingStates()
 void TestLink::nestedArrivalIsNeitherLostNorReentrant()
 {
     SimFixture f;
-    Rig rig(f, TerminalState::Session);
+    Rig rig(f, true);
     TestHost &host = rig.host;
     LinkChannel &link = rig.link;
     QVERIFY(link.LinkOpen());
@@ -188,11 +183,12 @@ void TestLink::nestedArrivalIsNeitherLostNorReentrant()
     QCOMPARE(host.maxDepth, 1);
 }
 
-void TestLink::closingStateLeavesDataUnread()
+void TestLink::unreadWhileHostReadsNothing()
 {
     SimFixture f;
-    Rig rig(f, TerminalState::Closing);
+    Rig rig(f, true);
     TestHost &host = rig.host;
+    host.reads = false;
     LinkChannel &link = rig.link;
     QVERIFY(link.LinkOpen());
     f.sim.pty()->write("late");
@@ -201,7 +197,7 @@ void TestLink::closingStateLeavesDataUnread()
     QVERIFY(!link.RxHasData());
     QVERIFY(host.dispatched.isEmpty());
     // Unread, not lost: the next arrival after the state changed takes both.
-    host.state = TerminalState::Session;
+    host.reads = true;
     f.sim.pty()->write("more");
     QTRY_COMPARE(host.dispatched, QByteArray("latemore"));
 }
@@ -222,7 +218,7 @@ void TestLink::sendWithoutCarrierDoesNothing()
 void TestLink::unpluggedPortClosesOnce()
 {
     SimFixture f;
-    Rig rig(f, TerminalState::Session);
+    Rig rig(f, true);
     TestHost &host = rig.host;
     LinkChannel &link = rig.link;
     QVERIFY(link.LinkOpen());
@@ -257,7 +253,6 @@ void TestLink::lanConnectAndTransparentMode()
 {
     SimFixture f({}, true);
     Rig rig(f);
-    TestHost &host = rig.host;
     LinkChannel &link = rig.link;
     QVERIFY(link.lanAccess());
     QVERIFY(link.LinkOpen());

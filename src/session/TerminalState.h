@@ -1,12 +1,12 @@
 #pragma once
-// The terminal window's states, shared by the link (which routes arriving data
-// by state) and the windows that lend the link.
+// The terminal session's states. The session holds exactly one at a time;
+// the window and the subsystems that borrow the link read it.
 
 namespace orvel {
 
 enum class TerminalState
 {
-    None = 0, // before the window is loaded
+    None = 0, // before the session is started
     Connecting = 1,
     Offline = 2,
     PortSetup = 3,

@@ -1,0 +1,297 @@
+// The terminal session without a window, against the simulated unit over a
+// pseudo-terminal: the first connect's decisions, the routing of arriving
+// data by state, and the lending of the link.
+
+#include "common/SimFixture.h"
+#include "modemsim/HmlBytes.h"
+#include "session/TermSession.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace orvel;
+
+using orvel::modemsim::HmlPacket;
+using orvel::modemsim::SimOptions;
+
+Q_DECLARE_METATYPE(orvel::TerminalState)
+Q_DECLARE_METATYPE(orvel::LoanEnd)
+
+namespace {
+
+// A front end that records what it is told and answers questions as set.
+class RecordingFront : public SessionFront
+{
+public:
+    bool frontActive() const override { return active; }
+    bool frontVisible() const override { return true; }
+    void tell(const QString &text) override { told << text; }
+    bool ask(const QString &text) override
+    {
+        told << text;
+        return answer;
+    }
+
+    bool active = true;
+    bool answer = false;
+    QStringList told;
+};
+
+struct Rig
+{
+    explicit Rig(const SimOptions &options = {}, bool active = true)
+        : fixture(options), session(fixture.settings)
+    {
+        front.active = active;
+        session.setFront(&front);
+    }
+    ~Rig() { session.setFront(nullptr); }
+
+    // Started as the window starts it; returns when the first connect is over.
+    void start()
+    {
+        session.Start();
+        QTRY_VERIFY_WITH_TIMEOUT(!session.startTimer().isActive(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!session.lastDetection().isEmpty() || !front.active, 10000);
+    }
+    // A running session whose start the unit has answered.
+    void startSession()
+    {
+        start();
+        QTRY_COMPARE_WITH_TIMEOUT(session.state(), TerminalState::Session, 10000);
+        QTRY_VERIFY(unit().received().count("\x1b\x12\x1b") >= 2);
+    }
+    modemsim::SimUnit &unit() { return fixture.unit(); }
+
+    SimFixture fixture;
+    RecordingFront front;
+    TermSession session;
+};
+
+} // namespace
+
+class TestSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstConnectStartsTheSession();
+    void firstConnectWaitsForAnActiveFront();
+    void firstConnectNoContact();
+    void firstConnectCheckSpeed_data();
+    void firstConnectCheckSpeed();
+    void arrivingDataRoutedByState_data();
+    void arrivingDataRoutedByState();
+    void loanEnds_data();
+    void loanEnds();
+    void loanTakenBackGivesNothingBack();
+    void newLoanFollowsTheOld();
+    void shutdownIndicationGoesOfflineWithLinkClosed();
+    void closeCancelsTheUnitsScreen();
+};
+
+void TestSession::firstConnectStartsTheSession()
+{
+    Rig r;
+    QSignalSpy states(&r.session, &TermSession::stateChanged);
+    QSignalSpy indicator(&r.session, &TermSession::linkIndicatorChanged);
+    r.startSession();
+    QCOMPARE(r.session.lastDetection(), QStringLiteral("ok"));
+    QVERIFY(r.session.resumeSession());
+    QVERIFY(r.session.watchdogTimer().isActive());
+    QCOMPARE(states.first().first().value<TerminalState>(), TerminalState::Connecting);
+    QCOMPARE(states.last().first().value<TerminalState>(), TerminalState::Session);
+    QCOMPARE(indicator.last().at(0).toString(), QStringLiteral("COM1"));
+    QVERIFY(r.front.told.isEmpty());
+}
+
+void TestSession::firstConnectWaitsForAnActiveFront()
+{
+    Rig r({}, false);
+    r.start();
+    QTest::qWait(300);
+    QCOMPARE(r.session.state(), TerminalState::Connecting);
+    QVERIFY(r.session.lastDetection().isEmpty());
+    QVERIFY(!r.unit().received().contains("at+gmm"));
+    // The restart ("Terminal MMI") runs detection whatever the front says.
+    r.session.state_await_hml_intro();
+    QCOMPARE(r.session.state(), TerminalState::Session);
+}
+
+void TestSession::firstConnectNoContact()
+{
+    SimOptions o;
+    o.silent = true;
+    Rig r(o);
+    r.start();
+    QCOMPARE(r.session.lastDetection(), QStringLiteral("none"));
+    QCOMPARE(r.session.state(), TerminalState::NoContact);
+    QCOMPARE(r.front.told, QStringList{QStringLiteral("No contact - please check connections")});
+    QVERIFY(r.session.watchdogTimer().isActive());
+}
+
+void TestSession::firstConnectCheckSpeed_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<TerminalState>("state");
+    QTest::addColumn<int>("portSetups");
+    QTest::newRow("yes: connection settings") << true << TerminalState::NoContact << 1;
+    QTest::newRow("no: stays connecting") << false << TerminalState::Connecting << 0;
+}
+
+void TestSession::firstConnectCheckSpeed()
+{
+    QFETCH(bool, yes);
+    QFETCH(TerminalState, state);
+    QFETCH(int, portSetups);
+    SimOptions o;
+    o.garbled = true;
+    Rig r(o);
+    r.front.answer = yes;
+    QSignalSpy portSetup(&r.session, &TermSession::portSetupRequested);
+    r.start();
+    QCOMPARE(r.session.lastDetection(), QStringLiteral("check speed"));
+    QCOMPARE(r.front.told, QStringList{QStringLiteral("Bad response - try and autodetect modem?")});
+    QCOMPARE(int(portSetup.count()), portSetups);
+    QCOMPARE(r.session.state(), state);
+}
+
+void TestSession::arrivingDataRoutedByState_data()
+{
+    QTest::addColumn<TerminalState>("state");
+    QTest::addColumn<QString>("receiver");
+    QTest::newRow("AtMode") << TerminalState::AtMode << QStringLiteral("console");
+    QTest::newRow("TestInterface") << TerminalState::TestInterface << QStringLiteral("console");
+    QTest::newRow("PortSetup") << TerminalState::PortSetup << QStringLiteral("buffer");
+    QTest::newRow("DeviceManager") << TerminalState::DeviceManager << QStringLiteral("buffer");
+    QTest::newRow("Upgrade") << TerminalState::Upgrade << QStringLiteral("buffer");
+    QTest::newRow("Session") << TerminalState::Session << QStringLiteral("decoder");
+}
+
+void TestSession::arrivingDataRoutedByState()
+{
+    QFETCH(TerminalState, state);
+    QFETCH(QString, receiver);
+    Rig r;
+    r.startSession();
+    std::unique_ptr<LinkLoan> loan;
+    if (state != TerminalState::Session)
+        loan = r.session.LendLink(state, LoanEnd::Stay);
+    QCOMPARE(r.session.state(), state);
+    QVERIFY(r.session.link().LinkOpen());
+    r.session.link().RxClear();
+
+    QByteArray console;
+    connect(&r.session, &TermSession::consoleText, &r.session,
+            [&console](const QByteArray &text) { console += text; });
+    QSignalSpy changes(&r.session, &TermSession::screenChange);
+    const QByteArray packet = HmlPacket("<gpshead>", "routed");
+    r.unit().send(packet);
+
+    if (receiver == QLatin1String("console")) {
+        QTRY_VERIFY(console.contains(packet));
+        QVERIFY(!r.session.link().RxHasData());
+    } else if (receiver == QLatin1String("decoder")) {
+        QTRY_COMPARE(r.session.decoder().changes().headingText, QByteArray("routed"));
+        QVERIFY(!changes.isEmpty());
+        QVERIFY(console.isEmpty());
+    } else {
+        QTRY_VERIFY(r.session.link().rx().peek().contains(packet));
+        QTest::qWait(100);
+        QVERIFY(console.isEmpty());
+        QVERIFY(changes.isEmpty());
+    }
+}
+
+void TestSession::loanEnds_data()
+{
+    QTest::addColumn<bool>("sessionBefore");
+    QTest::addColumn<LoanEnd>("end");
+    QTest::addColumn<TerminalState>("after");
+    QTest::addColumn<bool>("linkOpenAfter");
+    QTest::newRow("panel after a session: restart")
+        << true << LoanEnd::ResumeOrOffline << TerminalState::Session << true;
+    QTest::newRow("panel without a session: offline, link closed")
+        << false << LoanEnd::ResumeOrOffline << TerminalState::Offline << false;
+    QTest::newRow("restart") << false << LoanEnd::Restart << TerminalState::Session << true;
+    QTest::newRow("stay") << true << LoanEnd::Stay << TerminalState::DeviceManager << true;
+}
+
+void TestSession::loanEnds()
+{
+    QFETCH(bool, sessionBefore);
+    QFETCH(LoanEnd, end);
+    QFETCH(TerminalState, after);
+    QFETCH(bool, linkOpenAfter);
+    Rig r;
+    r.startSession();
+    if (!sessionBefore)
+        r.session.OfflineAndClose();
+    {
+        auto loan = r.session.LendLink(TerminalState::DeviceManager, end);
+        QCOMPARE(r.session.state(), TerminalState::DeviceManager);
+        QVERIFY(loan->active());
+        // The borrower talks to the unit itself (its screen cancelled first);
+        // nothing is routed meanwhile.
+        QVERIFY(loan->link().LinkOpen());
+        loan->link().LinkCancel();
+        loan->link().LinkSend("ati\r\n");
+        QTRY_VERIFY(loan->link().rx().peek().contains("OK"));
+    }
+    QCOMPARE(r.session.state(), after);
+    QCOMPARE(r.session.link().serialOpen(), linkOpenAfter);
+}
+
+void TestSession::loanTakenBackGivesNothingBack()
+{
+    Rig r;
+    r.startSession();
+    auto loan = r.session.LendLink(TerminalState::AtMode, LoanEnd::ResumeOrOffline);
+    // "Offline" while the console holds the link.
+    r.session.OfflineAndClose();
+    QVERIFY(!loan->active());
+    loan.reset();
+    QCOMPARE(r.session.state(), TerminalState::Offline);
+    QVERIFY(!r.session.link().serialOpen());
+}
+
+void TestSession::newLoanFollowsTheOld()
+{
+    Rig r;
+    r.startSession();
+    auto console = r.session.LendLink(TerminalState::AtMode, LoanEnd::ResumeOrOffline);
+    auto test = r.session.LendLink(TerminalState::TestInterface, LoanEnd::ResumeOrOffline);
+    QVERIFY(!console->active());
+    console.reset(); // the AT console's end resumes nothing: the test interface has the link
+    QCOMPARE(r.session.state(), TerminalState::TestInterface);
+    test.reset(); // a session ran before the first panel: it is restarted
+    QCOMPARE(r.session.state(), TerminalState::Session);
+}
+
+void TestSession::shutdownIndicationGoesOfflineWithLinkClosed()
+{
+    Rig r;
+    r.startSession();
+    QSignalSpy offline(&r.session, &TermSession::wentOffline);
+    r.unit().send(HmlPacket("<Shutdown>"));
+    QTRY_COMPARE_WITH_TIMEOUT(r.session.state(), TerminalState::Offline, 5000);
+    QCOMPARE(offline.count(), 1);
+    QVERIFY(!r.session.link().serialOpen());
+    QVERIFY(!r.session.watchdogTimer().isActive());
+    QVERIFY(!r.session.resumeSession());
+}
+
+void TestSession::closeCancelsTheUnitsScreen()
+{
+    Rig r;
+    r.startSession();
+    QCOMPARE(r.unit().mode(), orvel::modemsim::SimUnit::Mode::HmlSession);
+    r.session.Close();
+    QCOMPARE(r.session.state(), TerminalState::Closing);
+    QVERIFY(!r.session.link().serialOpen());
+    QVERIFY(!r.session.watchdogTimer().isActive());
+    QTRY_COMPARE(r.unit().mode(), orvel::modemsim::SimUnit::Mode::Command);
+}
+
+QTEST_GUILESS_MAIN(TestSession)
+#include "tst_session.moc"
