@@ -74,6 +74,9 @@ public:
     void cmdTopClick(int index);
     void ApplyMenuVisibility();
     void TelnetMenuSync();
+    // The Telnet menu's entry mub (0..3) was chosen and stored. The number
+    // itself is not used here: the front end reads the stored choice when
+    // the link opens again.
     void SwitchMub(int mub);
 
     // Keyboard, soft keys and list navigation.
@@ -134,7 +137,6 @@ private:
     void applyChange(HmlChange change);
     void beep(qint16 tone);
     void syncSoundMenu();
-    void showSessionLinkIndicator();
     void zoom(bool in);
     void buildAuxPanel();
     void wireKeyboard();

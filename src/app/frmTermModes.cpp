@@ -315,8 +315,6 @@ void frmTerm::TelnetMenuSync()
 
 void frmTerm::SwitchMub(int)
 {
-    // The menu's choice is already stored; the session reads it when it
-    // connects again.
     TelnetMenuSync();
     m_session.SwitchMub();
 }
