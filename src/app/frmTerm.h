@@ -75,8 +75,7 @@ public:
     void ApplyMenuVisibility();
     void TelnetMenuSync();
     // The Telnet menu's entry mub (0..3) was chosen and stored. The number
-    // itself is not used here: the front end reads the stored choice when
-    // the link opens again.
+    // itself is not used here: the login that follows reads the stored choice.
     void SwitchMub(int mub);
 
     // Keyboard, soft keys and list navigation.
