@@ -79,6 +79,8 @@ void TestApp::probeReportsNoContact()
     QCOMPARE(r.exitCode, 1);
     QVERIFY(r.out.contains(QLatin1String("detection: none\n")));
     QVERIFY(r.out.contains(QLatin1String("session: not started\n")));
+    // Why, on standard error: the pop-up the window would show.
+    QVERIFY2(r.err.contains(QLatin1String("No response. Check connection to modem\n")), qPrintable(r.err));
 }
 
 void TestApp::probeOverLan()
