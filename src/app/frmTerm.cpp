@@ -91,6 +91,9 @@ frmTerm::frmTerm(Settings &settings, QWidget *parent)
 
 frmTerm::~frmTerm()
 {
+    // A window destroyed without being closed must not restart the session
+    // when its panel mode's loan ends.
+    m_session.TakeBackLink();
     m_panelLoan.reset();
     m_session.setFront(nullptr);
     m_session.decoder().setSink(nullptr);

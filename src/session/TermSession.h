@@ -145,6 +145,9 @@ public:
     // returned loan ends. A loan still held by someone else is taken back
     // first, without resuming anything: the new borrower follows it.
     std::unique_ptr<LinkLoan> LendLink(TerminalState state, LoanEnd end);
+    // Takes the link back from its borrower without resuming anything, for a
+    // front end that goes away while a borrower still holds the link.
+    void TakeBackLink() { m_loanId = 0; }
 
     // The link indicator of the status line for the current link: caption and tooltip.
     QPair<QString, QString> linkIndicator() const;

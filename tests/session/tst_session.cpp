@@ -84,6 +84,7 @@ private slots:
     void arrivingDataRoutedByState();
     void loanEnds_data();
     void loanEnds();
+    void loanTakenBackGivesNothingBack_data();
     void loanTakenBackGivesNothingBack();
     void newLoanFollowsTheOld();
     void shutdownIndicationGoesOfflineWithLinkClosed();
@@ -242,17 +243,31 @@ void TestSession::loanEnds()
     QCOMPARE(r.session.link().serialOpen(), linkOpenAfter);
 }
 
+void TestSession::loanTakenBackGivesNothingBack_data()
+{
+    QTest::addColumn<bool>("offline");
+    QTest::addColumn<TerminalState>("after");
+    QTest::newRow("Offline chosen meanwhile") << true << TerminalState::Offline;
+    QTest::newRow("front end going away") << false << TerminalState::AtMode;
+}
+
 void TestSession::loanTakenBackGivesNothingBack()
 {
+    QFETCH(bool, offline);
+    QFETCH(TerminalState, after);
     Rig r;
     r.startSession();
     auto loan = r.session.LendLink(TerminalState::AtMode, LoanEnd::ResumeOrOffline);
-    // "Offline" while the console holds the link.
-    r.session.OfflineAndClose();
+    if (offline)
+        r.session.OfflineAndClose(); // "Offline" while the console holds the link
+    else
+        r.session.TakeBackLink();
     QVERIFY(!loan->active());
+    const QByteArray sent = r.unit().received();
     loan.reset();
-    QCOMPARE(r.session.state(), TerminalState::Offline);
-    QVERIFY(!r.session.link().serialOpen());
+    QCOMPARE(r.session.state(), after);
+    QTest::qWait(100);
+    QCOMPARE(r.unit().received(), sent); // no restart began: nothing was sent
 }
 
 void TestSession::newLoanFollowsTheOld()
