@@ -86,7 +86,9 @@ ReplyResult WaitForReply(LinkChannel &link, const ReplyRequest &request)
         // takes a last look, and nothing more is sent.
         if (request.missPauseSeconds > 0 && clock.wait(request.missPauseSeconds))
             continue;
-        if (std::find(resendPolls.begin(), resendPolls.end(), poll) != resendPolls.end()) {
+        // After the last poll nobody would listen to the answer.
+        if (poll < request.polls &&
+            std::find(resendPolls.begin(), resendPolls.end(), poll) != resendPolls.end()) {
             if (request.resend.before)
                 request.resend.before();
             if (!request.resend.command.isEmpty())

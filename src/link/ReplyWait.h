@@ -78,7 +78,7 @@ struct ReplyResult
 // previous answer.
 struct ReplyResend
 {
-    // After which polls (counted from 1) to send, if the wait goes on.
+    // After which polls (counted from 1) to send, if another poll follows.
     std::vector<int> afterPolls;
     // Sent as is; empty: only `before` runs.
     QByteArray command;

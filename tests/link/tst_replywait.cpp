@@ -193,8 +193,8 @@ void TestReplyWait::dialogue_data()
     }
     {
         ReplyRequest r = ask({P::wildcard("*OK*")}, 0.05, 6);
-        r.resend = {{2, 4}, TestCommand, {}};
-        QTest::newRow("resends at each asked poll only")
+        r.resend = {{2, 4, 6}, TestCommand, {}};
+        QTest::newRow("resends at each asked poll, none after the last")
             << r << silent() << none << QByteArray() << 6
             << QByteArray(TestCommand + TestCommand + TestCommand) << QList<int>{0, 2, 4} << false
             << QByteArray();
