@@ -2,21 +2,13 @@
 
 #include "base/TextUtil.h"
 #include "link/LinkChannel.h"
+#include "link/ReplyWait.h"
 #include "link/Wait.h"
 #include "settings/Settings.h"
 
 namespace orvel {
 
 const QByteArray ModemDetector::StartCommand("AT+WHOVRASTARTHMLB");
-
-namespace {
-
-bool matches(const QByteArray &answer, const char *pattern)
-{
-    return Like(answer.toUpper(), QByteArray(pattern));
-}
-
-} // namespace
 
 ModemDetector::ModemDetector(LinkChannel &link, Settings &settings, QObject *parent)
     : QObject(parent), m_link(link), m_settings(settings)
@@ -96,57 +88,66 @@ QString ModemDetector::DetectModem()
     // buffer, its "OK" would end the query before the unit said its model.
     m_link.RxDiscard();
 
-    sendLine("at+gmm");
-    QByteArray answer;
-    QString result = QStringLiteral("none");
-    bool answered = false;
-    for (int poll = 1; poll <= 6; ++poll) {
-        WaitSeconds(0.1);
-        answer += m_link.RxTake();
-        if (matches(answer, "*ERROR*") || matches(answer, "*OK*")) {
-            answered = true;
-            break;
-        }
-        result = answer.isEmpty() ? QStringLiteral("none") : QStringLiteral("check speed");
-        WaitSeconds(0.1);
-        if (poll == 3) {
-            m_link.LinkCancel();
-            WaitSeconds(0.2);
-            sendLine("at+gmm");
-        }
+    // A unit that let the first query pass (a line left half-typed, an answer
+    // still going out) is cancelled and asked once more after the third poll.
+    ReplyRequest model;
+    model.command = "at+gmm\r\n";
+    model.patterns = {ReplyPattern::wildcard("*ERROR*"), ReplyPattern::wildcard("*OK*")};
+    model.pollSeconds = 0.1;
+    model.polls = 6;
+    model.missPauseSeconds = 0.1;
+    model.resend = {{3}, model.command, [this] {
+                        m_link.LinkCancel();
+                        WaitSeconds(0.2);
+                    }};
+    const ReplyResult answer = WaitForReply(m_link, model);
+    if (!answer.answered()) {
+        // Characters without an OK or ERROR are what a wrong line speed makes.
+        return answer.text.isEmpty() ? QStringLiteral("none") : QStringLiteral("check speed");
     }
-    if (!answered)
-        return result;
 
-    m_model = DetectModel(answer);
+    m_model = DetectModel(answer.text);
     emit applicationTitleChanged(ModelTitle());
     return queryUploadSupport();
 }
 
 QString ModemDetector::queryUploadSupport()
 {
-    sendLine("at+whovracswvload");
-    QByteArray answer;
-    for (int poll = 1; poll <= 6; ++poll) {
-        WaitSeconds(0.1);
-        answer += m_link.RxTake();
-        if (matches(answer, "*ERROR*"))
-            continue;
-        if (matches(answer, "*PWDISALLOWED*")) {
-            setUpgradeEntry(true, false);
-            return QStringLiteral("ok");
-        }
-        if (matches(answer, "*DISALLOWED*")) {
-            setUpgradeEntry(false, false);
-            return QStringLiteral("ok");
-        }
-        if (matches(answer, "*PROTOCOL*")) {
-            setUpgradeEntry(m_upgradeVisible, true);
-            return QStringLiteral("ok");
-        }
+    enum
+    {
+        Error,
+        PwDisallowed,
+        Disallowed,
+        Protocol
+    };
+    ReplyRequest query;
+    query.command = "at+whovracswvload\r\n";
+    // "PWDISALLOWED" must be tried before "DISALLOWED", which it contains. An
+    // ERROR is no verdict: the query keeps listening until its polls run out.
+    query.patterns = {ReplyPattern::wildcard("*ERROR*").keepWaiting(),
+                      ReplyPattern::wildcard("*PWDISALLOWED*"), ReplyPattern::wildcard("*DISALLOWED*"),
+                      ReplyPattern::wildcard("*PROTOCOL*")};
+    query.pollSeconds = 0.1;
+    query.polls = 6;
+    // Until the unit has said that it takes uploads, the entry stays disabled.
+    query.afterPoll = [this](const ReplyResult &soFar) {
+        if (soFar.matched != Error)
+            setUpgradeEntry(m_upgradeVisible, false);
+    };
+    switch (WaitForReply(m_link, query).matched) {
+    case PwDisallowed:
+        setUpgradeEntry(true, false);
+        break;
+    case Disallowed:
+        setUpgradeEntry(false, false);
+        break;
+    case Protocol:
+        setUpgradeEntry(m_upgradeVisible, true);
+        break;
+    default:
         setUpgradeEntry(m_upgradeVisible, false);
+        break;
     }
-    setUpgradeEntry(m_upgradeVisible, false);
     return QStringLiteral("ok");
 }
 
@@ -154,23 +155,27 @@ bool ModemDetector::StartSession(const QByteArray &command)
 {
     m_link.LinkCancel();
     m_link.RxDiscard();
-    sendLine(command);
-    QByteArray answer;
-    for (int poll = 1; poll <= 8; ++poll) {
-        WaitSeconds(0.05);
-        answer += m_link.RxTake();
-        if (matches(answer, "*OK*") || Like(answer, QByteArray("*<hml>*"))) {
-            m_link.LinkSend(QByteArray(1, char(18)));
-            return true;
-        }
-        if (poll == 3)
-            sendLine(command);
-    }
-    return false;
+    ReplyRequest start;
+    start.command = command + "\r\n";
+    // The unit confirms with OK, or at once starts streaming; the stream's
+    // own tag is lower case, so "<HML>" alone is not taken for it.
+    start.patterns = {ReplyPattern::wildcard("*OK*"), ReplyPattern::wildcard("*<hml>*").caseSensitive()};
+    start.pollSeconds = 0.05;
+    start.polls = 8;
+    start.resend = {{3}, start.command, {}};
+    if (!WaitForReply(m_link, start).answered())
+        return false;
+    m_link.LinkSend(QByteArray(1, char(18))); // ask for the whole screen
+    return true;
 }
 
 bool ModemDetector::StartHmlSession()
 {
+    // Both phases send the same start command on purpose: the unit answers
+    // this one command whichever phase it is in. The second attempt stands
+    // for the other phase all the same, and the stored phase is rewritten to
+    // it only when that attempt succeeds, so that what is stored follows what
+    // worked.
     const int phase = m_settings.mmiPhase();
     if (StartSession(StartCommand))
         return true;
