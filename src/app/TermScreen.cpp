@@ -1,6 +1,7 @@
 #include "app/TermScreen.h"
 
 #include "art/Artwork.h"
+#include "base/Numbers.h"
 #include "base/TextUtil.h"
 #include "hml/ScreenModel.h"
 #include "hml/VtScreen.h"
@@ -354,8 +355,7 @@ void TermScreen::ShowSignal(const QString &text)
 
 void TermScreen::showTemperatureIn(QLabel *label, const QByteArray &text)
 {
-    const double value = LeadingNumber(QString::fromLatin1(text));
-    if (value < -32768.5 || value >= 32767.5) {
+    if (!RoundTo<qint16>(LeadingNumber(text))) {
         label->hide();
         return;
     }

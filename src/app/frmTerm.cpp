@@ -1,6 +1,7 @@
 #include "app/frmTerm.h"
 
 #include "app/TermScreen.h"
+#include "base/Numbers.h"
 #include "base/TextUtil.h"
 #include "keycapture/KeyCapture.h"
 #include "link/ui/ConnectionPanel.h"

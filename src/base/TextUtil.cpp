@@ -2,10 +2,6 @@
 
 #include <QStringDecoder>
 
-#include <cfenv>
-#include <climits>
-#include <cmath>
-
 namespace orvel {
 
 QString NumText(qint64 n)
@@ -106,51 +102,6 @@ bool Like(const QString &text, const QString &pattern)
 bool Like(const QByteArray &text, const QByteArray &pattern)
 {
     return likeImpl(QString::fromLatin1(text), QString::fromLatin1(pattern));
-}
-
-double LeadingNumber(const QString &text)
-{
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && (text.at(i) == QLatin1Char(' ') || text.at(i) == QLatin1Char('\t')))
-        ++i;
-    QString number;
-    if (i < n && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+')))
-        number += text.at(i++);
-    bool digits = false, point = false;
-    for (; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c.isDigit() && c.unicode() < 128) {
-            number += c;
-            digits = true;
-        } else if (c == QLatin1Char('.') && !point) {
-            number += c;
-            point = true;
-        } else {
-            break;
-        }
-    }
-    if (!digits)
-        return 0.0;
-    bool ok = false;
-    const double v = number.toDouble(&ok);
-    return ok ? v : 0.0;
-}
-
-int IntValue(const QString &text)
-{
-    const double v = LeadingNumber(text);
-    if (std::isnan(v))
-        return 0;
-    const int saved = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    const double r = std::nearbyint(v);
-    std::fesetround(saved);
-    if (r >= double(INT_MAX))
-        return INT_MAX;
-    if (r <= double(INT_MIN))
-        return INT_MIN;
-    return int(r);
 }
 
 QString Decode8Bit(const QByteArray &bytes)

@@ -1,7 +1,7 @@
 #pragma once
 // Small text helpers shared by every subsystem: the program's number-to-text
-// form, wildcard matching of modem answers and settings values, and the
-// numeric reading of stored values.
+// form, wildcard matching of modem answers and settings values, and 8-bit text.
+// Numbers are read with base/Numbers.h.
 
 #include <QByteArray>
 #include <QString>
@@ -18,14 +18,6 @@ QString NumText(qint64 n);
 // its closing "]" stands for itself.
 bool Like(const QString &text, const QString &pattern);
 bool Like(const QByteArray &text, const QByteArray &pattern);
-
-// The leading decimal number of a text (blanks, sign, digits, decimal point;
-// 0.0 when there is none).
-double LeadingNumber(const QString &text);
-
-// The leading number rounded to the nearest integer, halves to the even
-// neighbour, clamped to the int range.
-int IntValue(const QString &text);
 
 // Decodes 8-bit text as UTF-8 when it is valid UTF-8, else as Latin-1, so that
 // files written by older single-byte tools still read back their characters.

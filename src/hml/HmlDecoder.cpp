@@ -1,5 +1,6 @@
 #include "hml/HmlDecoder.h"
 
+#include "base/Numbers.h"
 #include "hml/HmlSink.h"
 #include "hml/HmlText.h"
 
@@ -365,8 +366,8 @@ void HmlDecoder::HmlDispatch(QByteArrayView packet)
         break;
     case TagTone:
         // A tone that is not a 16-bit number is ignored.
-        if (const std::optional<double> value = HmlText::wholeNumber(payload)) {
-            if (const std::optional<qint16> tone = HmlText::toInt16(*value)) {
+        if (const std::optional<double> value = WholeNumber(payload)) {
+            if (const std::optional<qint16> tone = RoundTo<qint16>(*value)) {
                 c.toneValue = *tone;
                 c.set(HmlChange::Tone);
             }
@@ -396,9 +397,9 @@ void HmlDecoder::dispatchDate(QByteArrayView payload)
         fields.size() > 1 ? HmlText::split(fields[1], '.') : QList<QByteArrayView>();
     QDate date;
     if (pieces.size() >= 3) {
-        const auto year = HmlText::toInt16(HmlText::leadingNumber(pieces[0]));
-        const auto month = HmlText::toInt16(HmlText::leadingNumber(pieces[1]));
-        const auto day = HmlText::toInt16(HmlText::leadingNumber(pieces[2]));
+        const auto year = RoundTo<qint16>(LeadingNumber(pieces[0]));
+        const auto month = RoundTo<qint16>(LeadingNumber(pieces[1]));
+        const auto day = RoundTo<qint16>(LeadingNumber(pieces[2]));
         if (year && month && day)
             date = serialDate(*year, *month, *day);
     }
@@ -415,8 +416,8 @@ void HmlDecoder::dispatchChannel(QByteArrayView payload)
     const QByteArrayView first = comma >= 0 ? payload.first(comma) : payload;
     int channel = 1;
     QByteArray text = LostTraceText;
-    if (const std::optional<double> number = HmlText::wholeNumber(first)) {
-        channel = HmlText::toInt16(*number).value_or(0);
+    if (const std::optional<double> number = WholeNumber(first)) {
+        channel = RoundTo<qint16>(*number).value_or(0);
         text = comma >= 0 ? payload.sliced(comma + 1).toByteArray() : QByteArray();
     }
     // Channel 0 and channels without a trace window are dropped.

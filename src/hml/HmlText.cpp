@@ -1,101 +1,17 @@
 #include "hml/HmlText.h"
 
-#include <cmath>
 #include <cstring>
-#include <limits>
-#include <string>
 
 namespace orvel::HmlText {
 
 namespace {
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 char lower(char c)
 {
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
 }
 
-// Length of the decimal number at the start of text (sign, digits, fraction), 0 if none.
-qsizetype numberLength(QByteArrayView text)
-{
-    qsizetype i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    qsizetype digits = 0;
-    while (i < text.size() && isDigit(text[i])) {
-        ++i;
-        ++digits;
-    }
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && isDigit(text[i])) {
-            ++i;
-            ++digits;
-        }
-    }
-    return digits > 0 ? i : 0;
-}
-
-double toDouble(QByteArrayView number)
-{
-    const std::string s(number.data(), size_t(number.size()));
-    return std::strtod(s.c_str(), nullptr);
-}
-
-template <typename T> std::optional<T> roundTo(double value)
-{
-    if (!std::isfinite(value))
-        return std::nullopt;
-    const double r = std::nearbyint(value); // default rounding mode: half to even
-    if (r < double(std::numeric_limits<T>::min()) || r > double(std::numeric_limits<T>::max()))
-        return std::nullopt;
-    return T(r);
-}
-
 } // namespace
-
-double leadingNumber(QByteArrayView text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && isBlank(text[i]))
-        ++i;
-    const QByteArrayView rest = text.sliced(i);
-    const qsizetype n = numberLength(rest);
-    return n > 0 ? toDouble(rest.first(n)) : 0.0;
-}
-
-std::optional<double> wholeNumber(QByteArrayView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-    const QByteArrayView core = text.sliced(begin, end - begin);
-    if (core.isEmpty() || numberLength(core) != core.size())
-        return std::nullopt;
-    return toDouble(core);
-}
-
-std::optional<qint16> toInt16(double value)
-{
-    return roundTo<qint16>(value);
-}
-
-std::optional<qint32> toInt32(double value)
-{
-    return roundTo<qint32>(value);
-}
 
 qsizetype indexOfNoCase(QByteArrayView text, QByteArrayView needle, qsizetype from)
 {

@@ -1,8 +1,9 @@
 #include "hml/MarkerScanner.h"
 
+#include "base/Numbers.h"
 #include "hml/HmlText.h"
 
-#include <cmath>
+#include <algorithm>
 
 namespace orvel {
 
@@ -44,7 +45,7 @@ Marker MarkerScanner::find(QByteArrayView text, qint64 offset)
     }
     // A trace record counts once its marker, length field and two more characters are there.
     if (b >= 0 && b < m.position && text.size() > b + 13) {
-        const double field = std::nearbyint(HmlText::leadingNumber(text.sliced(b + 7, 4)));
+        const double field = RoundHalfEven(LeadingNumber(text.sliced(b + 7, 4)));
         m = {Marker::Trace, b, b + 11, (field < 3 || field > 200) ? 3 : int(field)};
     }
     if (m.kind == Marker::None)

@@ -1,5 +1,6 @@
 #include "hml/ScreenModel.h"
 
+#include "base/Numbers.h"
 #include "hml/HmlDecoder.h"
 #include "hml/HmlText.h"
 
@@ -40,9 +41,9 @@ void ScreenModel::ParseSoftKeys(QByteArrayView packet, ScreenChanges &changes)
             return;
         }
         m_labels[size_t(key)] = fields[labelField].toByteArray();
-        const std::optional<qint16> kind =
-            labelField + 1 < fields.size() ? HmlText::toInt16(HmlText::leadingNumber(fields[labelField + 1]))
-                                           : std::nullopt;
+        const std::optional<qint16> kind = labelField + 1 < fields.size()
+                                               ? RoundTo<qint16>(LeadingNumber(fields[labelField + 1]))
+                                               : std::nullopt;
         if (!kind) {
             changes.set(HmlChange::SoftKeys, false);
             return;
@@ -108,14 +109,13 @@ ScreenRecord ScreenModel::ParseScreenRecord(QByteArrayView packet)
         if (name.size() == 9 && HmlText::indexOfNoCase(name, "INDEXLINE") == 0) {
             if (next >= 0)
                 record.selectedId =
-                    HmlText::toInt32(HmlText::leadingNumber(packet.sliced(close + 1, next - close - 1)))
-                        .value_or(0);
+                    RoundTo<qint32>(LeadingNumber(packet.sliced(close + 1, next - close - 1))).value_or(0);
             return record;
         }
         ScreenItem *item = nullptr;
         if (record.items.size() < ScreenRecord::MaxItems)
             item = &record.items.emplace_back();
-        const std::optional<qint32> id = HmlText::toInt32(HmlText::leadingNumber(name));
+        const std::optional<qint32> id = RoundTo<qint32>(LeadingNumber(name));
         if (!id)
             return record;
         if (item)
@@ -149,8 +149,7 @@ QList<ListRow> ScreenModel::FillMenuList(const ScreenRecord &menu, const QByteAr
         ids.insert(item.id);
 
         QByteArray label = s.first(bar).sliced(std::min<qsizetype>(3, bar)).toByteArray();
-        if (const std::optional<double> number =
-                HmlText::wholeNumber(s.first(std::min<qsizetype>(3, s.size())))) {
+        if (const std::optional<double> number = WholeNumber(s.first(std::min<qsizetype>(3, s.size())))) {
             // "007Settings|4" reads "7. Settings"
             label = QByteArray::number(qint64(*number)) + ". " + label;
         }
@@ -158,7 +157,7 @@ QList<ListRow> ScreenModel::FillMenuList(const ScreenRecord &menu, const QByteAr
         QByteArrayView pictureField = s.sliced(bar + 1);
         if (const qsizetype second = pictureField.indexOf('|'); second >= 0)
             pictureField = pictureField.first(second);
-        const std::optional<qint16> picture = HmlText::toInt16(HmlText::leadingNumber(pictureField));
+        const std::optional<qint16> picture = RoundTo<qint16>(LeadingNumber(pictureField));
         if (!picture || *picture < 0)
             return {};
         rows.append({"Men" + QByteArray::number(item.id), label,

@@ -1,5 +1,6 @@
 #include "hml/VtScreen.h"
 
+#include "base/Numbers.h"
 #include "hml/HmlText.h"
 #include "hml/ScreenModel.h"
 
@@ -36,9 +37,8 @@ bool VtScreen::VtApplyEscape(QByteArrayView b)
         const QByteArrayView inner = b.sliced(1, b.size() - 2);
         const qsizetype semi = inner.indexOf(';');
         if (semi >= 0) {
-            const std::optional<qint16> row = HmlText::toInt16(HmlText::leadingNumber(inner.first(semi)));
-            const std::optional<qint16> column =
-                HmlText::toInt16(HmlText::leadingNumber(inner.sliced(semi + 1)));
+            const std::optional<qint16> row = RoundTo<qint16>(LeadingNumber(inner.first(semi)));
+            const std::optional<qint16> column = RoundTo<qint16>(LeadingNumber(inner.sliced(semi + 1)));
             if (row && column && *row >= 0 && *row <= 255 && *column >= 0 && *column <= 255) {
                 m_cursorRow = quint8(*row);
                 m_cursorColumn = quint8(*column);
@@ -47,7 +47,7 @@ bool VtScreen::VtApplyEscape(QByteArrayView b)
         return true;
     }
     if (b.endsWith('D')) {
-        const std::optional<qint16> k = HmlText::toInt16(HmlText::leadingNumber(b.sliced(1)));
+        const std::optional<qint16> k = RoundTo<qint16>(LeadingNumber(b.sliced(1)));
         if (k && *k >= 0 && *k <= 255)
             m_cursorColumn = *k < m_cursorColumn ? quint8(m_cursorColumn - *k) : 1;
         return true;

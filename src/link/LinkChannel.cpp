@@ -1,6 +1,6 @@
 #include "link/LinkChannel.h"
 
-#include "base/TextUtil.h"
+#include "base/Numbers.h"
 #include "link/Wait.h"
 #include "settings/Settings.h"
 

@@ -1,5 +1,7 @@
 #include "link/SerialPorts.h"
 
+#include "base/Numbers.h"
+
 #include <QCollator>
 #include <QSerialPort>
 #include <QSerialPortInfo>
@@ -47,18 +49,16 @@ bool SerialParams::parse(const QString &text)
     const QStringList f = text.split(QLatin1Char(','));
     if (f.size() != 4)
         return false;
-    bool okSpeed = false, okData = false;
-    const qint32 s = f[0].trimmed().toInt(&okSpeed);
-    const int d = f[2].trimmed().toInt(&okData);
+    const std::optional<qint32> s = WholeInteger<qint32>(f[0]);
+    const std::optional<int> d = WholeInteger<int>(f[2]);
     const QString p = f[1].trimmed().toLower();
     const QString stop = f[3].trimmed();
-    if (!okSpeed || s <= 0 || !okData || d < 5 || d > 8 || p.size() != 1 ||
-        !QStringLiteral("neoms").contains(p) ||
+    if (!s || *s <= 0 || !d || *d < 5 || *d > 8 || p.size() != 1 || !QStringLiteral("neoms").contains(p) ||
         (stop != QLatin1String("1") && stop != QLatin1String("1.5") && stop != QLatin1String("2")))
         return false;
-    speed = s;
+    speed = *s;
     parity = p.at(0).toLatin1();
-    dataBits = d;
+    dataBits = *d;
     stopBits = stop;
     return true;
 }

@@ -1,5 +1,6 @@
 #include "settings/Settings.h"
 
+#include "base/Numbers.h"
 #include "base/TextUtil.h"
 #include "settings/SecretBox.h"
 

@@ -1,8 +1,7 @@
 #include "testif/ChannelTest.h"
 
-#include <QLocale>
+#include "base/Numbers.h"
 
-#include <cfenv>
 #include <cmath>
 #include <optional>
 
@@ -42,19 +41,14 @@ QByteArray ModulationCode(ChannelTest::Modulation modulation)
     return {};
 }
 
-// The text as a number rounded to an integer, halves to even; nothing for a
-// text that is not a number.
+// The whole text as a number rounded to an integer, halves to even; nothing for
+// a text that is not a number.
 std::optional<double> Rounded(const QString &text)
 {
-    bool ok = false;
-    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
-    if (!ok || !std::isfinite(v))
+    const std::optional<double> v = WholeNumber(text);
+    if (!v || !std::isfinite(*v))
         return std::nullopt;
-    const int saved = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    const double r = std::nearbyint(v);
-    std::fesetround(saved);
-    return r;
+    return RoundHalfEven(*v);
 }
 
 } // namespace

@@ -1,10 +1,9 @@
 #include "trace/DspChannel.h"
 
+#include "base/Numbers.h"
 #include "hml/HmlText.h"
 
 #include <QLibrary>
-
-#include <cmath>
 
 namespace orvel {
 
@@ -17,10 +16,10 @@ std::optional<QList<qint16>> DspChannel::DspWords(QByteArrayView text)
     const QList<QByteArrayView> fields = HmlText::split(text, ',');
     QList<qint16> words;
     for (qsizetype i = 0; i < fields.size(); ++i) {
-        const std::optional<double> number = HmlText::wholeNumber(fields[i]);
-        if (!number || *number != std::trunc(*number) || *number < -32768 || *number > 65535)
+        const std::optional<int> number = WholeInteger<int>(fields[i]);
+        if (!number || *number < -32768 || *number > 65535)
             return std::nullopt;
-        const int value = int(*number);
+        const int value = *number;
         if (i == 0) {
             if (value < 0 || fields.size() > value + 1)
                 return std::nullopt;

@@ -1,19 +1,10 @@
 #include "ui/ResizeMath.h"
 
+#include "base/Numbers.h"
+
 #include <algorithm>
-#include <cmath>
 
 namespace orvel {
-
-int RoundHalfEven(double value)
-{
-    const double low = std::floor(value);
-    const double rest = value - low;
-    int result = int(low);
-    if (rest > 0.5 || (rest == 0.5 && (result % 2) != 0))
-        ++result;
-    return result;
-}
 
 ResizeRecord MakeResizeRecord(ResizeKind kind, const QRect &geometry, qreal pointSize, const QSizeF &inner,
                               Qt::Orientation lineOrientation)
@@ -63,8 +54,8 @@ ResizePlacement PlaceResizeRecord(const ResizeRecord &r, const QSizeF &inner, co
     case ResizeKind::Sized:
         p.geometry = QRect(qRound(r.left * w), qRound(r.top * h), qRound(r.width * w), qRound(r.height * h));
         if (r.hasFont) {
-            const int a = RoundHalfEven(r.fontByHeight * h + 1);
-            const int b = RoundHalfEven(r.fontByWidth * w + 1);
+            const int a = RoundClampedTo<int>(r.fontByHeight * h + 1);
+            const int b = RoundClampedTo<int>(r.fontByWidth * w + 1);
             p.pointSize = std::max(a, b);
         }
         break;

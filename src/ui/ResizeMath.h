@@ -51,9 +51,6 @@ struct ResizePlacement
     bool operator==(const ResizePlacement &) const = default;
 };
 
-// Rounds halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
-int RoundHalfEven(double value);
-
 // Records a control with the given geometry (relative to its parent) and font
 // point size (0 or less: no point size) at the given inner size. An empty
 // inner size records nothing (kind None).

@@ -1,3 +1,4 @@
+#include "common/CommaLocale.h"
 #include "hml/HmlTestSupport.h"
 
 #include <QFile>
@@ -14,10 +15,14 @@ class TestHmlDecoder : public QObject
 private slots:
     void framesAndDispatches_data();
     void framesAndDispatches();
+    void framesAndDispatchesUnderCommaLocale_data() { framesAndDispatches_data(); }
+    void framesAndDispatchesUnderCommaLocale();
     void packetSplitAnywhereGivesOneChange();
     void plainTextWaitsForMarker();
     void traceRecord_data();
     void traceRecord();
+    void traceRecordUnderCommaLocale_data() { traceRecord_data(); }
+    void traceRecordUnderCommaLocale();
     void incompleteTraceHeaderWaits();
     void findMarker_data();
     void findMarker();
@@ -49,6 +54,7 @@ void TestHmlDecoder::framesAndDispatches_data()
     QTest::newRow("two items in apply order")
         << packet("<Temp>41") + packet("<STone>12") << strings({"Tone 12", "Temp 41"}) << none;
     QTest::newRow("tone rounds half to even") << packet("<STone> 2.5 ") << strings({"Tone 2"}) << none;
+    QTest::newRow("tone rounds half up to even") << packet("<STone>3.5") << strings({"Tone 4"}) << none;
     QTest::newRow("tone not a number ignored") << packet("<STone>loud") << none << none;
     QTest::newRow("tone beyond 16 bits ignored") << packet("<STone>40000") << none << none;
     QTest::newRow("time") << packet("<Time>12:30") << strings({"Time 12:30||"}) << none;
@@ -107,6 +113,8 @@ void TestHmlDecoder::framesAndDispatches_data()
                                              "compression '   ' hidden ''"});
     QTest::newRow("channel") << packet("<Channel>3,abc,def") << none << strings({"channel 3 abc,def"});
     QTest::newRow("channel without text") << packet("<Channel>4") << none << strings({"channel 4 "});
+    QTest::newRow("channel with fraction rounds")
+        << packet("<Channel>2.6,x") << none << strings({"channel 3 x"});
     QTest::newRow("channel zero") << packet("<Channel>0,x") << none << none;
     QTest::newRow("channel outside windows")
         << packet("<Channel>11,x") + packet("<Channel>-2,x") << none << none;
@@ -130,6 +138,14 @@ void TestHmlDecoder::framesAndDispatches()
         QVERIFY(!decoder.changes().any() || decoder.model().awaitPaint);
         QCOMPARE(decoder.state(), HmlDecoder::Scanning);
     }
+}
+
+// The modem unit writes numbers with '.', and the program runs in the user's
+// locale: a decimal comma there must not cut "3.5" to 3.
+void TestHmlDecoder::framesAndDispatchesUnderCommaLocale()
+{
+    ORVEL_UNDER_COMMA_LOCALE();
+    framesAndDispatches();
 }
 
 void TestHmlDecoder::packetSplitAnywhereGivesOneChange()
@@ -179,6 +195,8 @@ void TestHmlDecoder::traceRecord_data()
         << setup + "<Trace>0001abcdrest\x1b[H" << true << strings({"trace ab"}) << blankRow;
     QTest::newRow("length 0999 is 3")
         << setup + "<Trace>0999abcdrest\x1b[H" << true << strings({"trace ab"}) << blankRow;
+    QTest::newRow("length with fraction rounds")
+        << setup + "<Trace>4.6 hello!!rest\x1b[H" << true << strings({"trace hell"}) << blankRow;
     QTest::newRow("length not a number is 3")
         << setup + "<Trace>abcdabcdrest\x1b[H" << true << strings({"trace ab"}) << blankRow;
     QTest::newRow("text after the skip is written again")
@@ -204,6 +222,12 @@ void TestHmlDecoder::traceRecord()
         QCOMPARE(decoder.screen().cursorRow(), 1); // the home sequence was performed
         QCOMPARE(decoder.pendingSize(), 0);
     }
+}
+
+void TestHmlDecoder::traceRecordUnderCommaLocale()
+{
+    ORVEL_UNDER_COMMA_LOCALE();
+    traceRecord();
 }
 
 void TestHmlDecoder::incompleteTraceHeaderWaits()

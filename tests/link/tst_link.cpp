@@ -1,6 +1,7 @@
 #include "common/PortHolder.h"
 #include "common/SimFixture.h"
 #include "link/LinkChannel.h"
+#include "link/SerialPorts.h"
 #include "link/Wait.h"
 
 #include <QElapsedTimer>
@@ -61,6 +62,8 @@ class TestLink : public QObject
     Q_OBJECT
 
 private slots:
+    void serialSettingsText_data();
+    void serialSettingsText();
     void rxBufferOperations();
     void rxReadByteWaitsForData();
     void sendReachesUnitAndAnswerLandsInBuffer();
@@ -75,6 +78,44 @@ private slots:
     void lanConnectRefusedGivesUp();
     void lanCloseWithSocketClosedClosesSerial();
 };
+
+void TestLink::serialSettingsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<qint32>("speed");
+    QTest::addColumn<int>("dataBits");
+
+    QTest::newRow("default") << QStringLiteral("115200,n,8,1") << true << 115200 << 8;
+    // The speed spinner writes the speed with the blank of a non-negative number.
+    QTest::newRow("speed with leading blank") << QStringLiteral(" 9600,e,7,2") << true << 9600 << 7;
+    QTest::newRow("blanks around fields") << QStringLiteral(" 4800 , O , 5 , 1.5 ") << true << 4800 << 5;
+    QTest::newRow("speed with fraction") << QStringLiteral("9600.5,n,8,1") << false << 0 << 0;
+    QTest::newRow("speed with exponent") << QStringLiteral("1e4,n,8,1") << false << 0 << 0;
+    QTest::newRow("speed with text") << QStringLiteral("96k,n,8,1") << false << 0 << 0;
+    QTest::newRow("speed zero") << QStringLiteral("0,n,8,1") << false << 0 << 0;
+    QTest::newRow("speed beyond 32 bits") << QStringLiteral("4294967297,n,8,1") << false << 0 << 0;
+    QTest::newRow("data bits too many") << QStringLiteral("9600,n,9,1") << false << 0 << 0;
+    QTest::newRow("data bits missing") << QStringLiteral("9600,n,,1") << false << 0 << 0;
+    QTest::newRow("parity unknown") << QStringLiteral("9600,x,8,1") << false << 0 << 0;
+    QTest::newRow("stop bits unknown") << QStringLiteral("9600,n,8,3") << false << 0 << 0;
+    QTest::newRow("field missing") << QStringLiteral("9600,n,8") << false << 0 << 0;
+}
+
+void TestLink::serialSettingsText()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    QFETCH(qint32, speed);
+    QFETCH(int, dataBits);
+
+    SerialParams params;
+    params.speed = 1;
+    QCOMPARE(params.parse(text), accepted);
+    QCOMPARE(params.speed, accepted ? speed : 1); // a refused text leaves the values alone
+    if (accepted)
+        QCOMPARE(params.dataBits, dataBits);
+}
 
 void TestLink::rxBufferOperations()
 {

@@ -324,6 +324,10 @@ void TestTestIf::channelCommand_data()
         {"gain 11.5 rounds to 12", "1.0", "11.5", R::None},
         {"gain 11.4 below 12", "1.0", "11.4", R::GainOutOfRange},
         {"rfb not a number", "x", "12.0", R::Unreadable},
+        {"rfb with decimal comma", "1,5", "12.0", R::Unreadable},
+        {"rfb with exponent", "1e1", "12.0", R::Unreadable},
+        {"rfb with trailing text", "5dB", "12.0", R::Unreadable},
+        {"rfb with blanks", " 5 ", "12.0", R::None},
         {"gain empty", "1.0", "", R::Unreadable},
         {"rfb checked before gain", "99", "99", R::RfbOutOfRange},
     };

@@ -1,3 +1,4 @@
+#include "common/CommaLocale.h"
 #include "trace/DspChannel.h"
 
 #include <QLibrary>
@@ -13,6 +14,8 @@ class TestDspChannel : public QObject
 private slots:
     void words_data();
     void words();
+    void wordsUnderCommaLocale_data() { words_data(); }
+    void wordsUnderCommaLocale();
     void sendsToLibrary();
     void missingLibraryOrFunctionIsSilent();
 };
@@ -50,6 +53,14 @@ void TestDspChannel::words()
     QCOMPARE(words.has_value(), accepted);
     if (words)
         QCOMPARE(*words, expected);
+}
+
+// Under a decimal comma the C library would read "2.5" as a whole 2 and let
+// "1,2.5" through.
+void TestDspChannel::wordsUnderCommaLocale()
+{
+    ORVEL_UNDER_COMMA_LOCALE();
+    words();
 }
 
 using StubCalls = int (*)(qint16 *out, int max, int *count);

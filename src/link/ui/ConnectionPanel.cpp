@@ -1,5 +1,6 @@
 #include "link/ui/ConnectionPanel.h"
 
+#include "base/Numbers.h"
 #include "base/TextUtil.h"
 #include "link/LinkChannel.h"
 #include "link/SerialPorts.h"

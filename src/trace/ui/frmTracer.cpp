@@ -1,6 +1,6 @@
 #include "trace/ui/frmTracer.h"
 
-#include "base/TextUtil.h"
+#include "base/Numbers.h"
 #include "settings/Settings.h"
 #include "trace/TraceChannels.h"
 #include "ui/Twips.h"
