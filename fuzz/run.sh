@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Builds the screen stream fuzz target with clang and runs it for a bounded time.
 # FUZZ_SECONDS (default 30) and FUZZ_BUILD_DIR may be set by the caller.
+# Without clang++ the run is skipped, unless FUZZ_REQUIRED=1 (test.sh, which
+# installs clang) makes that a failure.
 set -euo pipefail
 
 if ! command -v clang++ >/dev/null 2>&1; then
+    if [ "${FUZZ_REQUIRED:-0}" = 1 ]; then
+        echo "fuzz: clang++ not found" >&2
+        exit 1
+    fi
     echo "fuzz: clang++ not found, skipping the fuzz run"
     exit 0
 fi

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs (only what is missing) and builds the project.
 # Sourced by run.sh and test.sh; BUILD_DIR may be set by the caller.
+# ORVEL_WERROR=ON (as CI sets it) builds with warnings as errors; it is handed
+# to CMake also when the build folder exists already.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -12,23 +14,15 @@ PACKAGES=(cmake ninja-build g++ pkg-config
 # Callers may ask for more packages (space-separated) in EXTRA_PACKAGES.
 read -r -a extra <<< "${EXTRA_PACKAGES:-}"
 PACKAGES+=("${extra[@]}")
+"$ROOT/scripts/install-packages.sh" "${PACKAGES[@]}"
 
-missing=()
-for p in "${PACKAGES[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$p")
-    fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    SUDO=""
-    [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-    export DEBIAN_FRONTEND=noninteractive
-    $SUDO apt-get update -q </dev/null
-    $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
+cache_args=()
+if [ -n "${ORVEL_WERROR:-}" ]; then
+    cache_args+=("-DORVEL_WERROR=$ORVEL_WERROR")
 fi
-
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${cache_args[@]}"
+elif [ ${#cache_args[@]} -gt 0 ]; then
+    cmake -S "$ROOT" -B "$BUILD_DIR" "${cache_args[@]}"
 fi
 cmake --build "$BUILD_DIR" -- -j"$(nproc)"
