@@ -91,8 +91,8 @@ public:
 
     // Windows that borrow the link, set by their subsystems: each runs its
     // window (the Device Manager modally) and returns when it has closed.
-    std::function<void()> openDeviceManager;
-    std::function<void()> openUpgradeDialog;
+    std::function<void(LinkLoan &loan)> openDeviceManager;
+    std::function<void(LinkLoan &loan)> openUpgradeDialog;
 
     const QString &applicationTitle() const { return m_session.applicationTitle(); }
     LinkChannel &link() { return m_session.link(); }
@@ -145,7 +145,6 @@ private:
     int softKeyForAlt(int key, Qt::KeyboardModifiers modifiers);
     // Ends the panel mode's loan of the link: the session resumes or goes offline.
     void leavePanel();
-    void leaveSessionForConsole();
     void hidePages();
     void showPage(QWidget *page);
 

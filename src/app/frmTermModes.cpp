@@ -110,13 +110,11 @@ void frmTerm::leavePanel()
 
 void frmTerm::EnterPortSetup()
 {
-    LinkChannel &link = m_session.link();
-    const TerminalState state = m_session.state();
     m_trace->CloseTrace();
     m_pageConnection->fillFromSettings();
     m_mnuTelnet->menuAction()->setVisible(m_settings.lan());
     m_session.StopAllTimers();
-    switch (state) {
+    switch (m_session.state()) {
     case TerminalState::PortSetup:
         m_pageConnection->hide();
         leavePanel();
@@ -128,40 +126,22 @@ void frmTerm::EnterPortSetup()
     case TerminalState::AtMode:
         m_pageConsole->hide();
         break;
-    case TerminalState::Session:
-        link.LinkCancel();
-        QCoreApplication::processEvents();
-        break;
     default:
         break;
     }
-    link.LinkClose();
     m_txtRx->hide();
     m_screen->navFrame()->show();
     m_screen->navFrame()->raise();
-    m_pageConnection->PortPanelRefresh();
     m_screen->HideMenu();
-    m_session.decoder().ResetMailLabel();
     showPage(m_pageConnection);
     m_panelLoan = m_session.LendLink(TerminalState::PortSetup, LoanEnd::ResumeOrOffline);
-    m_session.decoder().screen().VtReset();
-    m_screen->RedrawTextLines();
+    m_pageConnection->PortPanelRefresh();
     m_screen->RedrawSoftKeys();
-}
-
-// The unit's screen is cancelled and the display blanked for a console mode.
-void frmTerm::leaveSessionForConsole()
-{
-    LinkChannel &link = m_session.link();
-    link.LinkCancel();
-    m_session.decoder().screen().VtReset();
-    m_screen->RedrawTextLines();
-    m_screen->RedrawSoftKeys();
-    link.LinkCancel();
 }
 
 void frmTerm::EnterAtMode()
 {
+    // AT mode is not entered when the link does not open.
     if (!m_session.link().LinkOpen())
         return;
     m_pageConnection->hide();
@@ -181,19 +161,16 @@ void frmTerm::EnterAtMode()
         m_screen->keysFrame()->show();
         leavePanel();
         return;
-    case TerminalState::Session:
-        leaveSessionForConsole();
-        break;
     default:
         break;
     }
+    m_panelLoan = m_session.LendLink(TerminalState::AtMode, LoanEnd::ResumeOrOffline);
     m_txtRx->clearConsole();
     m_txtRx->show();
     m_screen->HideKeysAndIndicators();
     m_txtRx->raise();
     m_screen->HideMenu();
     showPage(m_pageConsole);
-    m_panelLoan = m_session.LendLink(TerminalState::AtMode, LoanEnd::ResumeOrOffline);
     WaitSeconds(0.1);
     if (isActiveWindow())
         m_pageConsole->focusSendLine();
@@ -201,6 +178,7 @@ void frmTerm::EnterAtMode()
 
 void frmTerm::EnterTestInterface()
 {
+    // Nor is the test interface.
     if (!m_session.link().LinkOpen())
         return;
     m_session.StopAllTimers();
@@ -219,12 +197,10 @@ void frmTerm::EnterTestInterface()
     case TerminalState::AtMode:
         m_pageConsole->hide();
         break;
-    case TerminalState::Session:
-        leaveSessionForConsole();
-        break;
     default:
         break;
     }
+    m_panelLoan = m_session.LendLink(TerminalState::TestInterface, LoanEnd::ResumeOrOffline);
     m_txtRx->clearConsole();
     m_txtRx->show();
     m_txtRx->raise();
@@ -233,7 +209,6 @@ void frmTerm::EnterTestInterface()
     showPage(m_pageTest);
     m_screen->HideMenu();
     m_pageTest->TestEnter();
-    m_panelLoan = m_session.LendLink(TerminalState::TestInterface, LoanEnd::ResumeOrOffline);
     m_pageTest->EnableRxTx();
 }
 
@@ -243,21 +218,12 @@ void frmTerm::EnterDeviceManager()
         return;
     m_devMgrRunning = true;
     m_trace->CloseTrace();
-    m_session.StopAllTimers();
-    const bool wasSession = m_session.state() == TerminalState::Session;
-    m_session.GoOffline();
-    // Offline a second time after the cancel: the cancel's wait lets arriving
-    // data and timers run, and whatever they started is undone again before
-    // the Device Manager takes the link.
-    m_session.link().LinkCancel();
-    m_session.GoOffline();
     {
-        // The session comes back when the Device Manager closes only if it ran
-        // before; otherwise the state stays DeviceManager until the operator
-        // chooses a mode.
-        const auto loan =
-            m_session.LendLink(TerminalState::DeviceManager, wasSession ? LoanEnd::Restart : LoanEnd::Stay);
-        openDeviceManager();
+        // When the Device Manager closes, the session comes back only if it
+        // ran before; otherwise the state stays DeviceManager until the
+        // operator chooses a mode.
+        const auto loan = m_session.LendLink(TerminalState::DeviceManager, LoanEnd::RestartIfSessionBefore);
+        openDeviceManager(*loan);
     }
     m_devMgrRunning = false;
 }
@@ -266,10 +232,9 @@ void frmTerm::EnterUpgrade()
 {
     if (!openUpgradeDialog)
         return;
-    m_session.GoOffline();
     // The upgrade dialog restarts the session itself when it is done.
     const auto loan = m_session.LendLink(TerminalState::Upgrade, LoanEnd::Stay);
-    openUpgradeDialog();
+    openUpgradeDialog(*loan);
 }
 
 void frmTerm::cmdTopClick(int index)

@@ -6,6 +6,8 @@
 #include "settings/Settings.h"
 #include "testif/TestCommands.h"
 
+#include <QCoreApplication>
+
 namespace orvel {
 
 namespace {
@@ -367,13 +369,54 @@ void TermSession::SwitchMub()
 
 std::unique_ptr<LinkLoan> TermSession::LendLink(TerminalState state, LoanEnd end)
 {
+    const TerminalState before = m_state;
+    leaveFor(state);
     // The watchdog is stopped in every borrowed state; activity seen before
     // the loan must not count for the session that follows it.
     m_dataSeen = false;
     setState(state);
     m_loanId = ++m_lastLoan;
     m_loanEnd = end;
+    m_stateBeforeLoan = before;
     return std::unique_ptr<LinkLoan>(new LinkLoan(*this, m_loanId, state));
+}
+
+void TermSession::leaveFor(TerminalState borrowed)
+{
+    // Every change of mode stops every timer, the watchdog first of all.
+    StopAllTimers();
+    switch (borrowed) {
+    case TerminalState::PortSetup:
+        if (m_state == TerminalState::Session) {
+            m_link.LinkCancel();
+            QCoreApplication::processEvents();
+        }
+        m_link.LinkClose();
+        m_decoder.ResetMailLabel();
+        m_decoder.screen().VtReset();
+        emit textLinesChanged();
+        break;
+    case TerminalState::AtMode:
+    case TerminalState::TestInterface:
+        if (m_state == TerminalState::Session) {
+            m_link.LinkCancel();
+            m_decoder.screen().VtReset();
+            emit textLinesChanged();
+            m_link.LinkCancel();
+        }
+        break;
+    case TerminalState::DeviceManager:
+        GoOffline();
+        // Offline a second time after the cancel: the cancel's wait lets
+        // arriving data and timers run, and whatever they started is undone
+        // again before the Device Manager takes the link.
+        m_link.LinkCancel();
+        GoOffline();
+        break;
+    default:
+        GoOffline();
+        break;
+    }
 }
 
 void TermSession::giveBack(quint64 id)
@@ -389,6 +432,10 @@ void TermSession::giveBack(quint64 id)
             GoOffline();
             m_link.LinkClose();
         }
+        break;
+    case LoanEnd::RestartIfSessionBefore:
+        if (m_stateBeforeLoan == TerminalState::Session)
+            state_await_hml_intro();
         break;
     case LoanEnd::Restart:
         state_await_hml_intro();

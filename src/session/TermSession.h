@@ -55,6 +55,9 @@ enum class LoanEnd
     // The panel modes: back to the session when one ran before the mode
     // (ResumeSession), else offline with the link closed.
     ResumeOrOffline,
+    // Restart the session when it ran before the loan; else leave the state
+    // as it is (the Device Manager, the phone book).
+    RestartIfSessionBefore,
     // Restart the session.
     Restart,
     // Leave the state as it is (the borrower restarts the session itself, or
@@ -142,8 +145,11 @@ public:
     void SwitchMub();
 
     // Lends the link to a borrower, which holds it in the given state until the
-    // returned loan ends. A loan still held by someone else is taken back
-    // first, without resuming anything: the new borrower follows it.
+    // returned loan ends. The session first leaves what it was doing as that
+    // state asks: the unit's screen cancelled, the link closed for the
+    // connection settings, offline for the Device Manager and the other
+    // borrowers. A loan still held by someone else is taken back first,
+    // without resuming anything: the new borrower follows it.
     std::unique_ptr<LinkLoan> LendLink(TerminalState state, LoanEnd end);
     // Takes the link back from its borrower without resuming anything, for a
     // front end that goes away while a borrower still holds the link.
@@ -202,6 +208,7 @@ private:
     void watchdogTick();
     void refreshTick();
     void applyChange(HmlChange change);
+    void leaveFor(TerminalState borrowed);
     void giveBack(quint64 id);
     bool loanActive(quint64 id) const { return id != 0 && id == m_loanId; }
 
@@ -224,6 +231,7 @@ private:
     quint64 m_loanId = 0; // the loan that holds the link now; 0: none
     quint64 m_lastLoan = 0;
     LoanEnd m_loanEnd = LoanEnd::Stay;
+    TerminalState m_stateBeforeLoan = TerminalState::None;
 
     QTimer m_tmrStart;
     QTimer m_tmrWatchdog;

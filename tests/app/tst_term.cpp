@@ -41,6 +41,8 @@ private slots:
     void atModeFromOfflineEndsOffline();
     void panelModesNeedTheLink();
     void telnetMenu();
+    void deviceManagerBorrowsTheLink_data();
+    void deviceManagerBorrowsTheLink();
 };
 
 void TestTerm::startUpReachesSession()
@@ -261,6 +263,43 @@ void TestTerm::portTwiceFromSessionRestarts()
     QVERIFY(t.unit().received().count("at+gmm") > asked);
     QVERIFY(!t.window->connectionPanel()->isVisible());
     QTRY_COMPARE(t.window->height(), height);
+}
+
+void TestTerm::deviceManagerBorrowsTheLink_data()
+{
+    QTest::addColumn<bool>("fromSession");
+    QTest::addColumn<TerminalState>("after");
+    QTest::newRow("from the session: restarted") << true << TerminalState::Session;
+    QTest::newRow("from offline: stays") << false << TerminalState::DeviceManager;
+}
+
+void TestTerm::deviceManagerBorrowsTheLink()
+{
+    QFETCH(bool, fromSession);
+    QFETCH(TerminalState, after);
+    Terminal t;
+    WAIT_FOR_SESSION(t);
+    if (!fromSession)
+        t.window->offlineAction()->trigger();
+    TerminalState during = TerminalState::None;
+    QByteArray answer;
+    t.window->openDeviceManager = [&](LinkLoan &loan) {
+        during = t.window->terminalState();
+        // The borrower has the unit to itself: its screen is cancelled and
+        // answers wait in the receive buffer instead of reaching the screen.
+        QVERIFY(loan.active());
+        QVERIFY(loan.link().LinkOpen());
+        QTRY_COMPARE(t.unit().mode(), orvel::modemsim::SimUnit::Mode::Command);
+        loan.link().RxClear();
+        loan.link().LinkSend("ati\r\n");
+        QTRY_VERIFY(loan.link().rx().peek().contains("OK"));
+        answer = loan.link().RxTake();
+    };
+    t.window->deviceManagerAction()->setVisible(true);
+    t.window->deviceManagerAction()->trigger();
+    QCOMPARE(during, TerminalState::DeviceManager);
+    QVERIFY(answer.contains("Hovra mobile satellite modem unit"));
+    QCOMPARE(t.window->terminalState(), after);
 }
 
 void TestTerm::atModeFromOfflineEndsOffline()

@@ -207,37 +207,46 @@ void TestSession::arrivingDataRoutedByState()
 void TestSession::loanEnds_data()
 {
     QTest::addColumn<bool>("sessionBefore");
+    QTest::addColumn<TerminalState>("borrowed");
     QTest::addColumn<LoanEnd>("end");
     QTest::addColumn<TerminalState>("after");
     QTest::addColumn<bool>("linkOpenAfter");
     QTest::newRow("panel after a session: restart")
-        << true << LoanEnd::ResumeOrOffline << TerminalState::Session << true;
+        << true << TerminalState::AtMode << LoanEnd::ResumeOrOffline << TerminalState::Session << true;
     QTest::newRow("panel without a session: offline, link closed")
-        << false << LoanEnd::ResumeOrOffline << TerminalState::Offline << false;
-    QTest::newRow("restart") << false << LoanEnd::Restart << TerminalState::Session << true;
-    QTest::newRow("stay") << true << LoanEnd::Stay << TerminalState::DeviceManager << true;
+        << false << TerminalState::PortSetup << LoanEnd::ResumeOrOffline << TerminalState::Offline << false;
+    QTest::newRow("device manager after a session: restart")
+        << true << TerminalState::DeviceManager << LoanEnd::RestartIfSessionBefore << TerminalState::Session
+        << true;
+    QTest::newRow("device manager without a session: stays")
+        << false << TerminalState::DeviceManager << LoanEnd::RestartIfSessionBefore
+        << TerminalState::DeviceManager << true;
+    QTest::newRow("restart") << false << TerminalState::Upgrade << LoanEnd::Restart << TerminalState::Session
+                             << true;
+    QTest::newRow("stay") << true << TerminalState::Upgrade << LoanEnd::Stay << TerminalState::Upgrade
+                          << true;
 }
 
 void TestSession::loanEnds()
 {
     QFETCH(bool, sessionBefore);
+    QFETCH(TerminalState, borrowed);
     QFETCH(LoanEnd, end);
     QFETCH(TerminalState, after);
     QFETCH(bool, linkOpenAfter);
     Rig r;
     r.startSession();
-    if (!sessionBefore)
+    if (!sessionBefore) {
         r.session.OfflineAndClose();
+        QVERIFY(r.session.link().LinkOpen()); // the borrower opens it
+    }
     {
-        auto loan = r.session.LendLink(TerminalState::DeviceManager, end);
-        QCOMPARE(r.session.state(), TerminalState::DeviceManager);
+        auto loan = r.session.LendLink(borrowed, end);
+        QCOMPARE(r.session.state(), borrowed);
         QVERIFY(loan->active());
-        // The borrower talks to the unit itself (its screen cancelled first);
-        // nothing is routed meanwhile.
-        QVERIFY(loan->link().LinkOpen());
-        loan->link().LinkCancel();
-        loan->link().LinkSend("ati\r\n");
-        QTRY_VERIFY(loan->link().rx().peek().contains("OK"));
+        QVERIFY(!r.session.watchdogTimer().isActive());
+        // Whatever the session was doing, the unit's screen is cancelled.
+        QTRY_COMPARE(r.unit().mode(), orvel::modemsim::SimUnit::Mode::Command);
     }
     QCOMPARE(r.session.state(), after);
     QCOMPARE(r.session.link().serialOpen(), linkOpenAfter);
