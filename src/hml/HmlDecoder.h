@@ -14,11 +14,11 @@ namespace orvel {
 
 class HmlSink;
 
-// The screen stream decoder. The terminal window hands it the bytes it receives
+// The screen stream decoder. The terminal session hands it the bytes it receives
 // during a session (HmlFeed); the decoder cuts them into HML packets, escape
 // sequences and trace records, keeps an unfinished item for the next call, and
 // records the effects in the screen model, the character screen and the pending
-// changes, which the window then takes in a fixed order (takeChanges).
+// changes, which the session then takes in a fixed order (takeChanges).
 class HmlDecoder
 {
 public:

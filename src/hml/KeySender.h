@@ -2,7 +2,7 @@
 // The operator's keys on their way out. The terminal window calls one send
 // operation per soft key, cursor key, escape, menu choice or redraw request;
 // each turns it into the bytes the modem unit expects and hands them to the
-// link through the hooks the window supplies. No state of its own.
+// link through the hooks the terminal session supplies. No state of its own.
 
 #include <QByteArray>
 
@@ -17,7 +17,7 @@ class VtScreen;
 class KeySender
 {
 public:
-    // What the send operations need from the window and its link. A hook left
+    // What the send operations need from the session and its link. A hook left
     // empty is skipped.
     struct Hooks
     {

@@ -2,7 +2,7 @@
 // Finds out whether a modem unit answers on the link and which model it is,
 // whether it takes software uploads, and switches it into streaming its user
 // interface. Talks AT commands through the link and polls the receive buffer;
-// it never changes the window's state: the caller acts on the results.
+// it never changes the session's state: the caller acts on the results.
 
 #include <QObject>
 #include <QString>

@@ -8,7 +8,7 @@
 
 namespace orvel {
 
-// Hands the modem unit's DSP information to the outside DSP library. The window
+// Hands the modem unit's DSP information to the outside DSP library. The session
 // calls DspSend with the text of each DSP information packet it applies; the
 // library is loaded by name on the first message, and a missing library or
 // function makes every message a silent no-op.
