@@ -45,13 +45,18 @@ void frmTerm::buildAuxPanel()
     const auto linkOpen = [link] { return link->LinkOpen(); };
     m_pageConsole->setLinkOpen(linkOpen);
     m_pageTest->setLinkOpen(linkOpen);
-    connect(m_pageConsole, &RawConsolePage::sendBytes, link, &LinkChannel::LinkSend);
+    // The console pages talk to the unit only while their mode holds the link.
+    const auto sendOnLoan = [this](const QByteArray &bytes) {
+        if (m_panelLoan && m_panelLoan->active())
+            m_panelLoan->link().LinkSend(bytes);
+    };
+    connect(m_pageConsole, &RawConsolePage::sendBytes, this, sendOnLoan);
     connect(m_pageConsole, &RawConsolePage::quitRequested, this, &frmTerm::EnterAtMode);
     connect(m_pageConsole, &RawConsolePage::autoSendChanged, this, [this](bool on) {
         if (on)
             m_keyCapture->setFocus();
     });
-    connect(m_pageTest, &TestPage::sendBytes, link, &LinkChannel::LinkSend);
+    connect(m_pageTest, &TestPage::sendBytes, this, sendOnLoan);
     connect(m_pageTest, &TestPage::quitRequested, this, &frmTerm::EnterTestInterface);
     connect(m_pageTest, &TestPage::messageRequested, this, [this](const QString &text) { tell(text); });
     connect(m_pageTest, &TestPage::beepRequested, this, [this] { beep(0); });

@@ -1,5 +1,6 @@
 #include "app/TerminalFixture.h"
 #include "link/ui/ConnectionPanel.h"
+#include "testif/ui/ConsoleBox.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,6 +41,7 @@ private slots:
     void portTwiceFromSessionRestarts();
     void atModeFromOfflineEndsOffline();
     void panelModesNeedTheLink();
+    void testInterfaceFromSessionAndBack();
     void telnetMenu();
     void deviceManagerBorrowsTheLink_data();
     void deviceManagerBorrowsTheLink();
@@ -328,6 +330,23 @@ void TestTerm::panelModesNeedTheLink()
     QCOMPARE(t.window->terminalState(), TerminalState::Offline);
     t.window->testAction()->trigger();
     QCOMPARE(t.window->terminalState(), TerminalState::Offline);
+}
+
+void TestTerm::testInterfaceFromSessionAndBack()
+{
+    Terminal t;
+    WAIT_FOR_SESSION(t);
+    t.window->testAction()->trigger();
+    QCOMPARE(t.window->terminalState(), TerminalState::TestInterface);
+    // The test page's commands reach the unit while the mode holds the link.
+    QTRY_COMPARE(t.unit().mode(), orvel::modemsim::SimUnit::Mode::Test);
+    QVERIFY(t.window->console()->isVisible());
+    const qsizetype asked = t.unit().received().count("at+gmm");
+    t.window->testAction()->trigger();
+    QCOMPARE(t.window->terminalState(), TerminalState::Session);
+    QVERIFY(t.unit().received().contains("quit\r\n"));
+    QVERIFY(t.unit().received().count("at+gmm") > asked);
+    QVERIFY(!t.window->console()->isVisible());
 }
 
 void TestTerm::telnetMenu()
