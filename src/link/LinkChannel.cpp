@@ -253,10 +253,16 @@ std::optional<quint8> LinkChannel::RxReadByte(int timeoutMs)
     return m_rx.takeFirst();
 }
 
-void LinkChannel::appendReceived(const QByteArray &data)
+void LinkChannel::appendReceived(const QByteArray &data, bool routed)
 {
     m_rx.RxAppend(data);
+    // Routed data is taken at once, whatever its amount; only what waits for
+    // a poller is bounded.
+    if (!routed)
+        m_rx.KeepNewest(MaxUnreadBytes);
     emit rxAppended();
+    if (routed)
+        m_host->InboundDispatch();
 }
 
 void LinkChannel::onSerialReadyRead()
@@ -267,11 +273,8 @@ void LinkChannel::onSerialReadyRead()
         return;
     m_receiveGuard = true;
     const QByteArray data = m_port.readAll();
-    if (!data.isEmpty()) {
-        appendReceived(data);
-        if (m_host && m_host->routesInbound())
-            m_host->InboundDispatch();
-    }
+    if (!data.isEmpty())
+        appendReceived(data, m_host && m_host->routesInbound());
     m_receiveGuard = false;
     // Bytes that came in while the handler ran (during a wait inside the
     // dispatch) raise no new event of their own: handle them now.
@@ -298,13 +301,10 @@ void LinkChannel::onSocketReadyRead()
         return;
     m_socketGuard = true;
     const QByteArray data = m_sock.readAll();
-    if (!data.isEmpty()) {
-        appendReceived(data);
-        // While the login runs (not logged in) the login loop takes the buffer
-        // itself; in the upgrade the upload protocol reads it byte by byte.
-        if (TelnetLoggedIn() && m_host && m_host->routesInbound())
-            m_host->InboundDispatch();
-    }
+    // While the login runs (not logged in) the login loop takes the buffer
+    // itself; in the upgrade the upload protocol reads it byte by byte.
+    if (!data.isEmpty())
+        appendReceived(data, TelnetLoggedIn() && m_host && m_host->routesInbound());
     m_socketGuard = false;
     if (m_sock.bytesAvailable() > 0)
         QMetaObject::invokeMethod(this, &LinkChannel::onSocketReadyRead, Qt::QueuedConnection);

@@ -30,6 +30,12 @@ public:
     static constexpr int SocketConnected = 7;
 
     static const QByteArray TransparentModeCommand;
+    // What waits unread in the receive buffer while nothing routes it is
+    // bounded: a unit, or a wrong device, that keeps sending while no dialogue
+    // reads (after "none" or "check speed", offline, in the connection
+    // settings) must not grow the program. At least this many of the newest
+    // bytes are kept, more than any answer a waiting dialogue looks for.
+    static constexpr qsizetype MaxUnreadBytes = 64 * 1024;
 
     explicit LinkChannel(const Settings &settings, QObject *parent = nullptr);
     ~LinkChannel() override;
@@ -97,7 +103,7 @@ private:
     void onSerialReadyRead();
     void onSerialError(QSerialPort::SerialPortError error);
     void onSocketReadyRead();
-    void appendReceived(const QByteArray &data);
+    void appendReceived(const QByteArray &data, bool routed);
     bool socketCarriesLink() const;
     void openSerialPort();
 

@@ -24,6 +24,14 @@ QByteArray RxBuffer::RxTake()
     return out;
 }
 
+void RxBuffer::KeepNewest(qsizetype keep)
+{
+    if (size() <= 2 * keep)
+        return;
+    m_data.remove(0, m_data.size() - keep);
+    m_start = 0;
+}
+
 quint8 RxBuffer::takeFirst()
 {
     const auto byte = static_cast<quint8>(m_data.at(m_start++));

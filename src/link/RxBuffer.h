@@ -20,6 +20,10 @@ public:
     quint8 takeFirst();
     // The waiting bytes without taking them.
     QByteArray peek() const { return m_data.mid(m_start); }
+    // Drops the oldest waiting bytes once more than twice 'keep' wait, keeping
+    // the newest 'keep'; dropping in large steps keeps the cost per received
+    // byte constant.
+    void KeepNewest(qsizetype keep);
 
 private:
     QByteArray m_data;

@@ -88,6 +88,8 @@ private slots:
     void loanTakenBackGivesNothingBack();
     void newLoanFollowsTheOld();
     void shutdownIndicationGoesOfflineWithLinkClosed();
+    void unreadDataStaysBounded_data();
+    void unreadDataStaysBounded();
     void closeCancelsTheUnitsScreen();
 };
 
@@ -303,6 +305,48 @@ void TestSession::shutdownIndicationGoesOfflineWithLinkClosed()
     QVERIFY(!r.session.link().serialOpen());
     QVERIFY(!r.session.watchdogTimer().isActive());
     QVERIFY(!r.session.resumeSession());
+}
+
+void TestSession::unreadDataStaysBounded_data()
+{
+    QTest::addColumn<bool>("garbled");
+    QTest::addColumn<QString>("detection");
+    QTest::addColumn<TerminalState>("state");
+    QTest::newRow("after none") << false << QStringLiteral("none") << TerminalState::NoContact;
+    QTest::newRow("after check speed") << true << QStringLiteral("check speed") << TerminalState::Connecting;
+}
+
+// A device that keeps sending while no dialogue reads the buffer: what waits
+// there stays bounded, and the newest text is kept for the next wait.
+void TestSession::unreadDataStaysBounded()
+{
+    QFETCH(bool, garbled);
+    QFETCH(QString, detection);
+    QFETCH(TerminalState, state);
+    SimOptions o;
+    o.silent = !garbled;
+    o.garbled = garbled;
+    Rig r(o);
+    r.start();
+    QCOMPARE(r.session.lastDetection(), detection);
+    QCOMPARE(r.session.state(), state);
+    QVERIFY(r.session.link().LinkOpen());
+
+    qsizetype largest = 0;
+    connect(&r.session.link(), &LinkChannel::rxAppended, &r.session,
+            [&] { largest = std::max(largest, r.session.link().rx().size()); });
+    const QByteArray chunk(16 * 1024, 'x');
+    const int chunks = int(16 * LinkChannel::MaxUnreadBytes / chunk.size());
+    for (int i = 0; i < chunks; ++i) {
+        r.fixture.sim.pty()->write(chunk);
+        QTest::qWait(1);
+    }
+    const QByteArray last = "the newest line\r\n";
+    r.fixture.sim.pty()->write(last);
+    QTRY_VERIFY_WITH_TIMEOUT(r.session.link().rx().peek().endsWith(last), 10000);
+    QVERIFY2(largest <= 2 * LinkChannel::MaxUnreadBytes, qPrintable(QString::number(largest)));
+    QVERIFY(r.session.link().rx().size() >= LinkChannel::MaxUnreadBytes);
+    QCOMPARE(r.session.state(), state);
 }
 
 void TestSession::closeCancelsTheUnitsScreen()
