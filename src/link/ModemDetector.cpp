@@ -179,7 +179,10 @@ bool ModemDetector::StartHmlSession()
     const int phase = m_settings.mmiPhase();
     if (StartSession(StartCommand))
         return true;
-    const int other = 3 - phase;
+    // The other of the two phases. A stored value that is no phase (a hand
+    // edit, a huge number) counts as phase 2, whose other is 1; computing
+    // 3 - phase for it could overflow.
+    const int other = phase == 1 ? 2 : 1;
     if (StartSession(StartCommand)) {
         m_settings.setMmiPhase(NumText(other));
         return true;

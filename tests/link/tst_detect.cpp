@@ -260,6 +260,10 @@ void TestDetect::phaseRewrittenWhenOtherPhaseWorks_data()
     QTest::newRow("2 then 1") << "2" << 2 << true << " 1";
     QTest::newRow("1 then 2") << "1" << 2 << true << " 2";
     QTest::newRow("neither") << "2" << 3 << false << "2";
+    // A phase that is neither 1 nor 2 counts as the default 2, so the other
+    // phase is 1 (3 minus a huge negative number overflowed).
+    QTest::newRow("huge negative") << "-99999999999" << 2 << true << " 1";
+    QTest::newRow("out of range") << "7" << 2 << true << " 1";
 }
 
 void TestDetect::phaseRewrittenWhenOtherPhaseWorks()
