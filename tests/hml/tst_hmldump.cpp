@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <sys/resource.h>
+
 // The capture decoder as operators run it.
 class TestHmlDump : public QObject
 {
@@ -15,6 +17,7 @@ private slots:
     void readsStandardInputAsLatin1();
     void refusesBadArguments_data();
     void refusesBadArguments();
+    void longInputInBoundedMemory();
 };
 
 namespace {
@@ -131,4 +134,36 @@ void TestHmlDump::refusesBadArguments()
 }
 
 QTEST_GUILESS_MAIN(TestHmlDump)
+// An input far larger than the memory the dump may use is decoded as it is
+// read: the dump neither runs out of memory nor stops early.
+void TestHmlDump::longInputInBoundedMemory()
+{
+    constexpr qint64 Limit = 96ll << 20;
+    constexpr int Megabytes = 256;
+    QProcess process;
+    process.setChildProcessModifier([] {
+        const rlimit limit{rlim_t(Limit), rlim_t(Limit)};
+        setrlimit(RLIMIT_DATA, &limit);
+    });
+    process.start(QStringLiteral(ORVEL_BIN_DIR "/hmldump"), {QStringLiteral("--final")});
+    QVERIFY(process.waitForStarted());
+    // Plain text with a packet in every megabyte; the last one carries what
+    // the final state must show.
+    QByteArray megabyte(1 << 20, 'x');
+    for (int i = 0; i < Megabytes && process.state() == QProcess::Running; ++i) {
+        const QByteArray signal = QByteArray::number(i == Megabytes - 1 ? 42 : i % 10);
+        process.write("<hml><Sig>" + signal + "</hml>\r\n" + megabyte);
+        while (process.bytesToWrite() > 0 && process.state() == QProcess::Running)
+            process.waitForBytesWritten(30000);
+    }
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    const QList<QByteArray> lines = process.readAllStandardOutput().trimmed().split('\n');
+    const QJsonObject final = QJsonDocument::fromJson(lines.last()).object();
+    QCOMPARE(final.value(QStringLiteral("event")).toString(), QStringLiteral("Final"));
+    QCOMPARE(final.value(QStringLiteral("signal")).toString(), QStringLiteral("42"));
+}
+
 #include "tst_hmldump.moc"

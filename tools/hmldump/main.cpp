@@ -12,6 +12,11 @@
 
 using namespace orvel;
 
+namespace {
+// Without --chunk the input is decoded in pieces of this size.
+constexpr qsizetype DefaultPiece = 64 * 1024;
+} // namespace
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -30,7 +35,7 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption chunkOption(QStringLiteral("chunk"),
-                                         QStringLiteral("Feed <n> bytes per call (default: all at once)."),
+                                         QStringLiteral("Feed <n> bytes per call (default: 65536)."),
                                          QStringLiteral("n"));
     const QCommandLineOption finalOption(
         QStringLiteral("final"), QStringLiteral("Print the final screen state as one \"Final\" event."));
@@ -65,15 +70,29 @@ int main(int argc, char *argv[])
                      qPrintable(input.errorString()));
         return 1;
     }
-    const QByteArray bytes = input.readAll();
-
     HmlDecoder decoder;
     HmlEventPrinter printer(stdout);
     decoder.setSink(&printer);
-    const qsizetype step = chunk > 0 ? chunk : std::max<qsizetype>(1, bytes.size());
-    for (qsizetype at = 0; at < bytes.size(); at += step) {
-        decoder.HmlFeed(bytes.mid(at, step));
+    // Decoded as it is read, so that a capture of any length, or an input
+    // that never ends, runs in the decoder's bounded memory.
+    const qsizetype step = chunk > 0 ? chunk : DefaultPiece;
+    for (;;) {
+        // A piece is whole unless the input ended within it.
+        QByteArray piece = input.read(step);
+        while (!piece.isEmpty() && piece.size() < step) {
+            const QByteArray more = input.read(step - piece.size());
+            if (more.isEmpty())
+                break;
+            piece += more;
+        }
+        if (piece.isEmpty())
+            break;
+        decoder.HmlFeed(piece);
         printer.printChanges(decoder);
+    }
+    if (input.error() != QFileDevice::NoError) {
+        std::fprintf(stderr, "hmldump: reading stopped: %s\n", qPrintable(input.errorString()));
+        return 1;
     }
     if (parser.isSet(finalOption))
         printer.printFinal(decoder);
