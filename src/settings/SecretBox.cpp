@@ -4,6 +4,9 @@
 
 #include <sodium.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,36 +27,62 @@ bool sodiumReady()
 
 SecretBox::SecretBox(QString keyFilePath) : m_keyPath(std::move(keyFilePath)) {}
 
+std::optional<QByteArray> SecretBox::refuse(const QString &why) const
+{
+    m_problem = QStringLiteral("The key file %1 is not used: %2.").arg(m_keyPath, why);
+    return std::nullopt;
+}
+
 std::optional<QByteArray> SecretBox::loadKey(bool create) const
 {
+    m_problem.clear();
     const QByteArray path = QFile::encodeName(m_keyPath);
-    int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // No following a link, and no waiting on a pipe planted under the name.
+    int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd >= 0) {
         struct stat st
         {
         };
-        if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0)
-            ::fchmod(fd, S_IRUSR | S_IWUSR); // keep the key private to its owner
+        QString why;
+        if (::fstat(fd, &st) != 0)
+            why = QString::fromLocal8Bit(std::strerror(errno));
+        else if (!S_ISREG(st.st_mode))
+            why = QStringLiteral("it is not a regular file");
+        else if (st.st_uid != ::geteuid())
+            why = QStringLiteral("it belongs to another user");
+        else if ((st.st_mode & 077) != 0)
+            why = QStringLiteral("group or others may read or write it (mode %1)")
+                      .arg(st.st_mode & 0777, 3, 8, QLatin1Char('0'));
+        else if (st.st_size != crypto_secretbox_KEYBYTES)
+            why = QStringLiteral("it holds %1 bytes instead of %2")
+                      .arg(st.st_size)
+                      .arg(crypto_secretbox_KEYBYTES);
         QByteArray key(crypto_secretbox_KEYBYTES, '\0');
-        const ssize_t n = ::read(fd, key.data(), size_t(key.size()));
+        if (why.isEmpty() && ::read(fd, key.data(), size_t(key.size())) != ssize_t(key.size()))
+            why = QStringLiteral("it cannot be read");
         ::close(fd);
-        if (n == ssize_t(key.size()))
-            return key;
-        return std::nullopt;
+        if (!why.isEmpty())
+            return refuse(why);
+        return key;
     }
+    if (errno == ELOOP)
+        return refuse(QStringLiteral("it is a symbolic link"));
+    if (errno != ENOENT)
+        return refuse(QString::fromLocal8Bit(std::strerror(errno)));
     if (!create)
         return std::nullopt;
 
+    // Created exclusively: a file or link that appeared meanwhile is not written through.
     fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
     if (fd < 0)
-        return std::nullopt;
+        return refuse(QString::fromLocal8Bit(std::strerror(errno)));
     QByteArray key(crypto_secretbox_KEYBYTES, '\0');
     crypto_secretbox_keygen(reinterpret_cast<unsigned char *>(key.data()));
     const bool written = ::write(fd, key.constData(), size_t(key.size())) == ssize_t(key.size());
     ::close(fd);
     if (!written) {
         ::unlink(path.constData());
-        return std::nullopt;
+        return refuse(QStringLiteral("it could not be written"));
     }
     return key;
 }

@@ -30,10 +30,18 @@ public:
 
     static bool isSealed(const QByteArray &stored) { return stored.startsWith(Prefix); }
 
+    // Why the last seal or open could not use the key file (naming the file),
+    // or empty when it could. A key file that another user could have planted
+    // or read is never used: it must be a regular file of the running user,
+    // closed to group and others, holding exactly one key.
+    const QString &keyProblem() const { return m_problem; }
+
 private:
     std::optional<QByteArray> loadKey(bool create) const;
+    std::optional<QByteArray> refuse(const QString &why) const;
 
     QString m_keyPath;
+    mutable QString m_problem;
 };
 
 } // namespace orvel

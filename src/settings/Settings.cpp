@@ -76,7 +76,9 @@ QString Settings::password() const
     if (!SecretBox::isSealed(raw))
         return stored; // a plain value from an older file is still accepted
     const SecretBox box(m_folder + QLatin1Char('/') + QLatin1String(KeyFileName));
-    if (const auto clear = box.open(raw))
+    const auto clear = box.open(raw);
+    m_keyProblem = box.keyProblem();
+    if (clear)
         return Decode8Bit(*clear);
     return QLatin1String(PasswordPlaceholder);
 }
@@ -87,6 +89,7 @@ bool Settings::setPassword(const QString &clear)
     QByteArray secret = encode8Bit(clear);
     secret.replace('\r', ' ').replace('\n', ' ');
     const auto sealed = box.seal(secret);
+    m_keyProblem = box.keyProblem();
     if (!sealed || sealed->size() > IniFile::MaxValueLength)
         return false; // too long to read back whole: keep the old password
     return m_ini.write("config", "password", *sealed);

@@ -139,6 +139,9 @@ public:
     // Stores the password sealed; returns false (and keeps the old value) when
     // it could not be sealed or written.
     bool setPassword(const QString &clear);
+    // Why the last password() or setPassword() could not use the key file
+    // (the file and what is wrong with it), or empty; for the operator.
+    const QString &keyFileProblem() const { return m_keyProblem; }
     QString mubSelect() const { return text("config", "mubselect", "0"); }
     void setMubSelect(const QString &v) { put("config", "mubselect", v); }
     QString connectedText() const { return text("config", "connected", "connected to modem"); }
@@ -172,6 +175,7 @@ private:
     QString m_folder;
     IniFile m_ini;
     QString m_printFilePath;
+    mutable QString m_keyProblem;
 };
 
 } // namespace orvel

@@ -2,10 +2,14 @@
 #include "settings/IniFile.h"
 #include "settings/Settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace orvel;
 
@@ -37,7 +41,10 @@ private slots:
     void cleanup()
     {
         QFile::remove(path());
-        QFile::remove(m_dir.filePath(QLatin1String(Settings::KeyFileName)));
+        // The key file may have been replaced by a folder or a pipe.
+        const QString key = m_dir.filePath(QLatin1String(Settings::KeyFileName));
+        if (!QFile::remove(key))
+            QDir(key).removeRecursively();
     }
 
     void readRules_data();
@@ -53,6 +60,8 @@ private slots:
     void passwordNeverInClear();
     void passwordPlainValueAccepted();
     void passwordWithoutKeyFile();
+    void unsafeKeyFileRefused_data();
+    void unsafeKeyFileRefused();
     void likePatterns_data();
     void likePatterns();
     void numText();
@@ -334,6 +343,73 @@ void TestSettings::passwordWithoutKeyFile()
     QVERIFY(s.setPassword(QStringLiteral("xyz")));
     QVERIFY(!s.setPassword(QString(200, QLatin1Char('p'))));
     QCOMPARE(s.password(), QStringLiteral("xyz"));
+}
+
+void TestSettings::unsafeKeyFileRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("readable by others") << QStringLiteral("mode 0644") << QStringLiteral("(mode 644)");
+    QTest::newRow("writable by the group") << QStringLiteral("mode 0620") << QStringLiteral("(mode 620)");
+    QTest::newRow("short") << QStringLiteral("short") << QStringLiteral("holds 16 bytes instead of 32");
+    QTest::newRow("long") << QStringLiteral("long") << QStringLiteral("holds 33 bytes instead of 32");
+    QTest::newRow("link to a key") << QStringLiteral("link") << QStringLiteral("symbolic link");
+    QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("not a regular file");
+    QTest::newRow("pipe") << QStringLiteral("pipe") << QStringLiteral("not a regular file");
+    QTest::newRow("planted by another user")
+        << QStringLiteral("other user") << QStringLiteral("belongs to another user");
+}
+
+// A key file that another user could have planted or read is never used: not
+// to seal a new password, not to open a stored one; and it is left as it is.
+void TestSettings::unsafeKeyFileRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QString keyPath = m_dir.filePath(QLatin1String(Settings::KeyFileName));
+    Settings s(m_dir.path());
+    QVERIFY(s.setPassword(QStringLiteral("first")));
+    QVERIFY(s.keyFileProblem().isEmpty());
+    const QByteArray goodKey = readAll(keyPath);
+    QCOMPARE(goodKey.size(), 32);
+    const QByteArray stored = readAll(path());
+
+    QVERIFY(QFile::remove(keyPath));
+    const QByteArray keyBytes = kind == QLatin1String("short")  ? goodKey.left(16)
+                                : kind == QLatin1String("long") ? goodKey + 'x'
+                                                                : goodKey;
+    const QByteArray native = QFile::encodeName(keyPath);
+    if (kind == QLatin1String("link")) {
+        const QString target = m_dir.filePath(QStringLiteral("elsewhere.key"));
+        writeAll(target, goodKey);
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY(QFile::link(target, keyPath));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(m_dir.path()).mkdir(QLatin1String(Settings::KeyFileName)));
+    } else if (kind == QLatin1String("pipe")) {
+        QCOMPARE(::mkfifo(native.constData(), 0600), 0);
+    } else {
+        writeAll(keyPath, keyBytes);
+        const mode_t mode =
+            kind.startsWith(QLatin1String("mode ")) ? mode_t(kind.mid(5).toUInt(nullptr, 8)) : 0600;
+        QCOMPARE(::chmod(native.constData(), mode), 0);
+        if (kind == QLatin1String("other user") && ::chown(native.constData(), 65534, 65534) != 0)
+            QSKIP("only root can give a file to another user");
+    }
+    const QFileInfo before(keyPath);
+
+    // The stored password does not open with it...
+    QCOMPARE(s.password(), QString::fromLatin1(Settings::PasswordPlaceholder));
+    QVERIFY2(s.keyFileProblem().contains(keyPath) && s.keyFileProblem().contains(reason),
+             qPrintable(s.keyFileProblem()));
+    // ...and a new one is not sealed with it: the old value stays.
+    QVERIFY(!s.setPassword(QStringLiteral("second")));
+    QVERIFY2(s.keyFileProblem().contains(reason), qPrintable(s.keyFileProblem()));
+    QCOMPARE(readAll(path()), stored);
+    // Nothing about the file was changed (no tightening of a planted file).
+    const QFileInfo after(keyPath);
+    QCOMPARE(after.permissions(), before.permissions());
+    QCOMPARE(after.ownerId(), before.ownerId());
 }
 
 void TestSettings::likePatterns_data()
