@@ -61,6 +61,7 @@ public:
 
     int socketState() const;
     QTcpSocket &sock() { return m_sock; }
+    const QTcpSocket &sock() const { return m_sock; }
 
     bool LinkOpen();
     // Opens the serial port if it is closed and empties what waits in it

@@ -126,6 +126,7 @@ void TermSession::Close()
     StopAllTimers();
     m_link.LinkClose();
     WaitSeconds(0.2);
+    // Again: a menu command run during the waits may have restarted something.
     setState(TerminalState::Closing);
 }
 
@@ -231,7 +232,7 @@ void TermSession::EnterSession()
 QPair<QString, QString> TermSession::linkIndicator() const
 {
     if (m_link.lanAccess()) {
-        const QTcpSocket &s = const_cast<LinkChannel &>(m_link).sock();
+        const QTcpSocket &s = m_link.sock();
         return {QStringLiteral("LAN"), QStringLiteral("Local address ") + s.localAddress().toString() +
                                            QStringLiteral(" server ") + s.peerAddress().toString() +
                                            QStringLiteral(" port ") + QString::number(s.peerPort())};
