@@ -20,10 +20,7 @@ void setUpTimer(QTimer &timer, int ms, bool singleShot)
 
 } // namespace
 
-LinkLoan::LinkLoan(TermSession &session, quint64 id, TerminalState state)
-    : m_session(session), m_id(id), m_state(state)
-{
-}
+LinkLoan::LinkLoan(TermSession &session, quint64 id) : m_session(session), m_id(id) {}
 
 LinkLoan::~LinkLoan()
 {
@@ -379,7 +376,7 @@ std::unique_ptr<LinkLoan> TermSession::LendLink(TerminalState state, LoanEnd end
     m_loanId = ++m_lastLoan;
     m_loanEnd = end;
     m_stateBeforeLoan = before;
-    return std::unique_ptr<LinkLoan>(new LinkLoan(*this, m_loanId, state));
+    return std::unique_ptr<LinkLoan>(new LinkLoan(*this, m_loanId));
 }
 
 void TermSession::leaveFor(TerminalState borrowed)

@@ -76,17 +76,15 @@ public:
     LinkLoan &operator=(const LinkLoan &) = delete;
 
     LinkChannel &link() const;
-    TerminalState state() const { return m_state; }
     // False once the session has taken the link back.
     bool active() const;
 
 private:
     friend class TermSession;
-    LinkLoan(TermSession &session, quint64 id, TerminalState state);
+    LinkLoan(TermSession &session, quint64 id);
 
     TermSession &m_session;
     quint64 m_id;
-    TerminalState m_state;
 };
 
 class TermSession : public QObject, public LinkHost
@@ -103,7 +101,7 @@ public:
     ~TermSession() override;
 
     // The front end asked and told by the transitions; null: the defaults.
-    void setFront(SessionFront *front) { m_front = front; }
+    void setFront(SessionFront *front) { m_front = front ? front : &m_defaultFront; }
 
     TerminalState state() const { return m_state; }
     bool dataSeen() const { return m_dataSeen; }

@@ -77,6 +77,7 @@ class TestSession : public QObject
 private slots:
     void firstConnectStartsTheSession();
     void firstConnectWaitsForAnActiveFront();
+    void frontGoneLeavesTheDefaults();
     void firstConnectNoContact();
     void firstConnectCheckSpeed_data();
     void firstConnectCheckSpeed();
@@ -119,6 +120,18 @@ void TestSession::firstConnectWaitsForAnActiveFront()
     // The restart ("Terminal MMI") runs detection whatever the front says.
     r.session.state_await_hml_intro();
     QCOMPARE(r.session.state(), TerminalState::Session);
+}
+
+// A front end that goes away (the window closing) leaves the defaults of a
+// front end without a window, not a dangling one.
+void TestSession::frontGoneLeavesTheDefaults()
+{
+    Rig r;
+    r.session.setFront(nullptr);
+    r.session.Start();
+    QTRY_COMPARE_WITH_TIMEOUT(r.session.state(), TerminalState::Session, 10000);
+    QCOMPARE(r.session.lastDetection(), QStringLiteral("ok"));
+    QVERIFY(r.front.told.isEmpty());
 }
 
 void TestSession::firstConnectNoContact()
