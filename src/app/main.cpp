@@ -4,13 +4,14 @@
 #include "app/DemoUnit.h"
 #include "app/Probe.h"
 #include "app/frmTerm.h"
-#include "link/AppFolder.h"
 #include "link/SerialPorts.h"
+#include "settings/AppFolder.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -80,8 +81,12 @@ int main(int argc, char *argv[])
     QString requested = p.value(QStringLiteral("folder"));
     if (demo && requested.isEmpty())
         requested = dataFolder + QStringLiteral("/demo");
-    const AppFolderChoice folder = ChooseAppFolder(requested, dataFolder);
+    const AppFolderChoice folder =
+        ChooseAppFolder(requested, QCoreApplication::applicationDirPath(), dataFolder);
     Settings settings(folder.folder);
+    // What the operator must know of the settings waits until it can be told:
+    // on standard error without a window, in a message box with one.
+    const auto toStandardError = [&err](const QString &text) { err << text << Qt::endl; };
 
     DemoUnit demoUnit;
     if (demo) {
@@ -101,6 +106,8 @@ int main(int argc, char *argv[])
     if (p.isSet(QStringLiteral("probe"))) {
         if (!folder.notice.isEmpty())
             err << folder.notice << '\n';
+        out << "settings: " << settings.filePath() << Qt::endl;
+        settings.setNoticeHandler(toStandardError);
         const ProbeReport report = RunProbe(settings, &err);
         PrintProbeReport(report, out);
         return report.sessionStarted ? 0 : 1;
@@ -111,5 +118,19 @@ int main(int argc, char *argv[])
     window.activateWindow();
     if (!folder.notice.isEmpty())
         QMessageBox::information(&window, QCoreApplication::applicationName(), folder.notice);
-    return app->exec();
+    // Shown after the event that found them, never from inside a settings
+    // read; once the window is gone, standard error takes them again.
+    settings.setNoticeHandler([window = QPointer<frmTerm>(&window), toStandardError](const QString &text) {
+        if (!window) {
+            toStandardError(text);
+            return;
+        }
+        QMetaObject::invokeMethod(
+            window,
+            [window, text] { QMessageBox::warning(window, QCoreApplication::applicationName(), text); },
+            Qt::QueuedConnection);
+    });
+    const int status = app->exec();
+    settings.setNoticeHandler(toStandardError);
+    return status;
 }

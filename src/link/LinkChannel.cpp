@@ -127,7 +127,9 @@ void LinkChannel::openSerialPort()
 {
     if (m_port.isOpen())
         return;
-    QString device = serialDevice();
+    const QString named = serialDevice();
+    QString device = named;
+    const bool chosenByPath = !m_settings.portDevice().trimmed().isEmpty();
     // Open the device itself, not a link to it, so that every program that
     // opens it under another name sees the same port lock.
     const QString canonical = QFileInfo(device).canonicalFilePath();
@@ -136,7 +138,16 @@ void LinkChannel::openSerialPort()
     if (!device.isEmpty()) {
         m_port.setPortName(device);
         m_port.setFlowControl(flowOf(m_handshaking));
-        m_port.open(QIODevice::ReadWrite); // failure leaves it closed: callers see "busy"
+        // Failure leaves it closed: callers see "busy". A device path that
+        // names no serial device would look the same, so it is told.
+        if (!m_port.open(QIODevice::ReadWrite) && chosenByPath) {
+            if (const QString problem = SerialDeviceProblem(device); !problem.isEmpty()) {
+                m_settings.Notice(
+                    QStringLiteral("%1, the [port] device in %2, %3.\n"
+                                   "The link stays closed until that setting names a serial device.")
+                        .arg(named, m_settings.filePath(), problem));
+            }
+        }
     }
     m_port.clearError();
 }
@@ -310,11 +321,25 @@ void LinkChannel::onSocketReadyRead()
         QMetaObject::invokeMethod(this, &LinkChannel::onSocketReadyRead, Qt::QueuedConnection);
 }
 
+quint16 LinkChannel::lanPortNumber() const
+{
+    const QString text = m_settings.lanPort();
+    const int port = IntValue(text);
+    if (port >= 1 && port <= 65535)
+        return quint16(port);
+    // Cut to 16 bits, 70000 would quietly become another port.
+    m_settings.Notice(
+        QStringLiteral("The setting [config] lanport \"%1\" in %2 is not a TCP port (1 to 65535).\n"
+                       "The connection uses port %3 instead.")
+            .arg(text, m_settings.filePath(), QString::number(DefaultLanPort)));
+    return DefaultLanPort;
+}
+
 bool LinkChannel::LanConnect()
 {
     RxClear();
     const QString host = m_settings.lanAddress().trimmed();
-    const quint16 port = erbAccess() ? 24 : quint16(IntValue(m_settings.lanPort()));
+    const quint16 port = erbAccess() ? 24 : lanPortNumber();
     // Nine polls of 0.1 s. Every poll counts, so that a refused connection
     // (which returns the socket to closed at once) cannot retry forever.
     for (int attempt = 0; attempt <= 8; ++attempt) {

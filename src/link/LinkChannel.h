@@ -44,6 +44,8 @@ public:
 
     // Link mode, read from the settings on every call.
     bool lanAccess() const;
+    // [config] lanport, or the default port (told) when it is no TCP port.
+    quint16 lanPortNumber() const;
     bool erbAccess() const;
 
     // Serial port properties (kept by the port; applied when it opens).
@@ -107,6 +109,7 @@ private:
     void appendReceived(const QByteArray &data, bool routed);
     bool socketCarriesLink() const;
     void openSerialPort();
+    static constexpr quint16 DefaultLanPort = 3000;
 
     const Settings &m_settings;
     LinkHost *m_host = nullptr;

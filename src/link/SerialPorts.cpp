@@ -3,10 +3,15 @@
 #include "base/Numbers.h"
 
 #include <QCollator>
+#include <QFile>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
 #include <algorithm>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvel {
 
@@ -42,6 +47,29 @@ QString DeviceForPort(int n)
 bool PortExists(int n)
 {
     return !DeviceForPort(n).isEmpty();
+}
+
+QString SerialDeviceProblem(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st = {};
+    if (::stat(native.constData(), &st) != 0)
+        return QStringLiteral("does not exist");
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("is a folder");
+    if (S_ISREG(st.st_mode))
+        return QStringLiteral("is a regular file, not a serial device");
+    if (!S_ISCHR(st.st_mode))
+        return QStringLiteral("is not a serial device");
+    // A character device that is no terminal (/dev/null, /dev/zero): only the
+    // terminal driver answers whether it is one. Non-blocking and without
+    // becoming our controlling terminal, so asking changes nothing.
+    const int fd = ::open(native.constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    const bool terminal = ::isatty(fd) == 1;
+    ::close(fd);
+    return terminal ? QString() : QStringLiteral("is not a serial device");
 }
 
 bool SerialParams::parse(const QString &text)
@@ -109,7 +137,13 @@ void ApplySerialSettings(LinkChannel &link, Settings &settings)
         SaveSerialSettings(link, settings);
         return;
     }
-    link.setSerialSettings(settings.portSettings());
+    const QString text = settings.portSettings();
+    if (!link.setSerialSettings(text)) {
+        settings.Notice(
+            QStringLiteral("The setting [port] settings \"%1\" in %2 cannot be used for the serial port.\n"
+                           "The port uses %3 instead.")
+                .arg(text, settings.filePath(), link.SerialSettings()));
+    }
     link.setCommPort(IntValue(settings.portCom()));
     link.setHandshaking(IntValue(settings.portFlow()));
 }

@@ -18,6 +18,10 @@ QStringList OrderSerialDevices(QStringList devices);
 // The device of port n, or empty when there is none.
 QString DeviceForPort(int n);
 bool PortExists(int n);
+// Why a device path cannot be a serial port ("is a folder", "is not a serial
+// device"...), or empty when nothing is wrong with its kind. Meant for a
+// device that failed to open: it may open the device for a moment to ask.
+QString SerialDeviceProblem(const QString &path);
 
 // The four fields of a settings string such as "115200,n,8,1".
 struct SerialParams

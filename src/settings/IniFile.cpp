@@ -1,8 +1,16 @@
 #include "settings/IniFile.h"
 
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QRandomGenerator>
 #include <QSaveFile>
+#include <QStandardPaths>
+#include <QThread>
 
+#include <memory>
 #include <vector>
 
 namespace orvel {
@@ -116,37 +124,136 @@ Position locate(const std::vector<Line> &lines, const QByteArray &section, const
     return pos;
 }
 
+struct Contents
+{
+    QByteArray data; // empty when the file does not exist
+    QString problem; // why its keys cannot be read, or empty
+};
+
+Contents load(const QString &path)
+{
+    Contents c;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return c; // no file (or a link to nothing): every key has its default
+    if (info.isDir())
+        return {{}, QStringLiteral("it is a folder")};
+    if (!info.isFile()) // a pipe or a device would block or never end
+        return {{}, QStringLiteral("it is not a regular file")};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {{}, file.errorString()};
+    c.data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return {{}, file.errorString()};
+    // Lines are split at LF only, so a file with CR line ends is one long
+    // line, and its first section header hides everything behind it.
+    if (c.data.contains('\r') && !c.data.contains('\n'))
+        c.problem = QStringLiteral("its lines end in a CR alone, which hides every key in it");
+    return c;
+}
+
+// A lock file held while a write re-reads and replaces the file. It lies
+// beside the file; where that folder cannot be written (a writable file in a
+// read-only folder), in the user's runtime folder under a name made from the
+// file's path, which still keeps this user's programs apart.
+class WriteLock
+{
+public:
+    explicit WriteLock(const QString &target)
+    {
+        if (take(target + QStringLiteral(".lock")) || m_lock->error() != QLockFile::PermissionError)
+            return;
+        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        const QByteArray hash = QCryptographicHash::hash(target.toUtf8(), QCryptographicHash::Sha256).toHex();
+        if (!runtime.isEmpty())
+            take(runtime + QStringLiteral("/orvel-") + QString::fromLatin1(hash.left(32)) +
+                 QStringLiteral(".lock"));
+    }
+
+    bool held() const { return m_held; }
+    QString problem() const
+    {
+        return m_lock->error() == QLockFile::LockFailedError
+                   ? QStringLiteral("another program kept the file locked")
+                   : QStringLiteral("its lock file %1 cannot be made").arg(m_lock->fileName());
+    }
+
+private:
+    bool take(const QString &name)
+    {
+        m_lock = std::make_unique<QLockFile>(name);
+        // Writers hold the lock for one rewrite of a small file, so it is
+        // asked for again every few milliseconds; QLockFile's own waiting
+        // doubles its pauses up to seconds, and a writer that keeps missing
+        // the moment would starve behind busier ones. A lock left by a program
+        // that died is taken over at once (its process is gone).
+        const QDeadlineTimer deadline(LockWaitMs);
+        while (!(m_held = m_lock->tryLock(0))) {
+            if (m_lock->error() != QLockFile::LockFailedError || deadline.hasExpired())
+                break;
+            QThread::msleep(QRandomGenerator::global()->bounded(1u, 6u));
+        }
+        return m_held;
+    }
+
+    static constexpr int LockWaitMs = 5000;
+    std::unique_ptr<QLockFile> m_lock;
+    bool m_held = false;
+};
+
 } // namespace
 
 IniFile::IniFile(QString path) : m_path(std::move(path)) {}
 
-std::optional<QByteArray> IniFile::read(const QByteArray &section, const QByteArray &key) const
+IniFile::Lookup IniFile::lookup(const QByteArray &section, const QByteArray &key) const
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const std::vector<Line> lines = splitLines(file.readAll());
+    const Contents contents = load(m_path);
+    if (!contents.problem.isEmpty())
+        return {std::nullopt, false, contents.problem};
+    const std::vector<Line> lines = splitLines(contents.data);
     const Position pos = locate(lines, section, key);
     if (pos.key < 0)
-        return std::nullopt;
+        return {};
     const QByteArray &text = lines[size_t(pos.key)].text;
-    return trimmed(text.mid(text.indexOf('=') + 1)).left(MaxValueLength);
+    const QByteArray value = trimmed(text.mid(text.indexOf('=') + 1));
+    return {value.left(MaxValueLength), value.size() > MaxValueLength, {}};
 }
 
-bool IniFile::write(const QByteArray &section, const QByteArray &key, const QByteArray &value) const
+QString IniFile::writeTarget() const
 {
+    QFileInfo info(m_path);
+    if (!info.isSymLink())
+        return m_path;
+    const QString canonical = info.canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical;
+    // A link to a file not made yet: follow the links as far as they go.
+    QString path = m_path;
+    for (int hops = 0; hops < 40 && QFileInfo(path).isSymLink(); ++hops)
+        path = QFileInfo(path).symLinkTarget();
+    return path;
+}
+
+bool IniFile::write(const QByteArray &section, const QByteArray &key, const QByteArray &value,
+                    QString *why) const
+{
+    const auto fail = [why](const QString &reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
     QByteArray clean = value;
     clean.replace('\r', ' ').replace('\n', ' ');
 
-    QByteArray data;
-    {
-        QFile file(m_path);
-        if (file.exists()) {
-            if (!file.open(QIODevice::ReadOnly))
-                return false;
-            data = file.readAll();
-        }
-    }
+    const QString target = writeTarget();
+    const WriteLock lock(target);
+    if (!lock.held())
+        return fail(lock.problem());
+    const Contents current = load(target);
+    if (!current.problem.isEmpty())
+        return fail(current.problem);
+    const QByteArray &data = current.data;
     std::vector<Line> lines = splitLines(data);
     const Position pos = locate(lines, section, key);
     const QByteArray crlf("\r\n");
@@ -172,12 +279,21 @@ bool IniFile::write(const QByteArray &section, const QByteArray &key, const QByt
     for (const Line &line : lines)
         out += line.text + line.end;
 
-    QSaveFile file(m_path);
-    file.setDirectWriteFallback(true); // a writable file in a read-only folder
+    // A new file beside the old one, renamed over it: readers see the old
+    // file or the new one, never a part. Only a writable file in a folder that
+    // cannot take a new file is written in place.
+    QSaveFile file(target);
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(out);
-    return file.commit();
+        return fail(file.errorString());
+    if (file.write(out) != out.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return fail(reason);
+    }
+    if (!file.commit())
+        return fail(file.errorString());
+    return true;
 }
 
 } // namespace orvel

@@ -13,6 +13,11 @@ QByteArray encode8Bit(const QString &text)
     return text.toUtf8();
 }
 
+QString unsavedId(const QByteArray &section, const QByteArray &key)
+{
+    return QString::fromUtf8(section + '/' + key).toLower();
+}
+
 } // namespace
 
 Settings::Settings(QString folder)
@@ -22,15 +27,77 @@ Settings::Settings(QString folder)
 
 QString Settings::ReadSetting(const QString &section, const QString &key, const QString &def) const
 {
-    const auto value = m_ini.read(encode8Bit(section), encode8Bit(key));
-    if (!value)
+    const QByteArray rawSection = encode8Bit(section);
+    const QByteArray rawKey = encode8Bit(key);
+    if (const auto unsaved = m_unsaved.constFind(unsavedId(rawSection, rawKey)); unsaved != m_unsaved.cend())
+        return *unsaved;
+    const IniFile::Lookup found = m_ini.lookup(rawSection, rawKey);
+    if (!found.fileProblem.isEmpty()) {
+        Notice(QStringLiteral("The settings file %1 cannot be read: %2.\n"
+                              "The program uses its built-in settings and does not write to that file.")
+                   .arg(filePath(), found.fileProblem));
+    }
+    if (found.cut) {
+        Notice(QStringLiteral("The setting [%1] %2 in %3 is longer than %4 characters.\n"
+                              "Only its first %4 characters are used.")
+                   .arg(section, key, filePath(), QString::number(IniFile::MaxValueLength)));
+    }
+    if (!found.value)
         return def.left(IniFile::MaxValueLength);
-    return Decode8Bit(*value);
+    return Decode8Bit(*found.value);
 }
 
 bool Settings::WriteSetting(const QString &section, const QString &key, const QString &value)
 {
-    return m_ini.write(encode8Bit(section), encode8Bit(key), encode8Bit(value));
+    const QByteArray raw = encode8Bit(value);
+    if (raw.size() > IniFile::MaxValueLength) {
+        Notice(QStringLiteral("The value for the setting [%1] %2 is longer than %3 characters.\n"
+                              "Only its first %3 characters will be read back.")
+                   .arg(section, key, QString::number(IniFile::MaxValueLength)));
+    }
+    return store(encode8Bit(section), encode8Bit(key), raw);
+}
+
+bool Settings::store(const QByteArray &section, const QByteArray &key, const QByteArray &value)
+{
+    QString why;
+    const QString id = unsavedId(section, key);
+    if (m_ini.write(section, key, value, &why)) {
+        m_unsaved.remove(id);
+        return true;
+    }
+    // What a read of the file would give back had the write worked.
+    QByteArray readBack = value;
+    readBack.replace('\r', ' ').replace('\n', ' ');
+    m_unsaved.insert(id, Decode8Bit(readBack.trimmed().left(IniFile::MaxValueLength)));
+    if (!m_toldUnsaved) {
+        m_toldUnsaved = true;
+        Notice(QStringLiteral("Settings cannot be saved in %1: %2.\n"
+                              "Changes made now hold only until the program ends.")
+                   .arg(filePath(), why));
+    }
+    return false;
+}
+
+void Settings::setNoticeHandler(NoticeHandler handler)
+{
+    m_noticeHandler = std::move(handler);
+    if (!m_noticeHandler)
+        return;
+    const QStringList pending = std::exchange(m_pendingNotices, {});
+    for (const QString &text : pending)
+        m_noticeHandler(text);
+}
+
+void Settings::Notice(const QString &text) const
+{
+    if (m_told.contains(text))
+        return;
+    m_told.insert(text);
+    if (m_noticeHandler)
+        m_noticeHandler(text);
+    else
+        m_pendingNotices.append(text);
 }
 
 QString Settings::text(const char *section, const char *key, const char *def) const
@@ -92,7 +159,7 @@ bool Settings::setPassword(const QString &clear)
     m_keyProblem = box.keyProblem();
     if (!sealed || sealed->size() > IniFile::MaxValueLength)
         return false; // too long to read back whole: keep the old password
-    return m_ini.write("config", "password", *sealed);
+    return store("config", "password", *sealed);
 }
 
 QString Settings::doidPath() const

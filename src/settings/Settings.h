@@ -6,7 +6,12 @@
 
 #include "settings/IniFile.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 namespace orvel {
 
@@ -28,8 +33,18 @@ public:
     // The stored value, or the default when the key is absent; at most 254 characters.
     QString ReadSetting(const QString &section, const QString &key, const QString &def) const;
     // Stores the value (line breaks become blanks). Returns false when the file
-    // could not be written; callers that only store a preference ignore it.
+    // could not be written; the value then holds for the rest of the run, and
+    // the operator is told once. Callers that only store a preference ignore
+    // the result.
     bool WriteSetting(const QString &section, const QString &key, const QString &value);
+
+    // What the operator must know of the settings: a file that cannot be read
+    // or written, a value that is cut or cannot be used, and what the program
+    // does instead. Each distinct text is told once per run; texts that come
+    // before a handler is set wait for it.
+    using NoticeHandler = std::function<void(const QString &)>;
+    void setNoticeHandler(NoticeHandler handler);
+    void Notice(const QString &text) const;
 
     // [port]
     QString portCom() const { return sentinel("port", "com"); } // "?" when absent
@@ -171,11 +186,20 @@ private:
     void put(const char *section, const char *key, const QString &value);
     void put(const char *section, const char *key, const char *value);
     void putYes(const char *section, const char *key, bool on) { put(section, key, on ? "yes" : "no"); }
+    bool store(const QByteArray &section, const QByteArray &key, const QByteArray &value);
 
     QString m_folder;
     IniFile m_ini;
     QString m_printFilePath;
     mutable QString m_keyProblem;
+    // Values whose write failed, by "section/key" in lower case: they hold
+    // until the program ends, so a change the operator made takes effect even
+    // where it cannot be saved.
+    QHash<QString, QString> m_unsaved;
+    bool m_toldUnsaved = false;
+    NoticeHandler m_noticeHandler;
+    mutable QSet<QString> m_told;
+    mutable QStringList m_pendingNotices;
 };
 
 } // namespace orvel

@@ -2,20 +2,35 @@
 
 #include <QWidget>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace orvel {
 
+namespace {
+
+// Halves away from zero, held to the int range: a position of INT_MAX twips
+// read from the settings must not overflow the conversion.
+int nearestInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    return int(std::lround(std::clamp(value, double(INT_MIN), double(INT_MAX))));
+}
+
+} // namespace
+
 int TwipsToPixels(int twips, double dotsPerInch)
 {
-    return int(std::lround(twips * dotsPerInch / TwipsPerInch));
+    return nearestInt(twips * dotsPerInch / TwipsPerInch);
 }
 
 int PixelsToTwips(int pixels, double dotsPerInch)
 {
     if (dotsPerInch <= 0)
         return 0;
-    return int(std::lround(pixels * TwipsPerInch / dotsPerInch));
+    return nearestInt(double(pixels) * TwipsPerInch / dotsPerInch);
 }
 
 int TwipsToPixelsX(const QWidget *widget, int twips)

@@ -1,5 +1,5 @@
 #include "common/SimFixture.h"
-#include "link/AppFolder.h"
+#include "settings/AppFolder.h"
 #include "ui/CenterOver.h"
 
 #include <QFile>
@@ -75,12 +75,18 @@ void TestApp::probeReportsNoContact()
     orvel::modemsim::SimOptions o;
     o.silent = true;
     SimFixture f(o);
+    f.settings.setPortCom(QStringLiteral("1"));
+    f.settings.setPortSettings(QStringLiteral("0,n,8,1"));
     const RunResult r = runProgram({QStringLiteral("--probe"), QStringLiteral("--folder"), f.dir.path()});
     QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.out.contains(QStringLiteral("settings: ") + f.settings.filePath() + QLatin1Char('\n')),
+             qPrintable(r.out));
     QVERIFY(r.out.contains(QLatin1String("detection: none\n")));
     QVERIFY(r.out.contains(QLatin1String("session: not started\n")));
-    // Why, on standard error: the pop-up the window would show.
+    // Why, on standard error: the pop-up the window would show, and the
+    // setting that could not be used.
     QVERIFY2(r.err.contains(QLatin1String("No response. Check connection to modem\n")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QLatin1String("[port] settings \"0,n,8,1\"")), qPrintable(r.err));
 }
 
 void TestApp::probeOverLan()
@@ -116,6 +122,9 @@ void TestApp::helpAndVersion()
     QVERIFY(version.out.contains(QLatin1String(ORVEL_VERSION)));
 }
 
+// A folder asked for is used even when it cannot be written (its writes then
+// fail and are told); only the program's own folder gives way to the per-user
+// one.
 void TestApp::folderFallsBackWhenNotWritable()
 {
     QTemporaryDir dir;
@@ -126,16 +135,21 @@ void TestApp::folderFallsBackWhenNotWritable()
     const QString unwritable = dir.filePath(QStringLiteral("file/sub"));
     const QString fallback = dir.filePath(QStringLiteral("fallback/"));
 
-    const AppFolderChoice first = ChooseAppFolder(unwritable, fallback);
+    const AppFolderChoice asked = ChooseAppFolder(unwritable + QLatin1Char('/'), QString(), fallback);
+    QCOMPARE(asked.folder, unwritable);
+    QVERIFY(asked.notice.isEmpty());
+
+    const AppFolderChoice first = ChooseAppFolder(QString(), unwritable, fallback);
     QCOMPARE(first.folder, dir.filePath(QStringLiteral("fallback")));
     QVERIFY(first.notice.contains(unwritable));
+    QVERIFY(first.seededFrom.isEmpty()); // nothing to start from
     // Told once: when settings exist in the fallback folder, no more notice.
     Settings(first.folder).setBrand(QStringLiteral("Hovra"));
-    const AppFolderChoice second = ChooseAppFolder(unwritable, fallback);
+    const AppFolderChoice second = ChooseAppFolder(QString(), unwritable, fallback);
     QCOMPARE(second.folder, first.folder);
     QVERIFY(second.notice.isEmpty());
 
-    const AppFolderChoice normal = ChooseAppFolder(dir.filePath(QStringLiteral("new/")), fallback);
+    const AppFolderChoice normal = ChooseAppFolder(QString(), dir.filePath(QStringLiteral("new/")), fallback);
     QCOMPARE(normal.folder, dir.filePath(QStringLiteral("new")));
     QVERIFY(normal.notice.isEmpty());
 }

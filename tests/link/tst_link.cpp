@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace orvel;
@@ -77,6 +78,8 @@ private slots:
     void lanConnectAndTransparentMode();
     void lanConnectRefusedGivesUp();
     void lanCloseWithSocketClosedClosesSerial();
+    void unusableSettingIsTold_data();
+    void unusableSettingIsTold();
 };
 
 void TestLink::serialSettingsText_data()
@@ -115,6 +118,85 @@ void TestLink::serialSettingsText()
     QCOMPARE(params.speed, accepted ? speed : 1); // a refused text leaves the values alone
     if (accepted)
         QCOMPARE(params.dataBits, dataBits);
+}
+
+void TestLink::unusableSettingIsTold_data()
+{
+    QTest::addColumn<QString>("key"); // [port] settings, [port] device or [config] lanport
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("told");
+
+    const QString speedTold = QStringLiteral("The port uses 115200,n,8,1 instead.");
+    QTest::newRow("speed 0") << "settings"
+                             << "0,n,8,1" << speedTold;
+    QTest::newRow("speed -1") << "settings"
+                              << "-1,n,8,1" << speedTold;
+    QTest::newRow("speed in letters") << "settings"
+                                      << "fast,n,8,1" << speedTold;
+    QTest::newRow("speed overflowing") << "settings"
+                                       << "99999999999999999999,n,8,1" << speedTold;
+    QTest::newRow("device is a folder") << "device"
+                                        << "folder"
+                                        << "is a folder";
+    QTest::newRow("device is a regular file") << "device"
+                                              << "file"
+                                              << "is a regular file";
+    QTest::newRow("device is /dev/null") << "device"
+                                         << "/dev/null"
+                                         << "is not a serial device";
+    QTest::newRow("device does not exist") << "device"
+                                           << "missing"
+                                           << "does not exist";
+    const QString portTold = QStringLiteral("The connection uses port 3000 instead.");
+    QTest::newRow("lan port beyond 16 bits") << "lanport"
+                                             << "70000" << portTold;
+    QTest::newRow("lan port 0") << "lanport"
+                                << "0" << portTold;
+    QTest::newRow("lan port negative") << "lanport"
+                                       << "-1" << portTold;
+}
+
+// A setting the link cannot use is told with the key, the file and what is
+// done instead, not quietly replaced.
+void TestLink::unusableSettingIsTold()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, told);
+
+    QTemporaryDir dir;
+    Settings settings(dir.path());
+    QStringList notices;
+    settings.setNoticeHandler([&notices](const QString &text) { notices << text; });
+    LinkChannel link(settings);
+    QString shown = value;
+    if (key == QLatin1String("settings")) {
+        settings.setPortCom(QStringLiteral("1"));
+        settings.setPortSettings(value);
+        ApplySerialSettings(link, settings);
+        QCOMPARE(link.SerialSettings(), QStringLiteral("115200,n,8,1"));
+    } else if (key == QLatin1String("device")) {
+        if (value == QLatin1String("folder"))
+            QVERIFY(QDir(dir.path()).mkdir(value));
+        if (value == QLatin1String("file")) {
+            QFile f(dir.filePath(value));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        if (!value.startsWith(QLatin1Char('/')))
+            shown = dir.filePath(value);
+        settings.setPortDevice(shown);
+        QVERIFY(link.LinkOpen());
+        QVERIFY(!link.serialOpen());
+    } else {
+        settings.setLan(true);
+        settings.WriteSetting(QStringLiteral("config"), QStringLiteral("lanport"), value);
+        QCOMPARE(link.lanPortNumber(), quint16(3000));
+    }
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices[0].contains(shown) && notices[0].contains(settings.filePath()) &&
+                 notices[0].contains(told),
+             qPrintable(notices[0]));
+    QVERIFY2(notices[0].contains(key), qPrintable(notices[0]));
 }
 
 void TestLink::rxBufferOperations()

@@ -5,11 +5,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <memory>
+#include <vector>
 
 using namespace orvel;
 
@@ -28,6 +33,68 @@ void writeAll(const QString &path, const QByteArray &data)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(data);
+}
+
+// The user the settings tool runs as when the tests run as root: file modes
+// mean nothing to root, so the cases about them need somebody else.
+constexpr uid_t ToolUser = 65534;
+
+bool runsAsRoot()
+{
+    return ::geteuid() == 0;
+}
+
+struct ToolRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+void prepareTool(QProcess &p, bool unprivileged)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR")); // root's would not be the tool user's
+    p.setProcessEnvironment(env);
+    if (unprivileged && runsAsRoot()) {
+        p.setChildProcessModifier([] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(ToolUser) != 0 || ::setuid(ToolUser) != 0)
+                ::_exit(97);
+        });
+    }
+}
+
+ToolRun runTool(const QStringList &args, bool unprivileged)
+{
+    QProcess p;
+    prepareTool(p, unprivileged);
+    p.start(QStringLiteral(ORVEL_BIN_DIR "/settings_tool"), args);
+    ToolRun run;
+    if (!p.waitForFinished(60000))
+        return run;
+    run.exitCode = p.exitCode();
+    run.out = QString::fromUtf8(p.readAllStandardOutput());
+    run.err = QString::fromUtf8(p.readAllStandardError());
+    return run;
+}
+
+// Makes a path the tool's (when the tests run as root) with the given mode.
+void giveToTool(const QString &path, mode_t mode)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (runsAsRoot())
+        QCOMPARE(::chown(native.constData(), ToolUser, ToolUser), 0);
+    QCOMPARE(::chmod(native.constData(), mode), 0);
+}
+
+QStringList noticesOf(const QString &stderrText)
+{
+    QStringList notices;
+    for (const QString &line : stderrText.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("notice: ")))
+            notices << line;
+    }
+    return notices;
 }
 
 } // namespace
@@ -62,6 +129,14 @@ private slots:
     void passwordWithoutKeyFile();
     void unsafeKeyFileRefused_data();
     void unsafeKeyFileRefused();
+    void concurrentWritersLoseNothing();
+    void writeKeepsModeAndLinkTarget();
+    void readOnlyPlacesAreUsedAndTold_data();
+    void readOnlyPlacesAreUsedAndTold();
+    void unwritableProgramFolderStartsFromItsSettings();
+    void unreadableFileIsToldAndKept_data();
+    void unreadableFileIsToldAndKept();
+    void valueCutAt254IsTold();
     void likePatterns_data();
     void likePatterns();
     void numText();
@@ -410,6 +485,236 @@ void TestSettings::unsafeKeyFileRefused()
     const QFileInfo after(keyPath);
     QCOMPARE(after.permissions(), before.permissions());
     QCOMPARE(after.ownerId(), before.ownerId());
+}
+
+// Several programs writing the same file at once: every key of every writer
+// is there afterwards.
+void TestSettings::concurrentWritersLoseNothing()
+{
+    constexpr int Writers = 4;
+    constexpr int Keys = 60;
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (int w = 0; w < Writers; ++w) {
+        auto p = std::make_unique<QProcess>();
+        prepareTool(*p, false);
+        p->start(
+            QStringLiteral(ORVEL_BIN_DIR "/settings_tool"),
+            {QStringLiteral("write"), m_dir.path(), QStringLiteral("w%1").arg(w), QString::number(Keys)});
+        writers.push_back(std::move(p));
+    }
+    for (auto &p : writers) {
+        QVERIFY(p->waitForFinished(120000));
+        QCOMPARE(p->exitCode(), 0);
+    }
+    Settings s(m_dir.path());
+    QStringList lost;
+    for (int w = 0; w < Writers; ++w) {
+        const QString name = QStringLiteral("w%1").arg(w);
+        for (int k = 0; k < Keys; ++k) {
+            const QString key = QStringLiteral("k%1").arg(k);
+            if (s.ReadSetting(name, key, QString()) != name + key)
+                lost << name + QLatin1Char('/') + key;
+            if (s.ReadSetting(QStringLiteral("shared"), name + key, QString()) != key)
+                lost << QStringLiteral("shared/") + name + key;
+        }
+    }
+    QVERIFY2(lost.isEmpty(), qPrintable(lost.join(QLatin1Char(' '))));
+    QCOMPARE(s.portDevice(), QStringLiteral("/dev/ttyS0"));
+    // No lock or half-made file is left behind.
+    QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("*orvel*")}, QDir::Files | QDir::Hidden),
+             QStringList{QLatin1String(Settings::FileName)});
+}
+
+// The file is replaced whole, yet keeps its mode, and a settings file that
+// is a link to another stays that link, the other file getting the change.
+void TestSettings::writeKeepsModeAndLinkTarget()
+{
+    QTemporaryDir elsewhere;
+    const QString real = elsewhere.filePath(QStringLiteral("site.ini"));
+    writeAll(real, "[a]\r\nb=c\r\n");
+    QCOMPARE(::chmod(QFile::encodeName(real).constData(), 0640), 0);
+    QVERIFY(QFile::link(real, path()));
+
+    Settings s(m_dir.path());
+    QVERIFY(s.WriteSetting(QStringLiteral("a"), QStringLiteral("d"), QStringLiteral("e")));
+    QVERIFY(QFileInfo(path()).isSymLink());
+    QCOMPARE(readAll(real), QByteArray("[a]\r\nb=c\r\nd=e\r\n"));
+    struct stat st = {};
+    QCOMPARE(::stat(QFile::encodeName(real).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0640));
+    QCOMPARE(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("site.ini")});
+
+    // A link to a file not made yet makes it where the link points.
+    QVERIFY(QFile::remove(path()));
+    QVERIFY(QFile::remove(real));
+    QVERIFY(QFile::link(real, path()));
+    QVERIFY(s.WriteSetting(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("f")));
+    QVERIFY(QFileInfo(path()).isSymLink());
+    QCOMPARE(readAll(real), QByteArray("[a]\r\nb=f\r\n"));
+}
+
+void TestSettings::readOnlyPlacesAreUsedAndTold_data()
+{
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<int>("fileMode"); // -1: no file
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<QString>("notice");
+
+    // A writable file in a folder that takes no new file is written in place.
+    QTest::newRow("read-only folder, writable file") << 0555 << 0644 << "site" << true << QString();
+    QTest::newRow("read-only folder and file")
+        << 0555 << 0444 << "site" << false << QStringLiteral("Settings cannot be saved in ");
+    QTest::newRow("read-only file") << 0755 << 0444 << "site" << false
+                                    << QStringLiteral("Settings cannot be saved in ");
+    QTest::newRow("read-only folder, no file")
+        << 0555 << -1 << "none" << false << QStringLiteral("Settings cannot be saved in ");
+    QTest::newRow("unreadable file") << 0755 << 0000 << "none" << false << QStringLiteral("cannot be read");
+}
+
+// A settings folder the user cannot write is still the one used: its values
+// are read, a failed write is told once, and the value written holds for the
+// rest of the run without touching the file.
+void TestSettings::readOnlyPlacesAreUsedAndTold()
+{
+    QFETCH(int, folderMode);
+    QFETCH(int, fileMode);
+    QFETCH(QString, read);
+    QFETCH(bool, saved);
+    QFETCH(QString, notice);
+
+    QCOMPARE(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    QTemporaryDir site(m_dir.filePath(QStringLiteral("site-XXXXXX")));
+    const QString folder = site.path();
+    const QString file = folder + QLatin1Char('/') + QLatin1String(Settings::FileName);
+    const QByteArray original("[site]\r\nvalue=site\r\n");
+    if (fileMode >= 0) {
+        writeAll(file, original);
+        giveToTool(file, mode_t(fileMode));
+    }
+    giveToTool(folder, mode_t(folderMode));
+
+    const ToolRun run = runTool({QStringLiteral("use"), folder}, true);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.contains(QStringLiteral("read: ") + read + QLatin1Char('\n')), qPrintable(run.out));
+    QVERIFY2(run.out.contains(saved ? QLatin1String("saved: yes") : QLatin1String("saved: no")),
+             qPrintable(run.out));
+    QVERIFY2(run.out.contains(QLatin1String("now: two")), qPrintable(run.out));
+    const QStringList notices = noticesOf(run.err);
+    if (notice.isEmpty()) {
+        QVERIFY2(notices.isEmpty(), qPrintable(run.err));
+    } else {
+        // Told once, naming the file, though two writes failed.
+        QVERIFY2(notices.filter(notice).size() == 1, qPrintable(run.err));
+        QVERIFY2(notices.filter(notice).first().contains(file), qPrintable(run.err));
+    }
+    if (fileMode >= 0)
+        QCOMPARE(readAll(file), saved ? QByteArray("[site]\r\nvalue=two\r\n") : original);
+    else
+        QVERIFY(!QFileInfo::exists(file));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), fileMode >= 0 ? 1 : 0);
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0); // so the folder can be removed
+}
+
+// Without --folder, a program folder the user cannot write gives way to the
+// per-user folder, which starts from the site's settings; the operator is told
+// where the settings are, once.
+void TestSettings::unwritableProgramFolderStartsFromItsSettings()
+{
+    if (!runsAsRoot())
+        QSKIP("needs root to make a program folder that another user cannot write");
+    QCOMPARE(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    const QString program = m_dir.filePath(QStringLiteral("program"));
+    QVERIFY(QDir().mkdir(program));
+    writeAll(program + QStringLiteral("/orvel.ini"), "[config]\r\nbrand=Site\r\n");
+    const QString home = m_dir.filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkdir(home));
+    giveToTool(home, 0755);
+    const QString fallback = home + QStringLiteral("/data");
+
+    const ToolRun first = runTool({QStringLiteral("choose"), program, fallback}, true);
+    QCOMPARE(first.exitCode, 0);
+    QVERIFY2(first.out.contains(QStringLiteral("folder: ") + fallback + QLatin1Char('\n')),
+             qPrintable(first.out));
+    QVERIFY2(first.out.contains(QStringLiteral("seeded from: ") + program + QStringLiteral("/orvel.ini")),
+             qPrintable(first.out));
+    QVERIFY2(first.out.contains(QLatin1String("brand: Site")), qPrintable(first.out));
+    QVERIFY2(first.out.contains(QStringLiteral("cannot be written")) && first.out.contains(fallback),
+             qPrintable(first.out));
+
+    const ToolRun second = runTool({QStringLiteral("choose"), program, fallback}, true);
+    QVERIFY2(second.out.contains(QLatin1String("seeded from: \n")), qPrintable(second.out));
+    QVERIFY2(second.out.contains(QLatin1String("notice: \n")), qPrintable(second.out));
+    QVERIFY2(second.out.contains(QLatin1String("brand: Site")), qPrintable(second.out));
+    // The copy is the user's to change.
+    const ToolRun use = runTool({QStringLiteral("use"), fallback}, true);
+    QVERIFY2(use.out.contains(QLatin1String("saved: yes")), qPrintable(use.out + use.err));
+}
+
+void TestSettings::unreadableFileIsToldAndKept_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a folder of that name") << QStringLiteral("folder") << QStringLiteral("it is a folder");
+    QTest::newRow("a pipe of that name") << QStringLiteral("pipe") << QStringLiteral("not a regular file");
+    QTest::newRow("CR line ends") << QStringLiteral("cr") << QStringLiteral("CR alone");
+}
+
+// A settings file whose keys cannot be read leaves every key at its default,
+// is told once with the reason, and is never written over.
+void TestSettings::unreadableFileIsToldAndKept()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QByteArray crOnly("[config]\rbrand=Site\r[port]\rcom=3\r");
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QDir(m_dir.path()).mkdir(QLatin1String(Settings::FileName)));
+    else if (kind == QLatin1String("pipe"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+    else
+        writeAll(path(), crOnly);
+
+    QStringList notices;
+    Settings s(m_dir.path());
+    s.setNoticeHandler([&notices](const QString &text) { notices << text; });
+    QCOMPARE(s.brand(), QStringLiteral("Hovra"));
+    QCOMPARE(s.portCom(), QStringLiteral("?"));
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices[0].contains(path()) && notices[0].contains(reason) &&
+                 notices[0].contains(QLatin1String("built-in settings")),
+             qPrintable(notices[0]));
+
+    QVERIFY(!s.WriteSetting(QStringLiteral("config"), QStringLiteral("brand"), QStringLiteral("Mine")));
+    QCOMPARE(s.brand(), QStringLiteral("Mine")); // holds for this run
+    QCOMPARE(notices.size(), 2);
+    QVERIFY2(notices[1].contains(QLatin1String("cannot be saved")), qPrintable(notices[1]));
+    if (kind == QLatin1String("cr"))
+        QCOMPARE(readAll(path()), crOnly);
+    else
+        QVERIFY(!QFileInfo(path()).isFile());
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QDir(m_dir.path()).rmdir(QLatin1String(Settings::FileName)));
+}
+
+void TestSettings::valueCutAt254IsTold()
+{
+    const QByteArray longValue(300, 'x');
+    writeAll(path(), "[config]\r\nbrand=" + longValue + "\r\n");
+    QStringList notices;
+    Settings s(m_dir.path());
+    s.setNoticeHandler([&notices](const QString &text) { notices << text; });
+    QCOMPARE(s.brand(), QString(254, QLatin1Char('x')));
+    QCOMPARE(s.brand().size(), 254);
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices[0].contains(QLatin1String("[config] brand")) && notices[0].contains(path()) &&
+                 notices[0].contains(QLatin1String("254")),
+             qPrintable(notices[0]));
+
+    QVERIFY(s.WriteSetting(QStringLiteral("config"), QStringLiteral("logo"), QString(255, QLatin1Char('y'))));
+    QCOMPARE(notices.size(), 2);
+    QVERIFY2(notices[1].contains(QLatin1String("[config] logo")), qPrintable(notices[1]));
+    QCOMPARE(s.logo().size(), 254);
 }
 
 void TestSettings::likePatterns_data()

@@ -3,6 +3,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <climits>
+
 using namespace orvel;
 
 class TestTwips : public QObject
@@ -12,6 +14,7 @@ class TestTwips : public QObject
 private slots:
     void conversion_data();
     void conversion();
+    void pixelsBeyondTheTwipsRangeAreHeld();
     void roundTripKeepsPixels();
     void followsTheWidgetsScreen();
 };
@@ -32,6 +35,9 @@ void TestTwips::conversion_data()
     QTest::newRow("window width at 144") << 144.0 << 8950 << 895 << 8950;
     QTest::newRow("negative offset") << 96.0 << -90 << -6 << -90;
     QTest::newRow("zero") << 96.0 << 0 << 0 << 0;
+    // Positions from a hand-edited settings file.
+    QTest::newRow("largest twips") << 96.0 << INT_MAX << 143165576 << 2147483640;
+    QTest::newRow("smallest twips") << 96.0 << INT_MIN << -143165577 << INT_MIN;
 }
 
 void TestTwips::conversion()
@@ -42,6 +48,13 @@ void TestTwips::conversion()
     QFETCH(int, twipsBack);
     QCOMPARE(TwipsToPixels(twips, dpi), pixels);
     QCOMPARE(PixelsToTwips(pixels, dpi), twipsBack);
+}
+
+void TestTwips::pixelsBeyondTheTwipsRangeAreHeld()
+{
+    QCOMPARE(PixelsToTwips(INT_MAX, 96.0), INT_MAX);
+    QCOMPARE(PixelsToTwips(INT_MIN, 96.0), INT_MIN);
+    QCOMPARE(PixelsToTwips(200000000, 96.0), INT_MAX);
 }
 
 void TestTwips::roundTripKeepsPixels()
