@@ -15,6 +15,8 @@ using namespace orvel;
 namespace {
 // Without --chunk the input is decoded in pieces of this size.
 constexpr qsizetype DefaultPiece = 64 * 1024;
+// A piece is one buffer: a larger one would only cost memory.
+constexpr qsizetype LargestPiece = 64 * 1024 * 1024;
 } // namespace
 
 int main(int argc, char *argv[])
@@ -49,8 +51,9 @@ int main(int argc, char *argv[])
     if (parser.isSet(chunkOption)) {
         bool ok = false;
         chunk = parser.value(chunkOption).toLongLong(&ok);
-        if (!ok || chunk < 1) {
-            std::fprintf(stderr, "hmldump: --chunk needs a whole number of bytes above 0\n");
+        if (!ok || chunk < 1 || chunk > LargestPiece) {
+            std::fprintf(stderr, "hmldump: --chunk needs a whole number of bytes from 1 to %lld\n",
+                         static_cast<long long>(LargestPiece));
             return 2;
         }
     }
