@@ -118,8 +118,8 @@ void TestHmlDump::refusesBadArguments_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
     QTest::newRow("chunk zero") << QStringList{QStringLiteral("--chunk"), QStringLiteral("0")} << 2;
-    QTest::newRow("chunk beyond one buffer") << QStringList{QStringLiteral("--chunk"), QStringLiteral("999999999999")}
-                                             << 2;
+    QTest::newRow("chunk beyond one buffer")
+        << QStringList{QStringLiteral("--chunk"), QStringLiteral("999999999999")} << 2;
     QTest::newRow("chunk not a number") << QStringList{QStringLiteral("--chunk"), QStringLiteral("x")} << 2;
     QTest::newRow("two files") << QStringList{Session, Session} << 2;
     QTest::newRow("missing file") << QStringList{QStringLiteral(ORVEL_TEST_DATA "/no-such-capture")} << 1;

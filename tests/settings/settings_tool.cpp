@@ -40,20 +40,24 @@ int main(int argc, char *argv[])
             ok = settings.WriteSetting(name, key, name + key) && ok;
             ok = settings.WriteSetting(QStringLiteral("shared"), name + key, key) && ok;
         }
-        ok = settings.WriteSetting(QStringLiteral("port"), QStringLiteral("device"), QStringLiteral("/dev/ttyS0")) &&
+        ok = settings.WriteSetting(QStringLiteral("port"), QStringLiteral("device"),
+                                   QStringLiteral("/dev/ttyS0")) &&
              ok;
         return ok ? 0 : 1;
     }
     if (args.size() == 3 && args[1] == QLatin1String("use")) {
         Settings settings(args[2]);
         settings.setNoticeHandler(toStandardError);
-        out << "read: " << settings.ReadSetting(QStringLiteral("site"), QStringLiteral("value"), QStringLiteral("none"))
+        out << "read: "
+            << settings.ReadSetting(QStringLiteral("site"), QStringLiteral("value"), QStringLiteral("none"))
             << '\n';
-        const bool first = settings.WriteSetting(QStringLiteral("site"), QStringLiteral("value"), QStringLiteral("one"));
+        const bool first =
+            settings.WriteSetting(QStringLiteral("site"), QStringLiteral("value"), QStringLiteral("one"));
         const bool second =
             settings.WriteSetting(QStringLiteral("site"), QStringLiteral("value"), QStringLiteral("two"));
         out << "saved: " << (first && second ? "yes" : "no") << '\n';
-        out << "now: " << settings.ReadSetting(QStringLiteral("site"), QStringLiteral("value"), QStringLiteral("none"))
+        out << "now: "
+            << settings.ReadSetting(QStringLiteral("site"), QStringLiteral("value"), QStringLiteral("none"))
             << '\n';
         return 0;
     }

@@ -64,14 +64,30 @@ void prepareTool(QProcess &p, bool unprivileged)
     }
 }
 
-ToolRun runTool(const QStringList &args, bool unprivileged)
+// The tool, where the tool's user can run it: the build tree may lie in a
+// folder only its owner can enter, so it runs from a copy in a folder of the
+// test's own.
+QString toolProgram(const QString &folder, bool unprivileged)
+{
+    const QString built = QStringLiteral(ORVEL_BIN_DIR "/settings_tool");
+    if (!unprivileged || !runsAsRoot())
+        return built;
+    const QString copy = folder + QStringLiteral("/settings_tool");
+    if (!QFileInfo::exists(copy))
+        QFile::copy(built, copy);
+    return copy;
+}
+
+ToolRun runTool(const QString &toolFolder, const QStringList &args, bool unprivileged)
 {
     QProcess p;
     prepareTool(p, unprivileged);
-    p.start(QStringLiteral(ORVEL_BIN_DIR "/settings_tool"), args);
+    p.start(toolProgram(toolFolder, unprivileged), args);
     ToolRun run;
-    if (!p.waitForFinished(60000))
+    if (!p.waitForFinished(60000)) {
+        run.err = p.errorString();
         return run;
+    }
     run.exitCode = p.exitCode();
     run.out = QString::fromUtf8(p.readAllStandardOutput());
     run.err = QString::fromUtf8(p.readAllStandardError());
@@ -595,8 +611,8 @@ void TestSettings::readOnlyPlacesAreUsedAndTold()
     }
     giveToTool(folder, mode_t(folderMode));
 
-    const ToolRun run = runTool({QStringLiteral("use"), folder}, true);
-    QCOMPARE(run.exitCode, 0);
+    const ToolRun run = runTool(m_dir.path(), {QStringLiteral("use"), folder}, true);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QVERIFY2(run.out.contains(QStringLiteral("read: ") + read + QLatin1Char('\n')), qPrintable(run.out));
     QVERIFY2(run.out.contains(saved ? QLatin1String("saved: yes") : QLatin1String("saved: no")),
              qPrintable(run.out));
@@ -633,8 +649,8 @@ void TestSettings::unwritableProgramFolderStartsFromItsSettings()
     giveToTool(home, 0755);
     const QString fallback = home + QStringLiteral("/data");
 
-    const ToolRun first = runTool({QStringLiteral("choose"), program, fallback}, true);
-    QCOMPARE(first.exitCode, 0);
+    const ToolRun first = runTool(m_dir.path(), {QStringLiteral("choose"), program, fallback}, true);
+    QVERIFY2(first.exitCode == 0, qPrintable(first.err));
     QVERIFY2(first.out.contains(QStringLiteral("folder: ") + fallback + QLatin1Char('\n')),
              qPrintable(first.out));
     QVERIFY2(first.out.contains(QStringLiteral("seeded from: ") + program + QStringLiteral("/orvel.ini")),
@@ -643,12 +659,12 @@ void TestSettings::unwritableProgramFolderStartsFromItsSettings()
     QVERIFY2(first.out.contains(QStringLiteral("cannot be written")) && first.out.contains(fallback),
              qPrintable(first.out));
 
-    const ToolRun second = runTool({QStringLiteral("choose"), program, fallback}, true);
+    const ToolRun second = runTool(m_dir.path(), {QStringLiteral("choose"), program, fallback}, true);
     QVERIFY2(second.out.contains(QLatin1String("seeded from: \n")), qPrintable(second.out));
     QVERIFY2(second.out.contains(QLatin1String("notice: \n")), qPrintable(second.out));
     QVERIFY2(second.out.contains(QLatin1String("brand: Site")), qPrintable(second.out));
     // The copy is the user's to change.
-    const ToolRun use = runTool({QStringLiteral("use"), fallback}, true);
+    const ToolRun use = runTool(m_dir.path(), {QStringLiteral("use"), fallback}, true);
     QVERIFY2(use.out.contains(QLatin1String("saved: yes")), qPrintable(use.out + use.err));
 }
 
