@@ -89,6 +89,8 @@ ReplyResult WaitForReply(LinkChannel &link, const ReplyRequest &request)
         // After the last poll nobody would listen to the answer.
         if (poll < request.polls &&
             std::find(resendPolls.begin(), resendPolls.end(), poll) != resendPolls.end()) {
+            if (request.resend.restartsAnswer)
+                result.text.clear();
             if (request.resend.before)
                 request.resend.before();
             if (!request.resend.command.isEmpty())

@@ -85,6 +85,10 @@ struct ReplyResend
     // Runs just before the sending, e.g. to cancel the unit's half-read line
     // and give it time to settle.
     std::function<void()> before;
+    // The answer starts anew with the sending: what was collected before it
+    // is dropped (a listing asked for again must not be joined to the
+    // broken one).
+    bool restartsAnswer = false;
 };
 
 struct ReplyRequest

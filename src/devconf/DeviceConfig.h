@@ -1,0 +1,82 @@
+#pragma once
+// The configuration interface of the unit, over a borrowed link: entering it,
+// the reply wait every command uses, reading the device list, the commands
+// that change it, the access level and the owner password, and the lines that
+// leave it. The session is paused while this runs, so everything the unit
+// sends waits in the receive buffer until one of these waits takes it.
+
+#include "devconf/ConfigFront.h"
+#include "devconf/DeviceRecord.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+namespace orvel {
+
+class LinkChannel;
+
+class DeviceConfig
+{
+public:
+    DeviceConfig(LinkChannel &link, ConfigFront &front);
+
+    // The device lines of a listing: between "<SL>" and "<EOL>", the pieces
+    // that start with "<dd>", without it. Nothing when "<EOL>" is missing.
+    static QStringList ExtractConfigLines(const QByteArray &text);
+
+    // Polls every 0.4 s for a reply holding `expected` (letter case ignored),
+    // sending `resend` once after the fifth poll and giving up after the
+    // twentieth with the received text shown; "UF" shows "Update failed".
+    bool WaitReply(const QByteArray &expected, const QByteArray &resend);
+    bool EnterConfigMode();
+    bool ProbeConfig();
+    QByteArray FetchAllDevices();
+    // Replaces ConfigLines with the device lines of a fresh listing.
+    void ReadConfig();
+    QStringList &ConfigLines() { return m_configLines; }
+    const QStringList &ConfigLines() const { return m_configLines; }
+
+    bool SendConfigCommand(const QByteArray &text, const QByteArray &expected);
+    bool LockDevice(qint16 id);
+    void RemoveDevice(qint16 id);
+    // Writes one record with the command of its kind and waits for the unit.
+    // A record with a field that cannot go into a command line is refused
+    // with a message naming the field; nothing is sent.
+    bool WriteDevice(const DeviceRecord &r);
+    // The whole configuration replaced by ConfigLines. Every line is checked
+    // first; one bad line refuses the whole set with a message naming its
+    // number, before anything is sent. Empty lines are skipped.
+    bool ApplyConfigLines();
+    bool RestoreFactoryDefault();
+    // The countdown before the unit restarts, as status texts; "quit" first,
+    // "at+whovrareset" last. The caller closes its window afterwards.
+    void RestartTerminal();
+    // "usermode" unless the unit was at owner level on entry, then "quit".
+    void SendClosingLines(bool entryOwner);
+
+    void TestHandset(qint16 id);
+    void StartDistressTest(qint16 id);
+    void EndDistressTest(int n);
+
+    bool QueryAccessLevel();
+    bool TryPassword(const QString &password);
+    // True when the owner level is in force, asking for the password when it
+    // is not; false when the operator cancels, the password is wrong, or the
+    // interface stopped answering (then the front is told to close).
+    bool RequireOwner();
+    bool OwnerLevel() const { return m_ownerLevel; }
+    void ShowLevel();
+
+    // The lines a write sends, for the record's kind.
+    static QByteArray WriteLine(const DeviceRecord &r);
+
+    static constexpr const char *UpdateFailed = "Update failed";
+
+private:
+    LinkChannel &m_link;
+    ConfigFront &m_front;
+    QStringList m_configLines;
+    bool m_ownerLevel = false;
+};
+
+} // namespace orvel

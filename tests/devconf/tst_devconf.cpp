@@ -1,0 +1,499 @@
+#include "devconf/ConfigFile.h"
+#include "devconf/DeviceConfig.h"
+#include "devconf/DeviceRecord.h"
+#include "devconf/DeviceRegistry.h"
+#include "devconf/DeviceViews.h"
+#include "base/TextUtil.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace orvel;
+
+namespace {
+
+// Collects what the configuration code tells the operator.
+class RecordingFront : public ConfigFront
+{
+public:
+    void message(const QString &text, const QString & = QString()) override { messages << text; }
+    void status(const QString &text) override { statuses << text; }
+    std::optional<QString> askOwnerPassword() override { return std::nullopt; }
+    QStringList messages;
+    QStringList statuses;
+};
+
+DeviceRecord fax11()
+{
+    DeviceRecord r;
+    r.Doid = 0x11;
+    r.Service = 6;
+    r.Interface = 0;
+    r.DirNo = QStringLiteral("40");
+    r.Extra1 = 0;
+    r.Extra2 = 0;
+    r.ExtraHex = QStringLiteral("FFFFFFFF");
+    r.Name = QStringLiteral("EDITED");
+    return r;
+}
+
+QStringList texts(std::initializer_list<const char *> list)
+{
+    QStringList out;
+    for (const char *t : list)
+        out << QLatin1String(t);
+    return out;
+}
+
+} // namespace
+
+class TestDevconf : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void numberTexts_data();
+    void numberTexts();
+    void serviceAndInterfaceTables();
+    void kindOf_data();
+    void kindOf();
+    void parseConfigLine_data();
+    void parseConfigLine();
+    void tagRoundTrip();
+    void writeLines_data();
+    void writeLines();
+    void refusedValues_data();
+    void refusedValues();
+    void listingExtraction_data();
+    void listingExtraction();
+    void suggestId_data();
+    void suggestId();
+    void msnProposals();
+    void viewsPerModel_data();
+    void viewsPerModel();
+    void analogPortsNeedAllFour();
+    void handsetGroups();
+    void portLabels();
+    void summary();
+    void fileRoundTrip();
+};
+
+void TestDevconf::numberTexts_data()
+{
+    QTest::addColumn<qint64>("n");
+    QTest::addColumn<QString>("hex2");
+    QTest::addColumn<QString>("num");
+    QTest::newRow("ten") << qint64(10) << "0A" << " 10";
+    QTest::newRow("eleven") << qint64(11) << "0B" << " 11";
+    QTest::newRow("17") << qint64(17) << "11" << " 17";
+    QTest::newRow("171") << qint64(171) << "AB" << " 171";
+    QTest::newRow("255") << qint64(255) << "FF" << " 255";
+    QTest::newRow("zero") << qint64(0) << "00" << " 0";
+    QTest::newRow("minus one") << qint64(-1) << "0FFFFFFFF" << "-1";
+}
+
+void TestDevconf::numberTexts()
+{
+    QFETCH(qint64, n);
+    QFETCH(QString, hex2);
+    QFETCH(QString, num);
+    QCOMPARE(Hex2(n), hex2);
+    QCOMPARE(NumText(n), num);
+}
+
+void TestDevconf::serviceAndInterfaceTables()
+{
+    QCOMPARE(ServiceName(6), QStringLiteral("Fax"));
+    QCOMPARE(ServiceName(10), QString());
+    QCOMPARE(ServiceCode(QStringLiteral("64k data (udi)")), 4);
+    QCOMPARE(ServiceCode(QStringLiteral("nothing")), 0);
+    QCOMPARE(CategoryKey(5), QString());
+    QCOMPARE(CategoryKey(9), QStringLiteral("FV110128"));
+    QCOMPARE(InterfaceName(1), QString());
+    QCOMPARE(InterfaceName(4), QStringLiteral("RS232(B)"));
+    QCOMPARE(InterfaceCode(QStringLiteral("rs232(a)")), 3);
+    QCOMPARE(InterfaceCode(QStringLiteral("MPDS")), 0);
+    QCOMPARE(InterfaceCode(QStringLiteral("serial")), 0);
+}
+
+void TestDevconf::kindOf_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("id 0") << "0 0 6 40 0 0 1 255 255 0 0 0 1 ff x 0" << int(DeviceKind::None);
+    QTest::newRow("analog port beats handset") << "5 0 0 01 0 0 1 2 1 0 0 0 1 ff x 0" << int(DeviceKind::AnalogPort);
+    QTest::newRow("usb") << "81 2 4 60 0 0 1 255 255 0 0 0 1 ff x 0" << int(DeviceKind::DataPort);
+    QTest::newRow("rs232 b") << "82 4 4 61 0 0 1 255 255 0 0 0 1 ff x 0" << int(DeviceKind::DataPort);
+    QTest::newRow("isdn on interface 1") << "17 1 6 40 0 0 1 255 255 0 0 0 1 ff x 0" << int(DeviceKind::Isdn);
+    QTest::newRow("handset msn") << "3 0 0 22 0 0 1 255 1 0 0 0 1 ff x 0" << int(DeviceKind::HandsetMsn);
+}
+
+void TestDevconf::kindOf()
+{
+    QFETCH(QString, line);
+    QFETCH(int, kind);
+    QCOMPARE(int(KindOf(ParseConfigLine(line))), kind);
+}
+
+void TestDevconf::parseConfigLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("parses");
+    QTest::addColumn<int>("doid");
+    QTest::addColumn<QString>("dirNo");
+    QTest::addColumn<bool>("chargeTone");
+    QTest::newRow("listed line") << "17 0 6 40 0 0 1 255 255 0 0 0 1 FFFFFFFF EDITED 1" << true << 17 << "40" << true;
+    QTest::newRow("fifteen fields") << "17 0 6 40 0 0 1 255 255 0 0 0 1 FFFFFFFF EDITED" << false << -1 << "-1"
+                                    << false;
+    QTest::newRow("extra fields ignored") << "17 0 6 40 0 0 1 255 255 0 0 0 1 ff x 1 9 9" << true << 17 << "40"
+                                          << true;
+    QTest::newRow("double blank shifts fields") << "17  0 6 40 0 0 1 255 255 0 0 0 1 ff x 1" << true << 17 << "6"
+                                                << false;
+    QTest::newRow("id beyond 16 bits") << "40000 0 6 40 0 0 1 255 255 0 0 0 1 ff x 0" << false << -1 << "-1"
+                                       << false;
+    QTest::newRow("flag that cannot be read is off") << "17 0 6 40 0 0 1 255 255 0 0 0 1 ff x yes" << true << 17
+                                                     << "40" << false;
+    QTest::newRow("leading number of a field") << "17abc 0 6 40 0 0 1 255 255 0 0 0 1 ff x 2" << true << 17 << "40"
+                                               << true;
+}
+
+void TestDevconf::parseConfigLine()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, parses);
+    QFETCH(int, doid);
+    QFETCH(QString, dirNo);
+    QFETCH(bool, chargeTone);
+    QCOMPARE(ReadConfigLine(line).has_value(), parses);
+    const DeviceRecord r = ParseConfigLine(line);
+    QCOMPARE(int(r.Doid), doid);
+    QCOMPARE(r.DirNo, dirNo);
+    QCOMPARE(r.ChargeTone, chargeTone);
+    if (!parses)
+        QCOMPARE(r, DeviceRecord{});
+}
+
+void TestDevconf::tagRoundTrip()
+{
+    const DeviceRecord fax = fax11();
+    QCOMPARE(RecordToTag(fax), QStringLiteral("11,Fax,ISDN,40,0,0,1, 255, 255, 0,0,0,1,FFFFFFFF,EDITED,0"));
+    QCOMPARE(ParseTag(RecordToTag(fax)), fax);
+    QCOMPARE(ParseTag(QStringLiteral("  ") + RecordToTag(fax) + QStringLiteral(" ")), fax);
+    QCOMPARE(ParseTag(RecordToTag(fax, QStringLiteral("|")), QStringLiteral("|")), fax);
+    QVERIFY(!ParseTag(QStringLiteral("11,Fax,ISDN,40,0,0,1, 255, 255, 0,0,0,1,FFFFFFFF,EDITED")));
+    QCOMPARE(ParseConfigLine(ConfigLineOf(fax)), fax);
+    QCOMPARE(ConfigLineOf(fax), QStringLiteral("17 0 6 40 0 0 1 255 255 0 0 0 1 FFFFFFFF EDITED 0"));
+}
+
+void TestDevconf::writeLines_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("defaults with id 5")
+        << "5 15 15 -1 0 0 1 255 255 255 0 0 1 ffffff unset 0"
+        << QByteArray("updd  5  15  15 -1  0 0 1  255  255  255 0 0 1 ffffff unset 0 0 0 \r\n");
+    QTest::newRow("isdn fax") << "17 0 6 40 0 0 1 255 255 0 0 0 1 FFFFFFFF EDITED 0"
+                              << QByteArray("updd  17  0  6 40  0 0 1  255  255  0 0 0 1 FFFFFFFF EDITED 0 0 0 \r\n");
+    QTest::newRow("analog port") << "17 0 6 40 0 0 1 2 255 0 0 0 1 FFFFFFFF EDITED 0"
+                                 << QByteArray("upta  17  0  6 40  0 0 1  2  255  0 0 0 1 FFFFFFFF EDITED 0\r\n");
+    QTest::newRow("handset msn") << "3 0 0 22 -7 1 1 255 1 0 1 0 1 ff BRIDGE 0"
+                                 << QByteArray("uphs  3  0  0 22 -7 1 1  255  1  0 1 0 1 ff BRIDGE 0\r\n");
+}
+
+void TestDevconf::writeLines()
+{
+    QFETCH(QString, line);
+    QFETCH(QByteArray, sent);
+    QCOMPARE(DeviceConfig::WriteLine(ParseConfigLine(line)), sent);
+}
+
+void TestDevconf::refusedValues_data()
+{
+    QTest::addColumn<QString>("field"); // dirno, name or hex
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("MSN with CR LF") << "dirno" << "40\r\nrmdd 17" << "control character";
+    QTest::newRow("MSN with a letter") << "dirno" << "4O" << "decimal digits";
+    QTest::newRow("MSN empty") << "dirno" << "" << "empty";
+    QTest::newRow("name with a blank") << "name" << "ENGINE ROOM" << "blank";
+    QTest::newRow("name with a tab") << "name" << "A\tB" << "control character";
+    QTest::newRow("name with the tag separator") << "name" << "A,B" << "\",\"";
+    QTest::newRow("name with the listing separator") << "name" << "A|B" << "\"|\"";
+    QTest::newRow("hex text not hex") << "hex" << "FFXF" << "hexadecimal";
+    QTest::newRow("hex text too wide") << "hex" << "1FFFFFFFF" << "hexadecimal";
+}
+
+// A value that would change what a command line says is never sent.
+void TestDevconf::refusedValues()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, why);
+    DeviceRecord r = fax11();
+    QVERIFY(CommandFieldProblem(r).isEmpty());
+    QString *target = field == QLatin1String("dirno") ? &r.DirNo : field == QLatin1String("name") ? &r.Name : &r.ExtraHex;
+    *target = value;
+    const QString problem = CommandFieldProblem(r);
+    QVERIFY2(problem.contains(why), qPrintable(problem));
+
+    // The same value in a file line, where a blank splits the field.
+    const QString line = ConfigLineOf(r);
+    const QString fileProblem = ConfigLinesProblem({ConfigLineOf(fax11()), QString(), line});
+    QVERIFY2(fileProblem.startsWith(QLatin1String("Line 3: ")), qPrintable(fileProblem));
+}
+
+void TestDevconf::listingExtraction_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("lines");
+    const QByteArray body = "|<dd>17 0 6 40 0 0 1 255 255 255 0 0 1 ffffff unset 0|"
+                            "<dd>18 0 0 20 0 0 1 255 255 255 0 0 1 ffffff unset 0|<EOL>";
+    const QStringList two{QStringLiteral("17 0 6 40 0 0 1 255 255 255 0 0 1 ffffff unset 0"),
+                          QStringLiteral("18 0 0 20 0 0 1 255 255 255 0 0 1 ffffff unset 0")};
+    QTest::newRow("two devices") << QByteArray("<SL>\r\n" + body) << two;
+    QTest::newRow("other three characters") << QByteArray("xx<SL>abc" + body.mid(1)) << two;
+    QTest::newRow("echo and line ends around") << QByteArray("gadd\r\n<SL>\r\n" + body + "\r\n") << two;
+    QTest::newRow("no end marker") << QByteArray("<SL>\r\n|<dd>17 0 6 40 0 0 1 255 255 255 0 0 1 ff x 0|")
+                                   << QStringList();
+    QTest::newRow("empty listing") << QByteArray("<SL>\r\n|<EOL>") << QStringList();
+    QTest::newRow("empty listing, nothing between") << QByteArray("<SL><EOL>") << QStringList();
+    QTest::newRow("device with line end") << QByteArray("<SL>\r\n|<dd> 5 0 0 20 0 0 1 255 255 0 0 0 1 ff x 0\r\n|<EOL>")
+                                          << QStringList{QStringLiteral("5 0 0 20 0 0 1 255 255 0 0 0 1 ff x 0")};
+    // Without its start marker the block is taken from the seventh character.
+    QTest::newRow("lower-case start marker") << QByteArray("<sl>\r\n" + body) << two;
+    QTest::newRow("lower-case end marker") << QByteArray("<SL>\r\n|<dd>1 0 0 20 0 0 1 255 255 0 0 0 1 ff x 0|<eol>")
+                                           << QStringList();
+}
+
+void TestDevconf::listingExtraction()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, lines);
+    QCOMPARE(DeviceConfig::ExtractConfigLines(text), lines);
+}
+
+void TestDevconf::suggestId_data()
+{
+    QTest::addColumn<int>("service");
+    QTest::addColumn<int>("preferred");
+    QTest::addColumn<int>("model");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("speech, 1 and 2 in use") << 0 << 9999 << 3 << 3;
+    QTest::newRow("preferred inside the block though in use") << 1 << 0x95 << 3 << 0x95;
+    QTest::newRow("no block for the service") << 5 << 9999 << 3 << 0;
+    QTest::newRow("fax on model 0") << 6 << 0 << 0 << 0x16;
+    QTest::newRow("fax elsewhere, 0x11 in use") << 6 << 0 << 3 << 0x12;
+    QTest::newRow("preferred outside but free") << 2 << 0x02 << 3 << 0x61;
+    QTest::newRow("preferred outside and first taken") << 4 << 0x99 << 3 << 0x51;
+}
+
+void TestDevconf::suggestId()
+{
+    QFETCH(int, service);
+    QFETCH(int, preferred);
+    QFETCH(int, model);
+    QFETCH(int, expected);
+    DeviceRegistry reg;
+    for (const char *line : {"1 0 0 20 0 0 1 255 255 0 0 0 1 ff x 0", "2 0 0 21 0 0 1 255 255 0 0 0 1 ff x 0",
+                             "17 0 6 40 0 0 1 255 255 0 0 0 1 ff x 0", "149 0 1 30 0 0 1 255 255 0 0 0 1 ff x 0"})
+        reg.RegisterDevice(ParseConfigLine(QLatin1String(line)));
+    QCOMPARE(int(reg.SuggestId(service, preferred, model)), expected);
+}
+
+void TestDevconf::msnProposals()
+{
+    QCOMPARE(DeviceRegistry::MsnCandidates(3, false),
+             (QStringList{QStringLiteral("50"), QStringLiteral("51"), QStringLiteral("52"), QStringLiteral("53"),
+                          QStringLiteral("54")}));
+    QCOMPARE(DeviceRegistry::MsnCandidates(0, true).first(), QStringLiteral("01"));
+    QCOMPARE(DeviceRegistry::MsnCandidates(15, false), QStringList{QStringLiteral("00")});
+    DeviceRegistry reg;
+    DeviceRecord r;
+    r.DirNo = QStringLiteral("20");
+    reg.RegisterDevice(r);
+    r.DirNo = QStringLiteral("21");
+    reg.RegisterDevice(r);
+    QCOMPARE(reg.FirstFreeMsn(0, false), QStringLiteral("22"));
+    for (int n = 22; n <= 29; ++n) {
+        r.DirNo = QString::number(n);
+        reg.RegisterDevice(r);
+    }
+    QCOMPARE(reg.FirstFreeMsn(0, false), QString());
+    QCOMPARE(reg.FirstFreeMsn(0, true), QStringLiteral("01"));
+}
+
+void TestDevconf::viewsPerModel_data()
+{
+    QTest::addColumn<int>("model");
+    QTest::addColumn<QStringList>("categories");
+    QTest::addColumn<bool>("speech64Shown");
+    QTest::newRow("Korro") << 0
+                           << texts({"4.8K Speech", "Fax", "64K Speech", "3.1KHz Audio", "64K data (UDI)",
+                                          "56K Data (V110)", "128K data (UDI)", "110K data (V110)"})
+                           << true;
+    QTest::newRow("Wenta") << 1 << texts({"4.8K Speech", "Fax"}) << false;
+    QTest::newRow("Tulva") << 3
+                           << texts({"4.8K Speech", "Fax", "64K Speech", "3.1KHz Audio", "64K data (UDI)",
+                                          "56K Data (V110)"})
+                           << true;
+    QTest::newRow("not recognised")
+        << 7 << texts({"4.8K Speech", "64K Speech", "3.1KHz Audio", "64K data (UDI)", "56K Data (V110)"}) << true;
+}
+
+void TestDevconf::viewsPerModel()
+{
+    QFETCH(int, model);
+    QFETCH(QStringList, categories);
+    QFETCH(bool, speech64Shown);
+    DeviceRegistry reg;
+    RecordingFront front;
+    DeviceViews views(reg, front);
+    views.Build({QStringLiteral("145 0 1 30 0 0 1 255 255 0 0 0 1 ff x 0"),
+                 QStringLiteral("0 0 0 20 0 0 1 255 255 0 0 0 1 ff x 0")},
+                model);
+    const ViewNode &root = views.isdnRoot();
+    QCOMPARE(root.key, QStringLiteral("ISDN"));
+    QCOMPARE(root.text, QStringLiteral("ISDN DEVICE"));
+    QCOMPARE(root.icon, 17);
+    QStringList texts;
+    int shown = 0;
+    for (const ViewNode &c : root.children) {
+        texts << c.text;
+        shown += int(c.children.size());
+    }
+    QCOMPARE(texts, categories);
+    QCOMPARE(shown, speech64Shown ? 1 : 0);
+    // Registered whether shown or not; the id-0 entry never.
+    QCOMPARE(reg.IdsInUse(), QList<qint16>{145});
+    if (speech64Shown) {
+        const ViewNode &node = root.children[texts.indexOf(QStringLiteral("64K Speech"))].children.first();
+        QCOMPARE(node.text, QStringLiteral("Terminal Id: 91.  MSN: 30"));
+        QCOMPARE(node.icon, 5);
+        QCOMPARE(node.key, node.tag);
+        QCOMPARE(views.selectedIsdnKey(), node.key);
+    } else {
+        QCOMPARE(views.selectedIsdnKey(), QStringLiteral("ISDN"));
+    }
+}
+
+void TestDevconf::analogPortsNeedAllFour()
+{
+    DeviceRegistry reg;
+    RecordingFront front;
+    DeviceViews views(reg, front);
+    QStringList lines;
+    for (int port = 0; port < 3; ++port)
+        lines << QStringLiteral("%1 0 0 0%2 0 0 1 %3 255 0 0 0 1 ff x 0").arg(port + 1).arg(port + 1).arg(port);
+    views.Build(lines, 3);
+    QVERIFY(views.analogPorts().isEmpty());
+    QVERIFY(reg.IdsInUse().isEmpty());
+
+    lines << QStringLiteral("9 0 6 04 0 0 1 3 255 0 0 0 1 ff x 0")
+          << QStringLiteral("10 0 0 05 0 0 1 1 255 0 0 0 1 ff x 0"); // a second port 1
+    views.Build(lines, 3);
+    QCOMPARE(front.messages,
+             QStringList{QStringLiteral("Config Error - Dupliacte ta port: possibly incorrect version of this "
+                                        "program used")});
+    QCOMPARE(views.analogPorts().size(), 4);
+    QCOMPARE(views.analogPorts()[1].text, QStringLiteral("Tel 2 Id: 02. MSN: 02"));
+    QCOMPARE(views.analogPorts()[3].text, QStringLiteral("Tel 4 Id: 09. MSN: 04"));
+    QCOMPARE(views.analogPorts()[3].icon, 21);
+    QCOMPARE(reg.IdsInUse(), (QList<qint16>{1, 2, 3, 9}));
+}
+
+void TestDevconf::handsetGroups()
+{
+    DeviceRegistry reg;
+    RecordingFront front;
+    DeviceViews views(reg, front);
+    views.Build({QStringLiteral("3 0 0 22 0 0 1 255 1 0 1 0 1 ff BRIDGE 0"),
+                 QStringLiteral("4 0 0 23 0 0 1 255 254 0 0 0 1 ff ENGINE 0"),
+                 QStringLiteral("5 0 1 31 0 0 1 255 1 0 0 0 1 ff BRIDGE 0"),
+                 QStringLiteral("6 0 0 24 0 0 1 255 2 0 0 0 1 ff BRIDGE 0")},
+                3);
+    const QList<ViewNode> &groups = views.handsets();
+    QCOMPARE(groups.size(), 3);
+    QCOMPARE(groups[0].text, QStringLiteral("HANDSET BRIDGE DISTRESS"));
+    QCOMPARE(groups[0].icon, 4);
+    QCOMPARE(groups[0].children.size(), 2);
+    QCOMPARE(groups[0].children[1].text, QStringLiteral("64K Speech ID:05 MSN:31"));
+    QCOMPARE(groups[0].children[1].key, groups[0].children[1].tag + QStringLiteral(",DISTRESS"));
+    QCOMPARE(groups[1].text, QStringLiteral("Missing ENGINE"));
+    QCOMPARE(groups[1].icon, 9);
+    // Another handset of the same name keeps its own group.
+    QCOMPARE(groups[2].text, QStringLiteral("HANDSET BRIDGE"));
+    QCOMPARE(groups[2].children.size(), 1);
+    QCOMPARE(reg.MsnsInUse(), (texts({"22", "23", "31", "24"})));
+}
+
+void TestDevconf::portLabels()
+{
+    DeviceRegistry reg;
+    RecordingFront front;
+    DeviceViews views(reg, front);
+    views.Build({QStringLiteral("81 2 4 60 0 0 1 255 255 0 0 0 1 ff x 0"),
+                 QStringLiteral("113 3 3 50 0 0 1 255 255 0 0 0 1 ff x 0")},
+                3);
+    QCOMPARE(views.portLabels()[2].caption, QStringLiteral("  Id= 51h  MSN= 60"));
+    QCOMPARE(views.portLabels()[0].caption, QStringLiteral("  Id= 71h  MSN= 50"));
+    QCOMPARE(views.portLabels()[1].caption, QString());
+    QCOMPARE(ParseTag(views.portLabels()[2].tag)->Doid, qint16(0x51));
+    // A new reading empties the captions but keeps the tags until replaced.
+    views.Build({}, 3);
+    QCOMPARE(views.portLabels()[2].caption, QString());
+    QVERIFY(!views.portLabels()[2].tag.isEmpty());
+}
+
+void TestDevconf::summary()
+{
+    QCOMPARE(DeviceSummary(fax11()),
+             QStringLiteral("ID = 11 MSN 40\r\n    Service Fax on the  ISDN interface\r\n    Attributes: \r\n"));
+    const DeviceRecord handset = ParseConfigLine(QStringLiteral("3 0 0 22 0 1 0 255 1 0 1 0 0 ff BRIDGE 1"));
+    QCOMPARE(DeviceSummary(handset),
+             QStringLiteral("ID = 03 MSN 22\r\n    Service 4.8K Speech on the  ISDN interface\r\n"
+                            "    Attributes:  Stu capable EchoCancel OFF  Access codes surpressed  Charge Tone applies"
+                            "\r\n    Distress Box attached\r\n    Handset Name = BRIDGE\r\n"));
+    const DeviceRecord port = ParseConfigLine(QStringLiteral("2 0 2 02 0 0 1 1 255 0 0 0 1 ff x 0"));
+    QVERIFY(DeviceSummary(port).contains(QLatin1String("    Service 3.1KHz Audio on  Tel 2\r\n")));
+    const QStringList job = ConfigSummary({ConfigLineOf(fax11()), QStringLiteral("bad")});
+    QCOMPARE(job.size(), 4);
+    QCOMPARE(job.first(), QStringLiteral("Modem configuration\r\n"));
+    QCOMPARE(job[1], DeviceSummary(fax11()) + QStringLiteral("\r\n"));
+    QVERIFY(job[2].startsWith(QLatin1String("ID = 0FFFFFFFF MSN -1")));
+    QCOMPARE(job.last(), QStringLiteral("--- complete\r\n"));
+}
+
+void TestDevconf::fileRoundTrip()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("unit.cfg"));
+    const QStringList lines{ConfigLineOf(fax11()), QStringLiteral("18 0 0 20 0 0 1 255 255 255 0 0 1 ffffff unset 0")};
+    QVERIFY(SaveConfigFile(path, lines));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("17 0 6 40 0 0 1 255 255 0 0 0 1 FFFFFFFF EDITED 0\r\n"
+                                     "18 0 0 20 0 0 1 255 255 255 0 0 1 ffffff unset 0\r\n"));
+    QCOMPARE(LoadConfigFile(path), lines);
+    QVERIFY(ConfigLinesProblem(lines).isEmpty());
+
+    QString why;
+    QVERIFY(!LoadConfigFile(dir.filePath(QStringLiteral("none.cfg")), &why));
+    QVERIFY(!why.isEmpty());
+    QVERIFY(!SaveConfigFile(dir.filePath(QStringLiteral("no/such/folder.cfg")), lines, &why));
+    // Lines that would change the unit in ways nobody meant are refused.
+    const QStringList bad{
+        QStringLiteral("17 0 6 40 0 0 1 255 255 0 0 0 1 FFFFFFFF EDITED"),
+        QStringLiteral("17 0 6 40 0 0 1 255 255 0 0 0 1 FFFFFFFF EDITED 0 0"),
+        QStringLiteral("17 0 6 40 0 0 1 255 99999 0 0 0 1 FFFFFFFF EDITED 0"),
+        QStringLiteral("17 0 6 40 0 0 2 255 255 0 0 0 1 FFFFFFFF EDITED 0"),
+        QStringLiteral("17.0 0 6 40 0 0 1 255 255 0 0 0 1 FFFFFFFF EDITED 0"),
+    };
+    for (const QString &line : bad) {
+        const QString problem = ConfigLinesProblem({QString(), line});
+        QVERIFY2(problem.startsWith(QLatin1String("Line 2: ")), qPrintable(line + QLatin1String(": ") + problem));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestDevconf)
+#include "tst_devconf.moc"
