@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the screen stream fuzz target with clang and runs it for a bounded time.
+# Builds the fuzz targets with clang and runs each for a bounded time.
 # FUZZ_SECONDS (default 30) and FUZZ_BUILD_DIR may be set by the caller.
 # Without clang++ the run is skipped, unless FUZZ_REQUIRED=1 (test.sh, which
 # installs clang) makes that a failure.
@@ -21,11 +21,17 @@ SECONDS_TO_RUN="${FUZZ_SECONDS:-30}"
 if [ ! -f "$BUILD/build.ninja" ]; then
     cmake -S "$ROOT/fuzz" -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build "$BUILD" --target hml_fuzz -- -j2
+cmake --build "$BUILD" --target hml_fuzz config_fuzz -- -j2
 
-# New inputs go to the build's own corpus; the seeds in fuzz/corpus stay as they are.
-mkdir -p "$BUILD/corpus" "$BUILD/artifacts"
-echo "fuzz: running hml_fuzz for ${SECONDS_TO_RUN}s"
-"$BUILD/hml_fuzz" -max_total_time="$SECONDS_TO_RUN" -rss_limit_mb=1024 -timeout=20 -max_len=8192 \
-    -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/" "$BUILD/corpus" "$ROOT/fuzz/corpus"
-echo "fuzz: hml_fuzz finished without findings"
+# New inputs go to the build's own corpus; the seeds in fuzz/corpus (and
+# fuzz/corpus-config) stay as they are.
+run_target() {
+    local target=$1 seeds=$2
+    mkdir -p "$BUILD/corpus-$target" "$BUILD/artifacts"
+    echo "fuzz: running $target for ${SECONDS_TO_RUN}s"
+    "$BUILD/$target" -max_total_time="$SECONDS_TO_RUN" -rss_limit_mb=1024 -timeout=20 -max_len=8192 \
+        -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/$target-" "$BUILD/corpus-$target" "$seeds"
+    echo "fuzz: $target finished without findings"
+}
+run_target hml_fuzz "$ROOT/fuzz/corpus"
+run_target config_fuzz "$ROOT/fuzz/corpus-config"

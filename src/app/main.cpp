@@ -1,6 +1,7 @@
 // OrvelMobile: the operator's terminal for the modem unit of a mobile
 // satellite terminal.
 
+#include "app/ConfigCommands.h"
 #include "app/DemoUnit.h"
 #include "app/Probe.h"
 #include "app/frmTerm.h"
@@ -26,7 +27,9 @@ namespace {
 bool needsNoWindow(int argc, char *argv[])
 {
     for (int i = 1; i < argc; ++i) {
-        for (const char *opt : {"--probe", "--help", "-h", "--version", "-v", "--list-ports", "--help-all"}) {
+        for (const char *opt :
+             {"--probe", "--help", "-h", "--version", "-v", "--list-ports", "--help-all", "--config-save",
+              "--config-show", "--config-load", "--config-factory-default"}) {
             if (std::strcmp(argv[i], opt) == 0)
                 return true;
         }
@@ -62,6 +65,18 @@ int main(int argc, char *argv[])
          QStringLiteral("Run on the simulated modem unit, with settings of its own (in the per-user data "
                         "folder unless --folder is given).")},
         {QStringLiteral("list-ports"), QStringLiteral("List the serial ports by number and exit.")},
+        {QStringLiteral("config-save"),
+         QStringLiteral("Read the unit's device configuration and write it to <file> (.cfg format)."),
+         QStringLiteral("file")},
+        {QStringLiteral("config-show"),
+         QStringLiteral("Print the summary of the unit's device configuration.")},
+        {QStringLiteral("config-load"),
+         QStringLiteral("Check <file>, write it to the unit as its whole device configuration (owner level), "
+                        "verify it and restart the unit."),
+         QStringLiteral("file")},
+        {QStringLiteral("config-factory-default"),
+         QStringLiteral("Restore the unit's factory device configuration and restart it (needs --yes).")},
+        {QStringLiteral("yes"), QStringLiteral("Confirm --config-factory-default.")},
     });
     p.process(*app);
 
@@ -101,6 +116,33 @@ int main(int argc, char *argv[])
         // Everything the simulated unit can show is on the menus.
         settings.setTestMode(true);
         settings.setTraceMenu(true);
+    }
+
+    const struct
+    {
+        const char *option;
+        ConfigCommand command;
+    } configModes[] = {
+        {"config-save", ConfigCommand::Save},
+        {"config-show", ConfigCommand::Show},
+        {"config-load", ConfigCommand::Load},
+        {"config-factory-default", ConfigCommand::FactoryDefault},
+    };
+    for (const auto &mode : configModes) {
+        if (!p.isSet(QLatin1String(mode.option)))
+            continue;
+        if (mode.command == ConfigCommand::FactoryDefault && !p.isSet(QStringLiteral("yes"))) {
+            err << "--config-factory-default replaces the unit's whole device configuration and restarts it; "
+                   "add --yes to do so."
+                << Qt::endl;
+            return 2;
+        }
+        settings.setNoticeHandler(toStandardError);
+        const QString file = mode.command == ConfigCommand::Save || mode.command == ConfigCommand::Load
+                                 ? p.value(QLatin1String(mode.option))
+                                 : QString();
+        return RunConfigCommand(settings, mode.command, file,
+                                {out, err, [&err] { return ReadOwnerPassword(err); }});
     }
 
     if (p.isSet(QStringLiteral("probe"))) {

@@ -70,7 +70,8 @@ QString DeviceSummary(const DeviceRecord &r)
         text += r.Stu ? QStringLiteral(" Stu capable") : QStringLiteral(" Stu incapable");
     if (r.Service >= 0 && r.Service <= 2) {
         text += r.Echo ? QStringLiteral(" EchoCancel ON ") : QStringLiteral(" EchoCancel OFF ");
-        text += r.AccessCodes ? QStringLiteral(" Access codes apply") : QStringLiteral(" Access codes surpressed ");
+        text += r.AccessCodes ? QStringLiteral(" Access codes apply")
+                              : QStringLiteral(" Access codes surpressed ");
         text += r.ChargeTone ? QStringLiteral(" Charge Tone applies") : QStringLiteral(" No Charge Tone ");
     }
     if (r.Distress)

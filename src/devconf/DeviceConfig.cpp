@@ -8,8 +8,6 @@
 
 #include <QCoreApplication>
 
-#include <algorithm>
-
 namespace orvel {
 
 namespace {
@@ -79,34 +77,12 @@ QByteArray DeviceConfig::FetchAllDevices()
     return WaitForReply(m_link, request).text;
 }
 
-QStringList DeviceConfig::ExtractConfigLines(const QByteArray &text)
-{
-    QStringList lines;
-    // Positions as the listing is laid out: "<SL>", three characters, the
-    // devices, one character, "<EOL>".
-    const qsizetype sl = text.indexOf("<SL>");
-    const qsizetype start = (sl < 0 ? -1 : sl) + 7; // first character of the block (0-based)
-    const qsizetype eol = text.indexOf("<EOL>", start);
-    if (eol < 0)
-        return lines;
-    // An empty configuration is listed as "<SL>", three characters and
-    // "<EOL>" at once: the end marker then stands where the block would
-    // start, and the block is empty, not an error.
-    const qsizetype length = std::max<qsizetype>(eol - 1 - start, 0);
-    const QByteArray block = text.mid(start, length);
-    for (const QByteArray &piece : block.split('|')) {
-        // Blanks and line ends around a device are not part of it: a line end
-        // kept here would end up inside a saved file's line.
-        if (piece.startsWith("<dd>"))
-            lines << QString::fromLatin1(piece.mid(4).trimmed());
-    }
-    return lines;
-}
-
-void DeviceConfig::ReadConfig()
+bool DeviceConfig::ReadConfig()
 {
     m_configLines.clear();
-    m_configLines = ExtractConfigLines(FetchAllDevices());
+    const QByteArray listing = FetchAllDevices();
+    m_configLines = ExtractConfigLines(listing);
+    return ReplyPattern::wildcard("<SL>*<EOL>*").matches(listing);
 }
 
 bool DeviceConfig::SendConfigCommand(const QByteArray &text, const QByteArray &expected)

@@ -20,10 +20,6 @@ class DeviceConfig
 public:
     DeviceConfig(LinkChannel &link, ConfigFront &front);
 
-    // The device lines of a listing: between "<SL>" and "<EOL>", the pieces
-    // that start with "<dd>", without it. Nothing when "<EOL>" is missing.
-    static QStringList ExtractConfigLines(const QByteArray &text);
-
     // Polls every 0.4 s for a reply holding `expected` (letter case ignored),
     // sending `resend` once after the fifth poll and giving up after the
     // twentieth with the received text shown; "UF" shows "Update failed".
@@ -31,8 +27,9 @@ public:
     bool EnterConfigMode();
     bool ProbeConfig();
     QByteArray FetchAllDevices();
-    // Replaces ConfigLines with the device lines of a fresh listing.
-    void ReadConfig();
+    // Replaces ConfigLines with the device lines of a fresh listing; false
+    // when the listing did not come whole (the lines then may be missing).
+    bool ReadConfig();
     QStringList &ConfigLines() { return m_configLines; }
     const QStringList &ConfigLines() const { return m_configLines; }
 

@@ -3,6 +3,8 @@
 #include "base/Numbers.h"
 #include "base/TextUtil.h"
 
+#include <QByteArray>
+
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -72,9 +74,22 @@ enum class FieldType
 };
 
 constexpr std::array<FieldType, DeviceRecord::FieldCount> FieldTypes{{
-    FieldType::Int16, FieldType::Int32, FieldType::Int32, FieldType::Msn, FieldType::Int32, FieldType::Flag,
-    FieldType::Flag, FieldType::Int16, FieldType::Int16, FieldType::Int32, FieldType::Flag, FieldType::Flag,
-    FieldType::Flag, FieldType::Hex, FieldType::Name, FieldType::Flag,
+    FieldType::Int16,
+    FieldType::Int32,
+    FieldType::Int32,
+    FieldType::Msn,
+    FieldType::Int32,
+    FieldType::Flag,
+    FieldType::Flag,
+    FieldType::Int16,
+    FieldType::Int16,
+    FieldType::Int32,
+    FieldType::Flag,
+    FieldType::Flag,
+    FieldType::Flag,
+    FieldType::Hex,
+    FieldType::Name,
+    FieldType::Flag,
 }};
 
 QString fieldLabel(int pos)
@@ -123,8 +138,10 @@ bool readCommonFields(const QStringList &f, DeviceRecord &r)
 // digits, nothing else, fitting T.
 template <typename T> bool plainInteger(const QString &text)
 {
-    const QStringView digits = text.startsWith(QLatin1Char('-')) ? QStringView(text).mid(1) : QStringView(text);
-    return !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }) &&
+    const QStringView digits =
+        text.startsWith(QLatin1Char('-')) ? QStringView(text).mid(1) : QStringView(text);
+    return !digits.isEmpty() &&
+           std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }) &&
            WholeInteger<T>(text).has_value();
 }
 
@@ -173,7 +190,8 @@ DeviceKind KindOf(const DeviceRecord &r)
     if (r.TaPort != 255)
         return DeviceKind::AnalogPort;
     if (r.HsInstance == 255)
-        return r.Interface == 2 || r.Interface == 3 || r.Interface == 4 ? DeviceKind::DataPort : DeviceKind::Isdn;
+        return r.Interface == 2 || r.Interface == 3 || r.Interface == 4 ? DeviceKind::DataPort
+                                                                        : DeviceKind::Isdn;
     return DeviceKind::HandsetMsn;
 }
 
@@ -316,10 +334,12 @@ std::optional<DeviceRecord> ParseTag(const QString &text, const QString &delimit
     if (f.size() < DeviceRecord::FieldCount)
         return std::nullopt;
     DeviceRecord r;
-    const auto doid = HexNumber<quint32>(f[0]);
-    if (!doid || *doid > quint32(std::numeric_limits<qint16>::max()))
+    // Hex2 writes a negative id as its 32-bit two's complement.
+    const auto hex = HexNumber<quint32>(f[0]);
+    const qint32 doid = hex ? qint32(*hex) : 0;
+    if (!hex || doid < std::numeric_limits<qint16>::min() || doid > std::numeric_limits<qint16>::max())
         return std::nullopt;
-    r.Doid = qint16(*doid);
+    r.Doid = qint16(doid);
     r.Service = ServiceCode(f[1]);
     r.Interface = InterfaceCode(f[2]);
     if (!readCommonFields(f, r))
@@ -332,19 +352,45 @@ QString DeviceFields(const DeviceRecord &r)
     const QChar b(QLatin1Char(' '));
     return b + NumText(r.Doid) + b + NumText(r.Interface) + b + NumText(r.Service) + b + r.DirNo + b +
            NumText(r.Extra1) + b + FlagText(r.Stu) + b + FlagText(r.Echo) + b + NumText(r.TaPort) + b +
-           NumText(r.HsInstance) + b + NumText(r.Extra2) + b + FlagText(r.Distress) + b + FlagText(r.Proff) + b +
-           FlagText(r.AccessCodes) + b + r.ExtraHex + b + r.Name + b + FlagText(r.ChargeTone);
+           NumText(r.HsInstance) + b + NumText(r.Extra2) + b + FlagText(r.Distress) + b + FlagText(r.Proff) +
+           b + FlagText(r.AccessCodes) + b + r.ExtraHex + b + r.Name + b + FlagText(r.ChargeTone);
 }
 
 QString CommandFieldProblem(const DeviceRecord &r)
 {
-    const std::array<std::pair<int, const QString *>, 3> texts{{{3, &r.DirNo}, {13, &r.ExtraHex}, {14, &r.Name}}};
+    const std::array<std::pair<int, const QString *>, 3> texts{
+        {{3, &r.DirNo}, {13, &r.ExtraHex}, {14, &r.Name}}};
     for (const auto &[pos, text] : texts) {
         const QString problem = textProblem(*text, FieldTypes[size_t(pos)]);
         if (!problem.isEmpty())
-            return QStringLiteral("The %1 \"%2\" %3.").arg(QLatin1String(FieldNames[size_t(pos)]), *text, problem);
+            return QStringLiteral("The %1 \"%2\" %3.")
+                .arg(QLatin1String(FieldNames[size_t(pos)]), *text, problem);
     }
     return {};
+}
+
+QStringList ExtractConfigLines(const QByteArray &text)
+{
+    QStringList lines;
+    // Positions as the listing is laid out: "<SL>", three characters, the
+    // devices, one character, "<EOL>".
+    const qsizetype sl = text.indexOf("<SL>");
+    const qsizetype start = (sl < 0 ? -1 : sl) + 7; // first character of the block (0-based)
+    const qsizetype eol = text.indexOf("<EOL>", start);
+    if (eol < 0)
+        return lines;
+    // An empty configuration is listed as "<SL>", three characters and
+    // "<EOL>" at once: the end marker then stands where the block would
+    // start, and the block is empty, not an error.
+    const qsizetype length = std::max<qsizetype>(eol - 1 - start, 0);
+    const QByteArray block = text.mid(start, length);
+    for (const QByteArray &piece : block.split('|')) {
+        // Blanks and line ends around a device are not part of it: a line end
+        // kept here would end up inside a saved file's line.
+        if (piece.startsWith("<dd>"))
+            lines << QString::fromLatin1(piece.mid(4).trimmed());
+    }
+    return lines;
 }
 
 QString ConfigLineProblem(const QString &line)

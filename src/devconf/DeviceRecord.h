@@ -82,6 +82,10 @@ QString DeviceFields(const DeviceRecord &r);
 // naming the field; empty when every field can be sent as it is.
 QString CommandFieldProblem(const DeviceRecord &r);
 
+// The device lines of the unit's listing: between "<SL>" and "<EOL>", the
+// pieces that start with "<dd>", without it. Nothing when "<EOL>" is missing.
+QStringList ExtractConfigLines(const QByteArray &listing);
+
 // The strict check of one config line from a file, before anything is sent:
 // exactly sixteen fields, every number a whole decimal number that fits its
 // field, every flag 0 or 1, every text field sendable. Empty when the line is

@@ -144,15 +144,16 @@ QString DeviceViews::HandsetMsnText(const DeviceRecord &r)
 
 QString DeviceViews::PortLabelCaption(const DeviceRecord &r)
 {
-    return QStringLiteral("  Id= ") + QString::number(quint32(r.Doid), 16).toUpper() + QStringLiteral("h  MSN= ") +
-           r.DirNo;
+    return QStringLiteral("  Id= ") + QString::number(quint32(r.Doid), 16).toUpper() +
+           QStringLiteral("h  MSN= ") + r.DirNo;
 }
 
 void DeviceViews::AddIsdnDeviceNode(const DeviceRecord &r)
 {
     const QString category = CategoryKey(r.Service);
-    auto parent = std::find_if(m_isdnRoot.children.begin(), m_isdnRoot.children.end(),
-                               [&category](const ViewNode &n) { return !category.isEmpty() && n.key == category; });
+    auto parent =
+        std::find_if(m_isdnRoot.children.begin(), m_isdnRoot.children.end(),
+                     [&category](const ViewNode &n) { return !category.isEmpty() && n.key == category; });
     if (parent == m_isdnRoot.children.end())
         return; // not a category this model shows
     const QString tag = RecordToTag(r);
@@ -170,12 +171,14 @@ void DeviceViews::AddAnalogPort(const DeviceRecord &r)
         return;
     DeviceRecord &slot = m_analogTable[size_t(r.TaPort)];
     if (slot.Doid != 0) {
-        m_front.message(QStringLiteral("Config Error - Dupliacte ta port: possibly incorrect version of this program used"));
+        m_front.message(QStringLiteral(
+            "Config Error - Dupliacte ta port: possibly incorrect version of this program used"));
         return;
     }
     slot = r;
     // The ports are shown only once all four have been read.
-    if (std::any_of(m_analogTable.begin(), m_analogTable.end(), [](const DeviceRecord &s) { return s.Doid == 0; }))
+    if (std::any_of(m_analogTable.begin(), m_analogTable.end(),
+                    [](const DeviceRecord &s) { return s.Doid == 0; }))
         return;
     for (const DeviceRecord &port : m_analogTable) {
         m_registry.RegisterDevice(port);
@@ -208,7 +211,8 @@ void DeviceViews::AddHandsetMsn(const DeviceRecord &r)
         QString key = groupText;
         if (hasKey(m_handsets, key))
             key += QStringLiteral(" #") + QString::number(r.HsInstance);
-        m_handsets << ViewNode{key, groupText, r.HsInstance == 254 ? MissingHandsetIcon : HandsetIcon, {}, {}};
+        m_handsets << ViewNode{
+            key, groupText, r.HsInstance == 254 ? MissingHandsetIcon : HandsetIcon, {}, {}};
         group = std::prev(m_handsets.end());
     }
     const QString tag = RecordToTag(r);

@@ -18,7 +18,7 @@ namespace orvel {
 
 struct ViewNode
 {
-    QString key;  // unique within its tree
+    QString key; // unique within its tree
     QString text;
     int icon = 0; // picture number; 0: none
     QString tag;  // the device tag of a device node; empty otherwise

@@ -1,9 +1,9 @@
+#include "base/TextUtil.h"
 #include "devconf/ConfigFile.h"
 #include "devconf/DeviceConfig.h"
 #include "devconf/DeviceRecord.h"
 #include "devconf/DeviceRegistry.h"
 #include "devconf/DeviceViews.h"
-#include "base/TextUtil.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -84,13 +84,20 @@ void TestDevconf::numberTexts_data()
     QTest::addColumn<qint64>("n");
     QTest::addColumn<QString>("hex2");
     QTest::addColumn<QString>("num");
-    QTest::newRow("ten") << qint64(10) << "0A" << " 10";
-    QTest::newRow("eleven") << qint64(11) << "0B" << " 11";
-    QTest::newRow("17") << qint64(17) << "11" << " 17";
-    QTest::newRow("171") << qint64(171) << "AB" << " 171";
-    QTest::newRow("255") << qint64(255) << "FF" << " 255";
-    QTest::newRow("zero") << qint64(0) << "00" << " 0";
-    QTest::newRow("minus one") << qint64(-1) << "0FFFFFFFF" << "-1";
+    QTest::newRow("ten") << qint64(10) << "0A"
+                         << " 10";
+    QTest::newRow("eleven") << qint64(11) << "0B"
+                            << " 11";
+    QTest::newRow("17") << qint64(17) << "11"
+                        << " 17";
+    QTest::newRow("171") << qint64(171) << "AB"
+                         << " 171";
+    QTest::newRow("255") << qint64(255) << "FF"
+                         << " 255";
+    QTest::newRow("zero") << qint64(0) << "00"
+                          << " 0";
+    QTest::newRow("minus one") << qint64(-1) << "0FFFFFFFF"
+                               << "-1";
 }
 
 void TestDevconf::numberTexts()
@@ -122,7 +129,8 @@ void TestDevconf::kindOf_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<int>("kind");
     QTest::newRow("id 0") << "0 0 6 40 0 0 1 255 255 0 0 0 1 ff x 0" << int(DeviceKind::None);
-    QTest::newRow("analog port beats handset") << "5 0 0 01 0 0 1 2 1 0 0 0 1 ff x 0" << int(DeviceKind::AnalogPort);
+    QTest::newRow("analog port beats handset")
+        << "5 0 0 01 0 0 1 2 1 0 0 0 1 ff x 0" << int(DeviceKind::AnalogPort);
     QTest::newRow("usb") << "81 2 4 60 0 0 1 255 255 0 0 0 1 ff x 0" << int(DeviceKind::DataPort);
     QTest::newRow("rs232 b") << "82 4 4 61 0 0 1 255 255 0 0 0 1 ff x 0" << int(DeviceKind::DataPort);
     QTest::newRow("isdn on interface 1") << "17 1 6 40 0 0 1 255 255 0 0 0 1 ff x 0" << int(DeviceKind::Isdn);
@@ -143,19 +151,20 @@ void TestDevconf::parseConfigLine_data()
     QTest::addColumn<int>("doid");
     QTest::addColumn<QString>("dirNo");
     QTest::addColumn<bool>("chargeTone");
-    QTest::newRow("listed line") << "17 0 6 40 0 0 1 255 255 0 0 0 1 FFFFFFFF EDITED 1" << true << 17 << "40" << true;
-    QTest::newRow("fifteen fields") << "17 0 6 40 0 0 1 255 255 0 0 0 1 FFFFFFFF EDITED" << false << -1 << "-1"
-                                    << false;
-    QTest::newRow("extra fields ignored") << "17 0 6 40 0 0 1 255 255 0 0 0 1 ff x 1 9 9" << true << 17 << "40"
-                                          << true;
-    QTest::newRow("double blank shifts fields") << "17  0 6 40 0 0 1 255 255 0 0 0 1 ff x 1" << true << 17 << "6"
-                                                << false;
-    QTest::newRow("id beyond 16 bits") << "40000 0 6 40 0 0 1 255 255 0 0 0 1 ff x 0" << false << -1 << "-1"
-                                       << false;
-    QTest::newRow("flag that cannot be read is off") << "17 0 6 40 0 0 1 255 255 0 0 0 1 ff x yes" << true << 17
-                                                     << "40" << false;
-    QTest::newRow("leading number of a field") << "17abc 0 6 40 0 0 1 255 255 0 0 0 1 ff x 2" << true << 17 << "40"
-                                               << true;
+    QTest::newRow("listed line") << "17 0 6 40 0 0 1 255 255 0 0 0 1 FFFFFFFF EDITED 1" << true << 17 << "40"
+                                 << true;
+    QTest::newRow("fifteen fields") << "17 0 6 40 0 0 1 255 255 0 0 0 1 FFFFFFFF EDITED" << false << -1
+                                    << "-1" << false;
+    QTest::newRow("extra fields ignored")
+        << "17 0 6 40 0 0 1 255 255 0 0 0 1 ff x 1 9 9" << true << 17 << "40" << true;
+    QTest::newRow("double blank shifts fields")
+        << "17  0 6 40 0 0 1 255 255 0 0 0 1 ff x 1" << true << 17 << "6" << false;
+    QTest::newRow("id beyond 16 bits")
+        << "40000 0 6 40 0 0 1 255 255 0 0 0 1 ff x 0" << false << -1 << "-1" << false;
+    QTest::newRow("flag that cannot be read is off")
+        << "17 0 6 40 0 0 1 255 255 0 0 0 1 ff x yes" << true << 17 << "40" << false;
+    QTest::newRow("leading number of a field")
+        << "17abc 0 6 40 0 0 1 255 255 0 0 0 1 ff x 2" << true << 17 << "40" << true;
 }
 
 void TestDevconf::parseConfigLine()
@@ -181,6 +190,9 @@ void TestDevconf::tagRoundTrip()
     QCOMPARE(ParseTag(RecordToTag(fax)), fax);
     QCOMPARE(ParseTag(QStringLiteral("  ") + RecordToTag(fax) + QStringLiteral(" ")), fax);
     QCOMPARE(ParseTag(RecordToTag(fax, QStringLiteral("|")), QStringLiteral("|")), fax);
+    DeviceRecord negative = fax;
+    negative.Doid = -3; // written as 0FFFFFFFD
+    QCOMPARE(ParseTag(RecordToTag(negative)), negative);
     QVERIFY(!ParseTag(QStringLiteral("11,Fax,ISDN,40,0,0,1, 255, 255, 0,0,0,1,FFFFFFFF,EDITED")));
     QCOMPARE(ParseConfigLine(ConfigLineOf(fax)), fax);
     QCOMPARE(ConfigLineOf(fax), QStringLiteral("17 0 6 40 0 0 1 255 255 0 0 0 1 FFFFFFFF EDITED 0"));
@@ -193,10 +205,12 @@ void TestDevconf::writeLines_data()
     QTest::newRow("defaults with id 5")
         << "5 15 15 -1 0 0 1 255 255 255 0 0 1 ffffff unset 0"
         << QByteArray("updd  5  15  15 -1  0 0 1  255  255  255 0 0 1 ffffff unset 0 0 0 \r\n");
-    QTest::newRow("isdn fax") << "17 0 6 40 0 0 1 255 255 0 0 0 1 FFFFFFFF EDITED 0"
-                              << QByteArray("updd  17  0  6 40  0 0 1  255  255  0 0 0 1 FFFFFFFF EDITED 0 0 0 \r\n");
+    QTest::newRow("isdn fax")
+        << "17 0 6 40 0 0 1 255 255 0 0 0 1 FFFFFFFF EDITED 0"
+        << QByteArray("updd  17  0  6 40  0 0 1  255  255  0 0 0 1 FFFFFFFF EDITED 0 0 0 \r\n");
     QTest::newRow("analog port") << "17 0 6 40 0 0 1 2 255 0 0 0 1 FFFFFFFF EDITED 0"
-                                 << QByteArray("upta  17  0  6 40  0 0 1  2  255  0 0 0 1 FFFFFFFF EDITED 0\r\n");
+                                 << QByteArray(
+                                        "upta  17  0  6 40  0 0 1  2  255  0 0 0 1 FFFFFFFF EDITED 0\r\n");
     QTest::newRow("handset msn") << "3 0 0 22 -7 1 1 255 1 0 1 0 1 ff BRIDGE 0"
                                  << QByteArray("uphs  3  0  0 22 -7 1 1  255  1  0 1 0 1 ff BRIDGE 0\r\n");
 }
@@ -213,15 +227,33 @@ void TestDevconf::refusedValues_data()
     QTest::addColumn<QString>("field"); // dirno, name or hex
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("why");
-    QTest::newRow("MSN with CR LF") << "dirno" << "40\r\nrmdd 17" << "control character";
-    QTest::newRow("MSN with a letter") << "dirno" << "4O" << "decimal digits";
-    QTest::newRow("MSN empty") << "dirno" << "" << "empty";
-    QTest::newRow("name with a blank") << "name" << "ENGINE ROOM" << "blank";
-    QTest::newRow("name with a tab") << "name" << "A\tB" << "control character";
-    QTest::newRow("name with the tag separator") << "name" << "A,B" << "\",\"";
-    QTest::newRow("name with the listing separator") << "name" << "A|B" << "\"|\"";
-    QTest::newRow("hex text not hex") << "hex" << "FFXF" << "hexadecimal";
-    QTest::newRow("hex text too wide") << "hex" << "1FFFFFFFF" << "hexadecimal";
+    QTest::newRow("MSN with CR LF") << "dirno"
+                                    << "40\r\nrmdd 17"
+                                    << "control character";
+    QTest::newRow("MSN with a letter") << "dirno"
+                                       << "4O"
+                                       << "decimal digits";
+    QTest::newRow("MSN empty") << "dirno"
+                               << ""
+                               << "empty";
+    QTest::newRow("name with a blank") << "name"
+                                       << "ENGINE ROOM"
+                                       << "blank";
+    QTest::newRow("name with a tab") << "name"
+                                     << "A\tB"
+                                     << "control character";
+    QTest::newRow("name with the tag separator") << "name"
+                                                 << "A,B"
+                                                 << "\",\"";
+    QTest::newRow("name with the listing separator") << "name"
+                                                     << "A|B"
+                                                     << "\"|\"";
+    QTest::newRow("hex text not hex") << "hex"
+                                      << "FFXF"
+                                      << "hexadecimal";
+    QTest::newRow("hex text too wide") << "hex"
+                                       << "1FFFFFFFF"
+                                       << "hexadecimal";
 }
 
 // A value that would change what a command line says is never sent.
@@ -232,7 +264,9 @@ void TestDevconf::refusedValues()
     QFETCH(QString, why);
     DeviceRecord r = fax11();
     QVERIFY(CommandFieldProblem(r).isEmpty());
-    QString *target = field == QLatin1String("dirno") ? &r.DirNo : field == QLatin1String("name") ? &r.Name : &r.ExtraHex;
+    QString *target = field == QLatin1String("dirno")  ? &r.DirNo
+                      : field == QLatin1String("name") ? &r.Name
+                                                       : &r.ExtraHex;
     *target = value;
     const QString problem = CommandFieldProblem(r);
     QVERIFY2(problem.contains(why), qPrintable(problem));
@@ -258,19 +292,20 @@ void TestDevconf::listingExtraction_data()
                                    << QStringList();
     QTest::newRow("empty listing") << QByteArray("<SL>\r\n|<EOL>") << QStringList();
     QTest::newRow("empty listing, nothing between") << QByteArray("<SL><EOL>") << QStringList();
-    QTest::newRow("device with line end") << QByteArray("<SL>\r\n|<dd> 5 0 0 20 0 0 1 255 255 0 0 0 1 ff x 0\r\n|<EOL>")
-                                          << QStringList{QStringLiteral("5 0 0 20 0 0 1 255 255 0 0 0 1 ff x 0")};
+    QTest::newRow("device with line end")
+        << QByteArray("<SL>\r\n|<dd> 5 0 0 20 0 0 1 255 255 0 0 0 1 ff x 0\r\n|<EOL>")
+        << QStringList{QStringLiteral("5 0 0 20 0 0 1 255 255 0 0 0 1 ff x 0")};
     // Without its start marker the block is taken from the seventh character.
     QTest::newRow("lower-case start marker") << QByteArray("<sl>\r\n" + body) << two;
-    QTest::newRow("lower-case end marker") << QByteArray("<SL>\r\n|<dd>1 0 0 20 0 0 1 255 255 0 0 0 1 ff x 0|<eol>")
-                                           << QStringList();
+    QTest::newRow("lower-case end marker")
+        << QByteArray("<SL>\r\n|<dd>1 0 0 20 0 0 1 255 255 0 0 0 1 ff x 0|<eol>") << QStringList();
 }
 
 void TestDevconf::listingExtraction()
 {
     QFETCH(QByteArray, text);
     QFETCH(QStringList, lines);
-    QCOMPARE(DeviceConfig::ExtractConfigLines(text), lines);
+    QCOMPARE(ExtractConfigLines(text), lines);
 }
 
 void TestDevconf::suggestId_data()
@@ -295,8 +330,9 @@ void TestDevconf::suggestId()
     QFETCH(int, model);
     QFETCH(int, expected);
     DeviceRegistry reg;
-    for (const char *line : {"1 0 0 20 0 0 1 255 255 0 0 0 1 ff x 0", "2 0 0 21 0 0 1 255 255 0 0 0 1 ff x 0",
-                             "17 0 6 40 0 0 1 255 255 0 0 0 1 ff x 0", "149 0 1 30 0 0 1 255 255 0 0 0 1 ff x 0"})
+    for (const char *line :
+         {"1 0 0 20 0 0 1 255 255 0 0 0 1 ff x 0", "2 0 0 21 0 0 1 255 255 0 0 0 1 ff x 0",
+          "17 0 6 40 0 0 1 255 255 0 0 0 1 ff x 0", "149 0 1 30 0 0 1 255 255 0 0 0 1 ff x 0"})
         reg.RegisterDevice(ParseConfigLine(QLatin1String(line)));
     QCOMPARE(int(reg.SuggestId(service, preferred, model)), expected);
 }
@@ -304,8 +340,8 @@ void TestDevconf::suggestId()
 void TestDevconf::msnProposals()
 {
     QCOMPARE(DeviceRegistry::MsnCandidates(3, false),
-             (QStringList{QStringLiteral("50"), QStringLiteral("51"), QStringLiteral("52"), QStringLiteral("53"),
-                          QStringLiteral("54")}));
+             (QStringList{QStringLiteral("50"), QStringLiteral("51"), QStringLiteral("52"),
+                          QStringLiteral("53"), QStringLiteral("54")}));
     QCOMPARE(DeviceRegistry::MsnCandidates(0, true).first(), QStringLiteral("01"));
     QCOMPARE(DeviceRegistry::MsnCandidates(15, false), QStringList{QStringLiteral("00")});
     DeviceRegistry reg;
@@ -330,15 +366,17 @@ void TestDevconf::viewsPerModel_data()
     QTest::addColumn<bool>("speech64Shown");
     QTest::newRow("Korro") << 0
                            << texts({"4.8K Speech", "Fax", "64K Speech", "3.1KHz Audio", "64K data (UDI)",
-                                          "56K Data (V110)", "128K data (UDI)", "110K data (V110)"})
+                                     "56K Data (V110)", "128K data (UDI)", "110K data (V110)"})
                            << true;
     QTest::newRow("Wenta") << 1 << texts({"4.8K Speech", "Fax"}) << false;
     QTest::newRow("Tulva") << 3
                            << texts({"4.8K Speech", "Fax", "64K Speech", "3.1KHz Audio", "64K data (UDI)",
-                                          "56K Data (V110)"})
+                                     "56K Data (V110)"})
                            << true;
-    QTest::newRow("not recognised")
-        << 7 << texts({"4.8K Speech", "64K Speech", "3.1KHz Audio", "64K data (UDI)", "56K Data (V110)"}) << true;
+    QTest::newRow("not recognised") << 7
+                                    << texts({"4.8K Speech", "64K Speech", "3.1KHz Audio", "64K data (UDI)",
+                                              "56K Data (V110)"})
+                                    << true;
 }
 
 void TestDevconf::viewsPerModel()
@@ -384,7 +422,8 @@ void TestDevconf::analogPortsNeedAllFour()
     DeviceViews views(reg, front);
     QStringList lines;
     for (int port = 0; port < 3; ++port)
-        lines << QStringLiteral("%1 0 0 0%2 0 0 1 %3 255 0 0 0 1 ff x 0").arg(port + 1).arg(port + 1).arg(port);
+        lines
+            << QStringLiteral("%1 0 0 0%2 0 0 1 %3 255 0 0 0 1 ff x 0").arg(port + 1).arg(port + 1).arg(port);
     views.Build(lines, 3);
     QVERIFY(views.analogPorts().isEmpty());
     QVERIFY(reg.IdsInUse().isEmpty());
@@ -392,9 +431,9 @@ void TestDevconf::analogPortsNeedAllFour()
     lines << QStringLiteral("9 0 6 04 0 0 1 3 255 0 0 0 1 ff x 0")
           << QStringLiteral("10 0 0 05 0 0 1 1 255 0 0 0 1 ff x 0"); // a second port 1
     views.Build(lines, 3);
-    QCOMPARE(front.messages,
-             QStringList{QStringLiteral("Config Error - Dupliacte ta port: possibly incorrect version of this "
-                                        "program used")});
+    QCOMPARE(front.messages, QStringList{QStringLiteral(
+                                 "Config Error - Dupliacte ta port: possibly incorrect version of this "
+                                 "program used")});
     QCOMPARE(views.analogPorts().size(), 4);
     QCOMPARE(views.analogPorts()[1].text, QStringLiteral("Tel 2 Id: 02. MSN: 02"));
     QCOMPARE(views.analogPorts()[3].text, QStringLiteral("Tel 4 Id: 09. MSN: 04"));
@@ -447,13 +486,15 @@ void TestDevconf::portLabels()
 
 void TestDevconf::summary()
 {
-    QCOMPARE(DeviceSummary(fax11()),
-             QStringLiteral("ID = 11 MSN 40\r\n    Service Fax on the  ISDN interface\r\n    Attributes: \r\n"));
+    QCOMPARE(
+        DeviceSummary(fax11()),
+        QStringLiteral("ID = 11 MSN 40\r\n    Service Fax on the  ISDN interface\r\n    Attributes: \r\n"));
     const DeviceRecord handset = ParseConfigLine(QStringLiteral("3 0 0 22 0 1 0 255 1 0 1 0 0 ff BRIDGE 1"));
     QCOMPARE(DeviceSummary(handset),
-             QStringLiteral("ID = 03 MSN 22\r\n    Service 4.8K Speech on the  ISDN interface\r\n"
-                            "    Attributes:  Stu capable EchoCancel OFF  Access codes surpressed  Charge Tone applies"
-                            "\r\n    Distress Box attached\r\n    Handset Name = BRIDGE\r\n"));
+             QStringLiteral(
+                 "ID = 03 MSN 22\r\n    Service 4.8K Speech on the  ISDN interface\r\n"
+                 "    Attributes:  Stu capable EchoCancel OFF  Access codes surpressed  Charge Tone applies"
+                 "\r\n    Distress Box attached\r\n    Handset Name = BRIDGE\r\n"));
     const DeviceRecord port = ParseConfigLine(QStringLiteral("2 0 2 02 0 0 1 1 255 0 0 0 1 ff x 0"));
     QVERIFY(DeviceSummary(port).contains(QLatin1String("    Service 3.1KHz Audio on  Tel 2\r\n")));
     const QStringList job = ConfigSummary({ConfigLineOf(fax11()), QStringLiteral("bad")});
@@ -468,7 +509,8 @@ void TestDevconf::fileRoundTrip()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("unit.cfg"));
-    const QStringList lines{ConfigLineOf(fax11()), QStringLiteral("18 0 0 20 0 0 1 255 255 255 0 0 1 ffffff unset 0")};
+    const QStringList lines{ConfigLineOf(fax11()),
+                            QStringLiteral("18 0 0 20 0 0 1 255 255 255 0 0 1 ffffff unset 0")};
     QVERIFY(SaveConfigFile(path, lines));
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -491,7 +533,8 @@ void TestDevconf::fileRoundTrip()
     };
     for (const QString &line : bad) {
         const QString problem = ConfigLinesProblem({QString(), line});
-        QVERIFY2(problem.startsWith(QLatin1String("Line 2: ")), qPrintable(line + QLatin1String(": ") + problem));
+        QVERIFY2(problem.startsWith(QLatin1String("Line 2: ")),
+                 qPrintable(line + QLatin1String(": ") + problem));
     }
 }
 

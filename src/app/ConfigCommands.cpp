@@ -1,0 +1,218 @@
+#include "app/ConfigCommands.h"
+
+#include "devconf/ConfigFile.h"
+#include "devconf/DeviceConfig.h"
+#include "link/Wait.h"
+#include "session/TermSession.h"
+#include "settings/Settings.h"
+
+#include <QTextStream>
+
+#include <cstdio>
+#include <string>
+
+#include <termios.h>
+#include <unistd.h>
+
+namespace orvel {
+
+namespace {
+
+// No window is active: the session's first connect is started by hand.
+class CommandSessionFront : public SessionFront
+{
+public:
+    bool frontActive() const override { return false; }
+};
+
+// Messages and progress of the configuration code go to standard error.
+class CommandConfigFront : public ConfigFront
+{
+public:
+    explicit CommandConfigFront(ConfigCommandIo &io) : m_io(io) {}
+
+    void message(const QString &text, const QString &title) override
+    {
+        m_io.err << (title.isEmpty() ? QString() : title + QStringLiteral(": ")) << text << Qt::endl;
+    }
+    void status(const QString &text) override
+    {
+        if (!text.isEmpty())
+            m_io.err << text << Qt::endl;
+    }
+    std::optional<QString> askOwnerPassword() override
+    {
+        return m_io.ownerPassword ? m_io.ownerPassword() : std::nullopt;
+    }
+    void closeManager() override { m_io.err << "The configuration interface stopped answering." << Qt::endl; }
+
+private:
+    ConfigCommandIo &m_io;
+};
+
+QString forTerminal(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+// The lines of a file that stand for devices, as records, for comparing what
+// was loaded with what the unit then lists.
+QList<DeviceRecord> recordsOf(const QStringList &lines)
+{
+    QList<DeviceRecord> records;
+    for (const QString &line : lines) {
+        if (!line.isEmpty())
+            records << ParseConfigLine(line);
+    }
+    return records;
+}
+
+int runOnUnit(DeviceConfig &config, ConfigCommand command, const QString &file, const QStringList &fileLines,
+              ConfigCommandIo &io)
+{
+    const bool entryOwner = config.QueryAccessLevel();
+    switch (command) {
+    case ConfigCommand::Save:
+    case ConfigCommand::Show: {
+        const bool whole = config.ReadConfig();
+        int status = 0;
+        if (!whole) {
+            io.err << "The configuration listing did not come whole; nothing was written." << Qt::endl;
+            status = 1;
+        } else if (command == ConfigCommand::Show) {
+            io.out << forTerminal(ConfigSummary(config.ConfigLines()).join(QString())) << Qt::flush;
+        } else {
+            QString why;
+            if (SaveConfigFile(file, config.ConfigLines(), &why)) {
+                io.out << config.ConfigLines().size() << " devices written to " << file << Qt::endl;
+            } else {
+                io.err << "Cannot write " << file << ": " << why << Qt::endl;
+                status = 1;
+            }
+        }
+        config.SendClosingLines(entryOwner);
+        return status;
+    }
+    case ConfigCommand::Load:
+    case ConfigCommand::FactoryDefault:
+        break;
+    }
+
+    if (!config.RequireOwner()) {
+        config.SendClosingLines(entryOwner);
+        io.err << "The owner level was not granted; nothing was changed." << Qt::endl;
+        return 1;
+    }
+    int status = 0;
+    if (command == ConfigCommand::Load) {
+        config.ConfigLines() = fileLines;
+        io.err << "Saving on terminal.." << Qt::endl;
+        if (!config.ApplyConfigLines())
+            status = 1;
+        WaitSeconds(0.5);
+        io.err << "Reading configuration..." << Qt::endl;
+        if (!config.ReadConfig() || recordsOf(config.ConfigLines()) != recordsOf(fileLines)) {
+            io.err << "The terminal's configuration differs from " << file << ":" << Qt::endl;
+            const QStringList now = config.ConfigLines();
+            for (const QString &line : fileLines) {
+                if (!line.isEmpty() && !recordsOf(now).contains(ParseConfigLine(line)))
+                    io.err << "  missing: " << line << Qt::endl;
+            }
+            for (const QString &line : now) {
+                if (!recordsOf(fileLines).contains(ParseConfigLine(line)))
+                    io.err << "  not in the file: " << line << Qt::endl;
+            }
+            status = 1;
+        }
+        io.err << "Loaded - restarting terminal" << Qt::endl;
+    } else {
+        io.err << "Restoring default configuration.." << Qt::endl;
+        if (!config.RestoreFactoryDefault())
+            status = 1;
+        WaitSeconds(3.0);
+    }
+    config.RestartTerminal();
+    return status;
+}
+
+} // namespace
+
+int RunConfigCommand(Settings &settings, ConfigCommand command, const QString &file, ConfigCommandIo io)
+{
+    // A file to load is checked whole before the unit is even contacted: a
+    // bad file changes nothing.
+    QStringList fileLines;
+    if (command == ConfigCommand::Load) {
+        QString why;
+        const std::optional<QStringList> lines = LoadConfigFile(file, &why);
+        if (!lines) {
+            io.err << "Cannot read " << file << ": " << why << Qt::endl;
+            return 1;
+        }
+        if (const QString problem = ConfigLinesProblem(*lines); !problem.isEmpty()) {
+            io.err << file << ": " << problem << "\nNothing was sent to the terminal." << Qt::endl;
+            return 1;
+        }
+        fileLines = *lines;
+    }
+
+    CommandSessionFront sessionFront;
+    TermSession session(settings);
+    session.setFront(&sessionFront);
+    QObject::connect(&session, &TermSession::popUp, &session, [&io](const QString &text) {
+        io.err << QString(text).replace(QLatin1Char('|'), QLatin1Char(' ')) << Qt::endl;
+    });
+    session.Start();
+    session.state_await_hml_intro();
+    if (session.state() != TerminalState::Session) {
+        io.err << "No terminal session with the modem unit; nothing was done." << Qt::endl;
+        session.Close();
+        return 1;
+    }
+
+    int status = 1;
+    {
+        const auto loan = session.LendLink(TerminalState::DeviceManager, LoanEnd::Stay);
+        CommandConfigFront front(io);
+        DeviceConfig config(loan->link(), front);
+        if (config.EnterConfigMode())
+            status = runOnUnit(config, command, file, fileLines, io);
+        else
+            io.err << "The configuration interface did not answer; nothing was done." << Qt::endl;
+    }
+    session.Close();
+    return status;
+}
+
+std::optional<QString> ReadOwnerPassword(QTextStream &prompt)
+{
+    std::string line;
+    const bool terminal = ::isatty(STDIN_FILENO) == 1;
+    termios saved = {};
+    if (terminal) {
+        prompt << "Owner password: " << Qt::flush;
+        if (::tcgetattr(STDIN_FILENO, &saved) == 0) {
+            termios quiet = saved;
+            quiet.c_lflag &= ~tcflag_t(ECHO);
+            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        }
+    }
+    bool got = false;
+    for (int c = std::getchar(); c != EOF; c = std::getchar()) {
+        got = true;
+        if (c == '\n')
+            break;
+        line.push_back(char(c));
+    }
+    if (terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        prompt << Qt::endl;
+    }
+    if (!got)
+        return std::nullopt;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return QString::fromLocal8Bit(line.data(), qsizetype(line.size()));
+}
+
+} // namespace orvel

@@ -1,0 +1,42 @@
+#pragma once
+// The device configuration from the command line, for provisioning many
+// terminals from a shell: save, show, load and factory default. Each runs the
+// session and the configuration code that the Device Manager runs, reports
+// failures on standard error and says whether it succeeded.
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QTextStream;
+
+namespace orvel {
+
+class Settings;
+
+enum class ConfigCommand
+{
+    Save,
+    Show,
+    Load,
+    FactoryDefault
+};
+
+struct ConfigCommandIo
+{
+    QTextStream &out;
+    QTextStream &err;
+    // Asks for the owner password when the unit is at user level; nothing
+    // when none could be read.
+    std::function<std::optional<QString>()> ownerPassword;
+};
+
+// file: the .cfg file of Save and Load. Returns the exit status: 0 on success.
+int RunConfigCommand(Settings &settings, ConfigCommand command, const QString &file, ConfigCommandIo io);
+
+// The owner password from the terminal without echo, or as one line from
+// standard input when that is not a terminal. Never from anywhere else.
+std::optional<QString> ReadOwnerPassword(QTextStream &prompt);
+
+} // namespace orvel
