@@ -71,10 +71,7 @@ struct Unit
         return out.contains("<CONFIG ACTIVE>") && unit.mode() == SimUnit::Mode::Config;
     }
     // Enters the interface and logs in with the default password.
-    bool enterAsOwner()
-    {
-        return enter() && say("trypwd hovra").contains("PWDOK");
-    }
+    bool enterAsOwner() { return enter() && say("trypwd hovra").contains("PWDOK"); }
     // Waits, pumping events, until the output holds the text.
     bool waitFor(const QByteArray &text)
     {
@@ -175,7 +172,13 @@ void TestSimConfig::listingShape_data()
     QTest::addColumn<QByteArray>("expected"); // the whole listing; empty: only read back
 
     QTest::newRow("empty") << QByteArrayList{} << QByteArray("<SL>\r\n|<EOL>\r\n");
-    QTest::newRow("one device") << QByteArrayList{FaxLine} << QByteArray("<SL>\r\n|<dd>" + FaxLine + "|<EOL>\r\n");
+    QTest::newRow("one device") << QByteArrayList{FaxLine}
+                                << QByteArray("<SL>\r\n|<dd>" + FaxLine + "|<EOL>\r\n");
+    // Lines a real unit never lists, for the terminal's tests to pass over.
+    const QByteArrayList odd = {"0 0 6 40 0 0 1 255 255 0 0 0 1 FFFFFFFF EDITED 0",
+                                "18 0 6 41 0 0 1 255 255"};
+    QTest::newRow("odd lines, as given")
+        << odd << QByteArray("<SL>\r\n|<dd>" + odd.first() + "|<dd>" + odd.last() + "|<EOL>\r\n");
     QTest::newRow("built-in table") << SimConfig::DefaultTable() << QByteArray();
     QTest::newRow("factory table") << SimConfig::FactoryTable() << QByteArray();
 }
@@ -312,7 +315,8 @@ void TestSimConfig::writes_data()
     };
     refused("fifteen fields", "updd  17  0  6 44  0 0 1  255  255  0 0 0 1 FFFFFFFF EDITED");
     refused("a word for a number", "updd  17  0  fax 44  0 0 1  255  255  0 0 0 1 FFFFFFFF EDITED 0 0 0 ");
-    refused("a flag that is no number", "updd  17  0  6 44  0 on 1  255  255  0 0 0 1 FFFFFFFF EDITED 0 0 0 ");
+    refused("a flag that is no number",
+            "updd  17  0  6 44  0 on 1  255  255  0 0 0 1 FFFFFFFF EDITED 0 0 0 ");
     refused("an analog port too wide", "upta  7  0  6 03  0 0 1  70000  255  0 0 0 1 FFFFFFFF EDITED 0");
     refused("the terminal's record of an unreadable line",
             "updd -1  15  15 -1  0 0 1  255  255  255 0 0 1 ffffff unset 0 0 0 ");
@@ -336,10 +340,10 @@ void TestSimConfig::writes()
 void TestSimConfig::userLevelRefusesWrites_data()
 {
     QTest::addColumn<QByteArray>("line");
-    for (const char *line :
-         {"ladd", "cadd", "padd", "badd", "updd  33  0  0 26  0 0 1  255  255  0 0 0 1 FFFFFFFF EDITED 0 0 0 ",
-          "upta  7  0  6 03  0 0 1  2  255  0 0 0 1 FFFFFFFF EDITED 0",
-          "uphs  10  0  0 29  0 0 1  255  1  255 1 1 1 ffffff CHART-ROOM 0", "rmdd  17"})
+    for (const char *line : {"ladd", "cadd", "padd", "badd",
+                             "updd  33  0  0 26  0 0 1  255  255  0 0 0 1 FFFFFFFF EDITED 0 0 0 ",
+                             "upta  7  0  6 03  0 0 1  2  255  0 0 0 1 FFFFFFFF EDITED 0",
+                             "uphs  10  0  0 29  0 0 1  255  1  255 1 1 1 ffffff CHART-ROOM 0", "rmdd  17"})
         QTest::newRow(line) << QByteArray(line);
 }
 
@@ -379,7 +383,8 @@ void TestSimConfig::bulkChanges_data()
     QTest::newRow("clearing outside a bulk change")
         << QByteArrayList{"cadd"} << QByteArrayList{Failed} << SimConfig::DefaultTable();
     QTest::newRow("factory table after the change was closed")
-        << QByteArrayList{"ladd", "badd", "padd"} << QByteArrayList{d, d, Failed} << SimConfig::DefaultTable();
+        << QByteArrayList{"ladd", "badd", "padd"} << QByteArrayList{d, d, Failed}
+        << SimConfig::DefaultTable();
 }
 
 void TestSimConfig::bulkChanges()
@@ -512,7 +517,8 @@ void TestSimConfig::failWrites()
     // Reading and locking are no writes and were never refused.
     QVERIFY(u.say("lckd  17").contains("<DD>"));
     QCOMPARE(u.say(write), Done);
-    QCOMPARE(u.unit.config().tableLines().last(), QByteArray("33 0 0 26 0 0 1 255 255 0 0 0 1 FFFFFFFF EDITED 0"));
+    QCOMPARE(u.unit.config().tableLines().last(),
+             QByteArray("33 0 0 26 0 0 1 255 255 0 0 0 1 FFFFFFFF EDITED 0"));
 }
 
 void TestSimConfig::splitReplies_data()
@@ -648,18 +654,20 @@ void TestSimConfig::tableFile_data()
     QTest::addColumn<QString>("error");
 
     const QByteArray line2 = "9 0 0 22 0 0 1 255 1 255 1 0 1 ffffff BRIDGE 0";
-    QTest::newRow("as the terminal saves it") << QByteArray(FaxLine + "\r\n" + line2 + "\r\n")
-                                              << QByteArrayList{FaxLine, line2} << QString();
+    QTest::newRow("as the terminal saves it")
+        << QByteArray(FaxLine + "\r\n" + line2 + "\r\n") << QByteArrayList{FaxLine, line2} << QString();
     QTest::newRow("line feeds, blank lines, wide spacing")
         << QByteArray("\n17  0  6 40  0 0 1  255  255  0 0 0 1 FFFFFFFF EDITED 0\n\n" + line2)
         << QByteArrayList{FaxLine, line2} << QString();
     QTest::newRow("empty") << QByteArray() << QByteArrayList{} << QString();
-    QTest::newRow("fifteen fields") << QByteArray(FaxLine + "\r\n9 0 0 22 0 0 1 255 1 255 1 0 1 ffffff BRIDGE\r\n")
+    QTest::newRow("fifteen fields") << QByteArray(FaxLine +
+                                                  "\r\n9 0 0 22 0 0 1 255 1 255 1 0 1 ffffff BRIDGE\r\n")
                                     << QByteArrayList{} << QStringLiteral("line 2: 15 fields");
-    QTest::newRow("a word for a number") << QByteArray("17 0 fax 40 0 0 1 255 255 0 0 0 1 FFFFFFFF EDITED 0\r\n")
-                                         << QByteArrayList{} << QStringLiteral("line 1: Service");
-    QTest::newRow("id 0") << QByteArray("0 0 6 40 0 0 1 255 255 0 0 0 1 FFFFFFFF EDITED 0\r\n") << QByteArrayList{}
-                          << QStringLiteral("line 1: terminal id 0");
+    QTest::newRow("a word for a number")
+        << QByteArray("17 0 fax 40 0 0 1 255 255 0 0 0 1 FFFFFFFF EDITED 0\r\n") << QByteArrayList{}
+        << QStringLiteral("line 1: Service");
+    QTest::newRow("id 0") << QByteArray("0 0 6 40 0 0 1 255 255 0 0 0 1 FFFFFFFF EDITED 0\r\n")
+                          << QByteArrayList{} << QStringLiteral("line 1: terminal id 0");
 }
 
 void TestSimConfig::tableFile()
@@ -727,8 +735,8 @@ void TestSimConfig::commandLine()
     QTemporaryDir dir;
     const QString bad = dir.filePath(QStringLiteral("bad.cfg"));
     const QString good = dir.filePath(QStringLiteral("good.cfg"));
-    for (const auto &[path, content] :
-         {std::pair{bad, QByteArray(FaxLine + "\r\n17 0 6\r\n")}, std::pair{good, QByteArray(FaxLine + "\r\n")}}) {
+    for (const auto &[path, content] : {std::pair{bad, QByteArray(FaxLine + "\r\n17 0 6\r\n")},
+                                        std::pair{good, QByteArray(FaxLine + "\r\n")}}) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(content);
@@ -736,7 +744,8 @@ void TestSimConfig::commandLine()
     const QString program = QStringLiteral(ORVEL_BIN_DIR "/modemsim");
 
     QProcess refused;
-    refused.start(program, {QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--device-table"), bad});
+    refused.start(program,
+                  {QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--device-table"), bad});
     QVERIFY(refused.waitForFinished(10000));
     QCOMPARE(refused.exitCode(), 2);
     const QByteArray message = refused.readAllStandardError();
@@ -747,8 +756,8 @@ void TestSimConfig::commandLine()
                         QStringLiteral("--owner"), QStringLiteral("--owner-password"), QStringLiteral("x")});
     QVERIFY(sim.waitForStarted());
     QVERIFY(QTest::qWaitFor([&] { return sim.canReadLine(); }, 10000));
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("^tcp: 127.0.0.1:(\\d+)")).match(QString::fromLatin1(sim.readLine()));
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^tcp: 127.0.0.1:(\\d+)"))
+                                          .match(QString::fromLatin1(sim.readLine()));
     QVERIFY(m.hasMatch());
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), m.captured(1).toUShort());

@@ -104,10 +104,25 @@ QByteArray SimConfig::ActiveReply()
 
 bool SimConfig::IsConfigCommand(const QByteArray &line)
 {
-    static const QByteArrayList words = {"at+whovraconfig", "gfd",   "gadd",  "gtlevel",     "trypwd",
-                                         "ladd",            "cadd",  "padd",  "badd",        "updd",
-                                         "upta",            "uphs",  "lckd",  "rmdd",        "tsths",
-                                         "tstdistress",     "tstdistoff",     "usermode",    "quit"};
+    static const QByteArrayList words = {"at+whovraconfig",
+                                         "gfd",
+                                         "gadd",
+                                         "gtlevel",
+                                         "trypwd",
+                                         "ladd",
+                                         "cadd",
+                                         "padd",
+                                         "badd",
+                                         "updd",
+                                         "upta",
+                                         "uphs",
+                                         "lckd",
+                                         "rmdd",
+                                         "tsths",
+                                         "tstdistress",
+                                         "tstdistoff",
+                                         "usermode",
+                                         "quit"};
     return words.contains(splitCommand(line).first);
 }
 
@@ -225,13 +240,12 @@ bool SimConfig::ReadTableFile(const QString &path, QByteArrayList &lines, QStrin
 
 void SimConfig::setTable(const QByteArrayList &lines)
 {
+    // Kept as given: a test may hand the unit lines no real unit lists (too
+    // few fields, id 0) to see the terminal pass over them. Files are checked
+    // when they are read.
     m_table.clear();
-    for (const QByteArray &line : lines) {
-        // Tables given by tests or files are normalised like writes; a line
-        // that is not an entry has no place in the unit's table.
-        if (const std::optional<QByteArray> entry = NormalisedEntry(line))
-            m_table.push_back({numberField(*entry, 0), *entry});
-    }
+    for (const QByteArray &line : lines)
+        m_table.push_back({WholeInteger<int>(line.simplified().split(' ').first()).value_or(-1), line});
 }
 
 QByteArrayList SimConfig::tableLines() const
@@ -306,8 +320,8 @@ SimConfig::Reply SimConfig::answer(const QByteArray &line)
         m_handsetTests << line.trimmed();
         return {};
     }
-    if (word == "ladd" || word == "cadd" || word == "padd" || word == "badd" || word == "updd"
-        || word == "upta" || word == "uphs" || word == "rmdd")
+    if (word == "ladd" || word == "cadd" || word == "padd" || word == "badd" || word == "updd" ||
+        word == "upta" || word == "uphs" || word == "rmdd")
         return write(word, args);
     return {{framed("ERROR")}};
 }
@@ -330,8 +344,8 @@ SimConfig::Reply SimConfig::write(const QByteArray &word, const QByteArray &args
         setTable(word == "padd" ? FactoryTable() : QByteArrayList());
     } else if (word == "rmdd") {
         const std::optional<int> id = WholeInteger<int>(args);
-        const auto it = std::find_if(m_table.begin(), m_table.end(),
-                                     [&](const Entry &e) { return id && e.doid == *id; });
+        const auto it =
+            std::find_if(m_table.begin(), m_table.end(), [&](const Entry &e) { return id && e.doid == *id; });
         if (it == m_table.end())
             return {{Failed}};
         m_table.erase(it);

@@ -52,7 +52,7 @@ struct SimOptions
     // The configuration interface.
     QByteArray ownerPassword = "hovra";
     bool startOwner = false;                   // starts, and restarts, at owner level
-    std::optional<QByteArrayList> deviceTable; // config lines; nothing: the built-in table
+    std::optional<QByteArrayList> deviceTable; // config lines, listed as given; nothing: the built-in table
     double restartSeconds = 2.0;               // silent this long after the restart command
 
     // Faults of the configuration interface.
