@@ -2,7 +2,10 @@
 // What the simulated modem unit is and how it misbehaves.
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QString>
+
+#include <optional>
 
 namespace orvel::modemsim {
 
@@ -45,7 +48,23 @@ struct SimOptions
     // Trace output while the terminal has tracing on.
     double traceRate = 5;  // records a second (<=0: none)
     int traceChannels = 2; // per-channel records go to channels 1..n (0: none)
+
+    // The configuration interface.
+    QByteArray ownerPassword = "hovra";
+    bool startOwner = false;                   // starts, and restarts, at owner level
+    std::optional<QByteArrayList> deviceTable; // config lines, listed as given; nothing: the built-in table
+    double restartSeconds = 2.0;               // silent this long after the restart command
+
+    // Faults of the configuration interface.
+    int failWrites = 0;             // the first n write commands answer "UF" and change nothing
+    bool splitReplies = false;      // each reply in two pieces, cut inside its tag, sent apart
+    bool configSilent = false;      // entering the interface and its commands get no answer
+    bool listingWithoutEol = false; // the listing never ends with "<EOL>"
 };
+
+// How far apart the two pieces of a split reply go out, in milliseconds: far
+// enough that they arrive in separate reads.
+constexpr int SplitReplyGapMs = 40;
 
 // Part number of a model by name ("korro", "wenta", "tulva", "gabrio",
 // "rovena", "skelda", "unknown"); empty for an unknown name.

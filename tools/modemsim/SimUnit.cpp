@@ -4,6 +4,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 namespace orvel::modemsim {
 
 namespace {
@@ -16,12 +18,35 @@ constexpr char TraceFlush = 5;
 // Most bytes the flood command sends (a guard against a typing slip).
 constexpr qint64 MaxFlood = qint64(1) << 30;
 
+// Where a split reply is cut: in the middle of its last tag, so that the
+// terminal sees a tag it waits for only once both pieces are in; a reply
+// without a tag is cut in the middle of its text.
+qsizetype splitPoint(const QByteArray &reply)
+{
+    const qsizetype open = reply.lastIndexOf('<');
+    const qsizetype close = open < 0 ? -1 : reply.indexOf('>', open);
+    qsizetype from = open;
+    qsizetype to = close + 1;
+    if (close < 0) {
+        from = 0;
+        to = reply.size();
+        while (from < to && (reply.at(from) == '\r' || reply.at(from) == '\n'))
+            ++from;
+        while (to > from && (reply.at(to - 1) == '\r' || reply.at(to - 1) == '\n'))
+            --to;
+    }
+    return std::clamp<qsizetype>((from + to) / 2, 1, reply.size() - 1);
+}
+
 } // namespace
 
 SimUnit::SimUnit(const SimOptions &options, QObject *parent)
-    : QObject(parent), m_options(options), m_session(options), m_tracer(options)
+    : QObject(parent), m_options(options), m_session(options), m_tracer(options), m_config(options)
 {
     m_silent = options.silent;
+    m_delayTimer.setSingleShot(true);
+    m_delayTimer.setInterval(SplitReplyGapMs);
+    connect(&m_delayTimer, &QTimer::timeout, this, &SimUnit::sendDelayed);
     if (!options.logPath.isEmpty()) {
         m_log.setFileName(options.logPath);
         m_log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
@@ -109,14 +134,58 @@ void SimUnit::installStandardCommands()
             answer("OK");
         },
         true);
+    addCommand("AT+WHOVRACONFIG", [this](const QByteArray &) {
+        m_mode = Mode::Config;
+        sendReply({SimConfig::ActiveReply()});
+    });
+    addCommand("AT+WHOVRARESET", [this](const QByteArray &) { restart(); });
     // Addressed to the LAN front end; the unit itself takes no notice.
     addCommand("AT+ERB_TRANSPARENT_MODE", [](const QByteArray &) {});
 }
 
 void SimUnit::send(const QByteArray &bytes)
 {
-    if (m_silent || bytes.isEmpty())
+    if (m_silent || m_restarting || bytes.isEmpty())
         return;
+    if (!m_delayed.isEmpty()) {
+        m_delayed << bytes;
+        return;
+    }
+    transmitNow(bytes);
+}
+
+void SimUnit::sendReply(const QByteArrayList &pieces)
+{
+    if (m_silent || m_restarting)
+        return;
+    if (!m_options.splitReplies) {
+        for (const QByteArray &piece : pieces)
+            send(piece);
+        return;
+    }
+    const QByteArray reply = pieces.join();
+    if (reply.size() < 2) {
+        send(reply);
+        return;
+    }
+    const qsizetype cut = splitPoint(reply);
+    send(reply.left(cut));
+    m_delayed << reply.mid(cut);
+    if (!m_delayTimer.isActive())
+        m_delayTimer.start();
+}
+
+void SimUnit::sendDelayed()
+{
+    if (m_delayed.isEmpty())
+        return;
+    transmitNow(m_delayed.takeFirst());
+    if (!m_delayed.isEmpty())
+        m_delayTimer.start();
+}
+
+void SimUnit::transmitNow(const QByteArray &bytes)
+{
     if (m_options.garbled) {
         // What a wrong line speed makes of any answer: noise, never OK/ERROR.
         QByteArray noise;
@@ -135,6 +204,9 @@ void SimUnit::receive(const QByteArray &bytes)
         m_log.write(bytes);
     qsizetype i = 0;
     while (i < bytes.size()) {
+        // A restarting unit takes nothing, not even the rest of this arrival.
+        if (m_restarting)
+            return;
         if (m_mode != Mode::HmlSession) {
             receiveCommandByte(bytes.at(i++));
             continue;
@@ -159,16 +231,20 @@ void SimUnit::receiveCommandByte(char c)
     }
     if (c == '\n' || c == CtrlR)
         return;
-    if (m_echo)
+    // The configuration interface does not echo: its listing must be the
+    // first thing the terminal reads after asking, and a password typed there
+    // is not sent back.
+    if (m_echo && m_mode != Mode::Config)
         send(QByteArray(1, c));
     if (c != '\r') {
         if (m_line.size() < 4096)
             m_line += c;
         return;
     }
-    const QByteArray line = m_line.trimmed();
+    // A password is everything after the first blank, its blanks included.
+    const QByteArray line = m_mode == Mode::Config ? m_line : m_line.trimmed();
     m_line.clear();
-    if (!line.isEmpty())
+    if (!line.trimmed().isEmpty())
         runLine(line);
 }
 
@@ -214,12 +290,55 @@ void SimUnit::runTestLine(const QByteArray &line)
         m_mode = Mode::Command;
 }
 
+void SimUnit::runConfigLine(const QByteArray &line)
+{
+    const SimConfig::Reply reply = m_config.answer(line);
+    sendReply(reply.pieces);
+    switch (reply.then) {
+    case SimConfig::Then::Stay:
+        break;
+    case SimConfig::Then::Leave:
+        m_mode = Mode::Command;
+        break;
+    case SimConfig::Then::Restart:
+        restart();
+        break;
+    }
+}
+
+void SimUnit::restart()
+{
+    m_restarting = true;
+    m_mode = Mode::Command;
+    m_session.stop();
+    m_tracer.stop();
+    m_line.clear();
+    m_delayed.clear();
+    m_delayTimer.stop();
+    QTimer::singleShot(int(m_options.restartSeconds * 1000), this, [this] {
+        m_restarting = false;
+        m_echo = true;
+        m_cancelSinceStart = true;
+        m_testMode = SimTestMode();
+        m_config.powerOn();
+        emit restarted();
+    });
+}
+
 void SimUnit::runLine(const QByteArray &line)
 {
     if (m_mode == Mode::Test) {
         runTestLine(line);
         return;
     }
+    if (m_mode == Mode::Config) {
+        runConfigLine(line);
+        return;
+    }
+    // The unit whose configuration interface is broken neither enters it nor
+    // answers its commands.
+    if (m_options.configSilent && SimConfig::IsConfigCommand(line))
+        return;
     const QByteArray upper = line.toUpper();
     // Newer registrations take precedence, so a test or a later dialogue can
     // replace a standard answer.

@@ -3,8 +3,10 @@
 // bytes in through receive(), bytes out through transmit(). The unit is in one
 // mode at a time; each mode handles the bytes it gets. Command mode reads AT
 // command lines from a table of handlers, so that new dialogues register their
-// commands; the screen session (SimSession) streams HML and takes the keys.
+// commands; the screen session (SimSession) streams HML and takes the keys;
+// the configuration interface (SimConfig) answers its short commands.
 
+#include "modemsim/SimConfig.h"
 #include "modemsim/SimOptions.h"
 #include "modemsim/SimSession.h"
 #include "modemsim/SimTestMode.h"
@@ -14,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
+#include <QTimer>
 
 #include <functional>
 #include <vector>
@@ -29,7 +32,8 @@ public:
     {
         Command,
         HmlSession,
-        Test
+        Test,
+        Config
     };
 
     // A command handler gets the whole line as received (without CR/LF).
@@ -46,6 +50,12 @@ public:
     SimSession &session() { return m_session; }
     SimTracer &tracer() { return m_tracer; }
     const SimTestMode &testMode() const { return m_testMode; }
+    // The configuration interface: the device table, the level.
+    SimConfig &config() { return m_config; }
+    const SimConfig &config() const { return m_config; }
+    // Between the restart command and restarted(): the unit takes nothing and
+    // answers nothing.
+    bool isRestarting() const { return m_restarting; }
 
     // Text of the unit's answer to the flood command: n bytes of lines.
     static QByteArray FloodText(qint64 n);
@@ -66,6 +76,8 @@ signals:
     void transmit(const QByteArray &bytes);
     // The unit drops the connection (fault injection).
     void hangUp();
+    // The unit is back after a restart, in command mode as after power-on.
+    void restarted();
 
 private:
     void receiveCommandByte(char c);
@@ -74,6 +86,12 @@ private:
     void leaveSession();
     void installStandardCommands();
     void runTestLine(const QByteArray &line);
+    void runConfigLine(const QByteArray &line);
+    // Sends a reply of the configuration interface, split when the fault asks.
+    void sendReply(const QByteArrayList &pieces);
+    void transmitNow(const QByteArray &bytes);
+    void sendDelayed();
+    void restart();
     // Takes the trace control characters out of session keys and acts on them.
     QByteArray takeTraceControls(QByteArrayView keys);
 
@@ -98,6 +116,12 @@ private:
     SimSession m_session;
     SimTestMode m_testMode;
     SimTracer m_tracer;
+    SimConfig m_config;
+    bool m_restarting = false;
+    // Output held back behind the second piece of a split reply, so that
+    // nothing overtakes it; sent one piece per tick of the timer.
+    QByteArrayList m_delayed;
+    QTimer m_delayTimer;
 };
 
 } // namespace orvel::modemsim

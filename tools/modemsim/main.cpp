@@ -3,6 +3,7 @@
 // port (LAN access) and can misbehave on request.
 
 #include "modemsim/ModemSim.h"
+#include "modemsim/SimConfig.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -119,6 +120,27 @@ int main(int argc, char *argv[])
         {QStringLiteral("message-time"),
          QStringLiteral("Seconds a pop-up message stays before the next screen follows (default 1.5)."),
          QStringLiteral("s")},
+        {QStringLiteral("device-table"),
+         QStringLiteral(
+             "Load the device configuration from <file> (.cfg: one config line per line) instead of "
+             "the built-in table."),
+         QStringLiteral("file")},
+        {QStringLiteral("owner-password"),
+         QStringLiteral("The owner password of the configuration interface (default \"hovra\")."),
+         QStringLiteral("text")},
+        {QStringLiteral("owner"), QStringLiteral("Start (and restart) at owner level.")},
+        {QStringLiteral("restart-time"),
+         QStringLiteral("Seconds the unit stays silent after the restart command (default 2)."),
+         QStringLiteral("s")},
+        {QStringLiteral("fail-writes"),
+         QStringLiteral("Answer \"UF\" to the first <n> write commands of the configuration interface."),
+         QStringLiteral("n")},
+        {QStringLiteral("split-replies"),
+         QStringLiteral("Send each reply of the configuration interface in two pieces, cut inside its tag, "
+                        "some tens of milliseconds apart.")},
+        {QStringLiteral("config-silent"),
+         QStringLiteral("Never enter the configuration interface nor answer its commands.")},
+        {QStringLiteral("listing-without-eol"), QStringLiteral("End the device listing without \"<EOL>\".")},
     });
     p.process(app);
 
@@ -161,6 +183,28 @@ int main(int argc, char *argv[])
     options.logPath = p.value(QStringLiteral("log"));
     options.expired = p.isSet(QStringLiteral("expired"));
     options.simCard = !p.isSet(QStringLiteral("no-sim"));
+    if (p.isSet(QStringLiteral("owner-password")))
+        options.ownerPassword = p.value(QStringLiteral("owner-password")).toLatin1();
+    options.startOwner = p.isSet(QStringLiteral("owner"));
+    options.restartSeconds =
+        nonNegativeOption(p, QStringLiteral("restart-time"), options.restartSeconds, okSeconds);
+    if (p.isSet(QStringLiteral("fail-writes"))) {
+        bool good = false;
+        options.failWrites = p.value(QStringLiteral("fail-writes")).toInt(&good);
+        okSeconds = okSeconds && good && options.failWrites >= 0;
+    }
+    options.splitReplies = p.isSet(QStringLiteral("split-replies"));
+    options.configSilent = p.isSet(QStringLiteral("config-silent"));
+    options.listingWithoutEol = p.isSet(QStringLiteral("listing-without-eol"));
+    if (p.isSet(QStringLiteral("device-table"))) {
+        QByteArrayList lines;
+        QString error;
+        if (!SimConfig::ReadTableFile(p.value(QStringLiteral("device-table")), lines, error)) {
+            std::fprintf(stderr, "modemsim: device table: %s\n", qPrintable(error));
+            return 2;
+        }
+        options.deviceTable = lines;
+    }
     if (!ok || options.confirmAttempt < 1 || !okSeconds) {
         std::fprintf(stderr, "modemsim: invalid number in the options\n");
         return 2;
