@@ -1,0 +1,261 @@
+// The configuration commands against the simulated unit over a real
+// pseudo-terminal: what goes on the wire, what the unit then holds, and how
+// the waits meet the unit's faults.
+
+#include "common/SimFixture.h"
+#include "devconf/DeviceConfig.h"
+#include "link/LinkChannel.h"
+#include "link/Wait.h"
+
+#include <QTest>
+
+using namespace orvel;
+
+namespace {
+
+class RecordingFront : public ConfigFront
+{
+public:
+    void message(const QString &text, const QString &title = QString()) override
+    {
+        messages << (title.isEmpty() ? text : title + QStringLiteral(": ") + text);
+    }
+    void status(const QString &text) override { statuses << text; }
+    void showAccessLevel(const QString &caption) override { captions << caption; }
+    std::optional<QString> askOwnerPassword() override
+    {
+        ++asked;
+        return password;
+    }
+    void closeManager() override { closed = true; }
+
+    QStringList messages;
+    QStringList statuses;
+    QStringList captions;
+    std::optional<QString> password;
+    int asked = 0;
+    bool closed = false;
+};
+
+// A link to the simulated unit, in its configuration interface.
+struct Rig
+{
+    explicit Rig(const orvel::modemsim::SimOptions &options = {}) : fixture(options), link(fixture.settings)
+    {
+        link.LinkOpen();
+    }
+    QStringList table() const
+    {
+        QStringList lines;
+        for (const QByteArray &line : const_cast<Rig *>(this)->fixture.unit().config().tableLines())
+            lines << QString::fromLatin1(line);
+        return lines;
+    }
+    int sent(const QByteArray &text) { return int(fixture.unit().received().count(text)); }
+
+    SimFixture fixture;
+    LinkChannel link;
+    RecordingFront front;
+    DeviceConfig config{link, front};
+};
+
+orvel::modemsim::SimOptions ownerUnit()
+{
+    orvel::modemsim::SimOptions o;
+    o.startOwner = true;
+    return o;
+}
+
+} // namespace
+
+class TestDeviceConfig : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsTheUnitsTable();
+    void writesChangeTheUnit();
+    void bulkLoadReplacesTheTable();
+    void factoryDefault();
+    void splitRepliesAreJoined();
+    void updateFailedIsTold();
+    void silentInterfaceGivesUpAfterOneResend();
+    void listingWithoutEndReadsNothing();
+    void ownerPassword();
+    void refusedRecordSendsNothing();
+};
+
+void TestDeviceConfig::readsTheUnitsTable()
+{
+    Rig rig;
+    QVERIFY(rig.config.EnterConfigMode());
+    QVERIFY(rig.config.ReadConfig());
+    QCOMPARE(rig.config.ConfigLines(), rig.table());
+    QVERIFY(rig.config.ConfigLines().size() > 10);
+    QVERIFY(!rig.config.QueryAccessLevel());
+    QCOMPARE(rig.front.captions.last(), QStringLiteral("Device Manager (User level access)"));
+    QVERIFY(rig.front.messages.isEmpty());
+}
+
+void TestDeviceConfig::writesChangeTheUnit()
+{
+    Rig rig(ownerUnit());
+    QVERIFY(rig.config.EnterConfigMode());
+    QVERIFY(rig.config.QueryAccessLevel());
+    DeviceRecord fax = ParseConfigLine(QStringLiteral("23 0 6 47 0 0 1 255 255 0 0 0 1 FFFFFFFF EDITED 0"));
+    QVERIFY(rig.config.WriteDevice(fax));
+    QCOMPARE(rig.sent("lckd  23\r\n"), 1);
+    QCOMPARE(rig.sent("updd  23  0  6 47  0 0 1  255  255  0 0 0 1 FFFFFFFF EDITED 0 0 0 \r\n"), 1);
+    QVERIFY(rig.table().contains(ConfigLineOf(fax)));
+
+    rig.config.RemoveDevice(23);
+    QCOMPARE(rig.sent("lckd  23\r\n"), 2);
+    QCOMPARE(rig.sent("rmdd  23\r\n"), 1);
+    QVERIFY(!rig.table().contains(ConfigLineOf(fax)));
+
+    rig.config.TestHandset(3);
+    rig.config.StartDistressTest(3);
+    rig.config.EndDistressTest(3);
+    QTRY_COMPARE(rig.fixture.unit().config().handsetTests().size(), 3);
+    rig.config.SendClosingLines(false);
+    QTRY_VERIFY(rig.fixture.unit().received().endsWith("usermode\r\nquit\r\n"));
+    QVERIFY(rig.front.messages.isEmpty());
+}
+
+void TestDeviceConfig::bulkLoadReplacesTheTable()
+{
+    Rig rig(ownerUnit());
+    QVERIFY(rig.config.EnterConfigMode());
+    const QStringList lines{QStringLiteral("1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0"), QString(),
+                            QStringLiteral("17 0 6 40 0 0 1 255 255 0 0 0 1 FFFFFFFF EDITED 0")};
+    rig.config.ConfigLines() = lines;
+    QVERIFY(rig.config.ApplyConfigLines());
+    QCOMPARE(rig.table(), (QStringList{lines[0], lines[2]}));
+    // No lock per line in a bulk change.
+    QCOMPARE(rig.sent("lckd"), 0);
+
+    // An empty set leaves the unit without devices.
+    rig.config.ConfigLines().clear();
+    QVERIFY(rig.config.ApplyConfigLines());
+    QVERIFY(rig.table().isEmpty());
+    QVERIFY(rig.config.ReadConfig());
+    QVERIFY(rig.config.ConfigLines().isEmpty());
+}
+
+void TestDeviceConfig::factoryDefault()
+{
+    Rig rig(ownerUnit());
+    QVERIFY(rig.config.EnterConfigMode());
+    QVERIFY(rig.config.RestoreFactoryDefault());
+    QStringList factory;
+    for (const QByteArray &line : orvel::modemsim::SimConfig::FactoryTable())
+        factory << QString::fromLatin1(line);
+    QCOMPARE(rig.table(), factory);
+    rig.config.RestartTerminal();
+    QCOMPARE(rig.front.statuses.first(), QStringLiteral("Restarting in 5 seconds"));
+    QCOMPARE(rig.front.statuses.last(), QStringLiteral("Restarting terminal..."));
+    QVERIFY(rig.fixture.unit().received().endsWith("quit\r\nat+whovrareset\r\n"));
+}
+
+void TestDeviceConfig::splitRepliesAreJoined()
+{
+    orvel::modemsim::SimOptions o = ownerUnit();
+    o.splitReplies = true;
+    Rig rig(o);
+    QVERIFY(rig.config.EnterConfigMode());
+    QVERIFY(rig.config.ReadConfig());
+    QCOMPARE(rig.config.ConfigLines(), rig.table());
+    QVERIFY(rig.config.WriteDevice(ParseConfigLine(QStringLiteral("24 0 6 48 0 0 1 255 255 0 0 0 1 ff x 0"))));
+    QVERIFY(rig.front.messages.isEmpty());
+}
+
+void TestDeviceConfig::updateFailedIsTold()
+{
+    orvel::modemsim::SimOptions o = ownerUnit();
+    o.failWrites = 1;
+    Rig rig(o);
+    QVERIFY(rig.config.EnterConfigMode());
+    const QStringList before = rig.table();
+    rig.config.ConfigLines() = QStringList{QStringLiteral("1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0")};
+    QVERIFY(!rig.config.ApplyConfigLines());
+    QCOMPARE(rig.front.messages, (QStringList{QStringLiteral("Update failed"), QStringLiteral("Unable to lock config")}));
+    QCOMPARE(rig.sent("cadd"), 0); // nothing further after a refused lock
+    QCOMPARE(rig.table(), before);
+}
+
+void TestDeviceConfig::silentInterfaceGivesUpAfterOneResend()
+{
+    orvel::modemsim::SimOptions o;
+    o.configSilent = true;
+    Rig rig(o);
+    QVERIFY(!rig.config.EnterConfigMode());
+    // Sent once with two line ends, once more after five polls, then given up
+    // showing what arrived: only the unit's echo of the command, in capitals.
+    QCOMPARE(rig.sent("at+whovraconfig\r\n\r\n"), 1);
+    QCOMPARE(rig.sent("at+whovraconfig"), 2);
+    QCOMPARE(rig.front.messages.size(), 1);
+    QVERIFY2(rig.front.messages[0].startsWith(QLatin1String("AT+WHOVRACONFIG")), qPrintable(rig.front.messages[0]));
+
+    // The gate of every owner action closes the Device Manager.
+    QVERIFY(!rig.config.RequireOwner());
+    QVERIFY(rig.front.closed);
+    QCOMPARE(rig.front.asked, 0);
+}
+
+void TestDeviceConfig::listingWithoutEndReadsNothing()
+{
+    orvel::modemsim::SimOptions o;
+    o.listingWithoutEol = true;
+    Rig rig(o);
+    QVERIFY(rig.config.EnterConfigMode());
+    QVERIFY(!rig.config.ReadConfig());
+    QVERIFY(rig.config.ConfigLines().isEmpty());
+    // Asked again from the start after twenty polls.
+    QCOMPARE(rig.sent("gadd\r\n"), 2);
+    QVERIFY(rig.front.messages.isEmpty());
+}
+
+void TestDeviceConfig::ownerPassword()
+{
+    Rig rig;
+    QVERIFY(rig.config.EnterConfigMode());
+    // Cancelled: nothing is tried.
+    QVERIFY(!rig.config.RequireOwner());
+    QCOMPARE(rig.front.asked, 1);
+    QCOMPARE(rig.sent("trypwd"), 0);
+
+    rig.front.password = QStringLiteral("wrong");
+    QVERIFY(!rig.config.RequireOwner());
+    QCOMPARE(rig.front.messages, QStringList{QStringLiteral("Login: Invalid Password, try again!")});
+    QCOMPARE(rig.front.statuses.last(), QStringLiteral("Verifying your identity"));
+    QVERIFY(!rig.config.OwnerLevel());
+
+    rig.front.password = QStringLiteral("hovra");
+    QVERIFY(rig.config.RequireOwner());
+    QVERIFY(rig.config.OwnerLevel());
+    QCOMPARE(rig.front.captions.last(), QStringLiteral("Device Manager (Owner level access)"));
+    // Once granted, the level is the unit's: no more asking.
+    QVERIFY(rig.config.RequireOwner());
+    QCOMPARE(rig.front.asked, 3);
+}
+
+void TestDeviceConfig::refusedRecordSendsNothing()
+{
+    Rig rig(ownerUnit());
+    QVERIFY(rig.config.EnterConfigMode());
+    const QByteArray before = rig.fixture.unit().received();
+    DeviceRecord r = ParseConfigLine(QStringLiteral("24 0 6 48 0 0 1 255 255 0 0 0 1 ff x 0"));
+    r.DirNo = QStringLiteral("48\r\nrmdd 1");
+    QVERIFY(!rig.config.WriteDevice(r));
+    QVERIFY2(rig.front.messages.value(0).contains(QLatin1String("MSN")), qPrintable(rig.front.messages.value(0)));
+
+    rig.config.ConfigLines() = QStringList{QStringLiteral("1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0"),
+                                           QStringLiteral("2 0 0 21 0 0 1 255 255 0 0 0 1 ffffff ENGINE ROOM 0")};
+    QVERIFY(!rig.config.ApplyConfigLines());
+    QVERIFY2(rig.front.messages.value(1).startsWith(QLatin1String("Line 2: ")), qPrintable(rig.front.messages.value(1)));
+    WaitSeconds(0.2);
+    QCOMPARE(rig.fixture.unit().received(), before);
+}
+
+QTEST_GUILESS_MAIN(TestDeviceConfig)
+#include "tst_deviceconfig.moc"
