@@ -90,7 +90,8 @@ void TestConfigCli::saveLoadSaveRoundTrip()
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QCOMPARE(f.unit().config().tableLines(), edited);
     QVERIFY(r.err.contains(QLatin1String("Restarting in 1 second")));
-    QVERIFY(f.unit().received().endsWith("at+whovrareset\r\n") || f.unit().received().contains("at+whovrareset\r\n"));
+    QVERIFY(f.unit().received().endsWith("at+whovrareset\r\n") ||
+            f.unit().received().contains("at+whovrareset\r\n"));
     QVERIFY(!r.out.contains(QLatin1String("hovra")) && !r.err.contains(QLatin1String("hovra")));
 
     // Back after its restart, the unit lists exactly the edited file.
@@ -104,7 +105,8 @@ void TestConfigCli::saveLoadSaveRoundTrip()
 void TestConfigCli::showPrintsTheSummary()
 {
     SimFixture f;
-    const RunResult r = runProgram({QStringLiteral("--folder"), f.dir.path(), QStringLiteral("--config-show")});
+    const RunResult r =
+        runProgram({QStringLiteral("--folder"), f.dir.path(), QStringLiteral("--config-show")});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QVERIFY2(r.out.startsWith(QLatin1String("Modem configuration\n")), qPrintable(r.out));
     QVERIFY(r.out.endsWith(QLatin1String("--- complete\n")));
@@ -121,8 +123,8 @@ void TestConfigCli::wrongPasswordChangesNothing()
     QVERIFY(out.open(QIODevice::WriteOnly));
     out.write("1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0\r\n");
     out.close();
-    const RunResult r =
-        runProgram({QStringLiteral("--folder"), f.dir.path(), QStringLiteral("--config-load"), file}, "nope\n");
+    const RunResult r = runProgram(
+        {QStringLiteral("--folder"), f.dir.path(), QStringLiteral("--config-load"), file}, "nope\n");
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(QLatin1String("Invalid Password, try again!")), qPrintable(r.err));
     QCOMPARE(f.unit().config().tableLines(), before);
@@ -138,8 +140,8 @@ void TestConfigCli::badFileIsRefusedBeforeContact()
     QVERIFY(out.open(QIODevice::WriteOnly));
     out.write("1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0\r\n\r\n17 0 6 40 0 0 1 255\r\n");
     out.close();
-    const RunResult r =
-        runProgram({QStringLiteral("--folder"), f.dir.path(), QStringLiteral("--config-load"), file}, "hovra\n");
+    const RunResult r = runProgram(
+        {QStringLiteral("--folder"), f.dir.path(), QStringLiteral("--config-load"), file}, "hovra\n");
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(QLatin1String("Line 3: it has 8 fields instead of 16")), qPrintable(r.err));
     QVERIFY(f.unit().received().isEmpty());

@@ -165,7 +165,8 @@ void TestDeviceConfig::splitRepliesAreJoined()
     QVERIFY(rig.config.EnterConfigMode());
     QVERIFY(rig.config.ReadConfig());
     QCOMPARE(rig.config.ConfigLines(), rig.table());
-    QVERIFY(rig.config.WriteDevice(ParseConfigLine(QStringLiteral("24 0 6 48 0 0 1 255 255 0 0 0 1 ff x 0"))));
+    QVERIFY(
+        rig.config.WriteDevice(ParseConfigLine(QStringLiteral("24 0 6 48 0 0 1 255 255 0 0 0 1 ff x 0"))));
     QVERIFY(rig.front.messages.isEmpty());
 }
 
@@ -178,7 +179,8 @@ void TestDeviceConfig::updateFailedIsTold()
     const QStringList before = rig.table();
     rig.config.ConfigLines() = QStringList{QStringLiteral("1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0")};
     QVERIFY(!rig.config.ApplyConfigLines());
-    QCOMPARE(rig.front.messages, (QStringList{QStringLiteral("Update failed"), QStringLiteral("Unable to lock config")}));
+    QCOMPARE(rig.front.messages,
+             (QStringList{QStringLiteral("Update failed"), QStringLiteral("Unable to lock config")}));
     QCOMPARE(rig.sent("cadd"), 0); // nothing further after a refused lock
     QCOMPARE(rig.table(), before);
 }
@@ -194,7 +196,8 @@ void TestDeviceConfig::silentInterfaceGivesUpAfterOneResend()
     QCOMPARE(rig.sent("at+whovraconfig\r\n\r\n"), 1);
     QCOMPARE(rig.sent("at+whovraconfig"), 2);
     QCOMPARE(rig.front.messages.size(), 1);
-    QVERIFY2(rig.front.messages[0].startsWith(QLatin1String("AT+WHOVRACONFIG")), qPrintable(rig.front.messages[0]));
+    QVERIFY2(rig.front.messages[0].startsWith(QLatin1String("AT+WHOVRACONFIG")),
+             qPrintable(rig.front.messages[0]));
 
     // The gate of every owner action closes the Device Manager.
     QVERIFY(!rig.config.RequireOwner());
@@ -247,12 +250,15 @@ void TestDeviceConfig::refusedRecordSendsNothing()
     DeviceRecord r = ParseConfigLine(QStringLiteral("24 0 6 48 0 0 1 255 255 0 0 0 1 ff x 0"));
     r.DirNo = QStringLiteral("48\r\nrmdd 1");
     QVERIFY(!rig.config.WriteDevice(r));
-    QVERIFY2(rig.front.messages.value(0).contains(QLatin1String("MSN")), qPrintable(rig.front.messages.value(0)));
+    QVERIFY2(rig.front.messages.value(0).contains(QLatin1String("MSN")),
+             qPrintable(rig.front.messages.value(0)));
 
-    rig.config.ConfigLines() = QStringList{QStringLiteral("1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0"),
-                                           QStringLiteral("2 0 0 21 0 0 1 255 255 0 0 0 1 ffffff ENGINE ROOM 0")};
+    rig.config.ConfigLines() =
+        QStringList{QStringLiteral("1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0"),
+                    QStringLiteral("2 0 0 21 0 0 1 255 255 0 0 0 1 ffffff ENGINE ROOM 0")};
     QVERIFY(!rig.config.ApplyConfigLines());
-    QVERIFY2(rig.front.messages.value(1).startsWith(QLatin1String("Line 2: ")), qPrintable(rig.front.messages.value(1)));
+    QVERIFY2(rig.front.messages.value(1).startsWith(QLatin1String("Line 2: ")),
+             qPrintable(rig.front.messages.value(1)));
     WaitSeconds(0.2);
     QCOMPARE(rig.fixture.unit().received(), before);
 }
