@@ -42,6 +42,12 @@ void SafetyCopy::flush()
         write();
 }
 
+void SafetyCopy::catchUp()
+{
+    if (m_due || m_insertedSinceCopy > 0)
+        write();
+}
+
 void SafetyCopy::write()
 {
     m_turn.stop();

@@ -9,9 +9,10 @@
 //   - once per turn of the event loop, when the text inserted since the last
 //     copy is at least a quarter of that copy (each byte of a printout is then
 //     written a bounded number of times, however long the printout grows),
-//   - when the printout pauses (no line for QuietMs), at the end of a job and
-//     when the viewer closes,
-// so the copy is never more than six lines behind once the printout pauses.
+//   - when the printout pauses (no line for QuietMs),
+// so the copy is never more than six lines behind once the printout pauses;
+// and at the end of every job and when the viewer closes it is brought fully
+// up to date (the unit's lines that arrive together come as one line).
 // Writing the copy does not count as saving the text: the viewer still asks
 // about unsaved text when it closes.
 
@@ -40,6 +41,9 @@ public:
     void lineInserted(qsizetype characters);
     // Writes a due copy now.
     void flush();
+    // The end of a job, or the viewer closing: writes the copy when anything
+    // was inserted since the last one.
+    void catchUp();
 
     int linesSinceAutosave() const { return m_lines; }
     bool isDue() const { return m_due; }

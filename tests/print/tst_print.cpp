@@ -264,7 +264,8 @@ void TestPrint::safetyCopyCatchesUpWhenThePrintoutPauses()
         QTRY_VERIFY(!copy.isDue());
         const QByteArray file = readAll(path);
         const qsizetype copied = lines < 6 ? 0 : file.count('\n') - 2; // header and trailing line end
-        QVERIFY2(lines - copied <= 5, qPrintable(QStringLiteral("%1 lines, %2 copied").arg(lines).arg(copied)));
+        QVERIFY2(lines - copied <= 5,
+                 qPrintable(QStringLiteral("%1 lines, %2 copied").arg(lines).arg(copied)));
         if (lines >= 6)
             QVERIFY(SavedFileBytes(t.text).startsWith(file.chopped(2)));
     }
@@ -313,7 +314,12 @@ void TestPrint::safetyCopyFlushAndFailure()
     QVERIFY(!QFile::exists(path));
     t.add(copy, QStringLiteral("sixth\n"));
     QVERIFY(copy.isDue());
-    copy.flush(); // the end of a job writes a due copy at once
+    copy.flush(); // a due copy is written at once
+    QCOMPARE(readAll(path), SavedFileBytes(t.text));
+    t.add(copy, QStringLiteral("seventh\n"));
+    copy.flush();
+    QVERIFY(readAll(path) != SavedFileBytes(t.text));
+    copy.catchUp(); // the end of a job: everything so far
     QCOMPARE(readAll(path), SavedFileBytes(t.text));
 
     SafetyCopy broken(dir.filePath(QStringLiteral("gone/temp.txt")), [&] { return t.text; });
@@ -347,17 +353,22 @@ void TestPrint::findNext_data()
         << u"abcabc"_s << u"abc"_s << down << false << 3 << false << 3 << -1;
     QTest::newRow("down, caret moved since: counts as fresh")
         << u"abcabc"_s << u"abc"_s << down << false << 3 << false << 0 << 3;
-    QTest::newRow("up, repeated from the match at 3") << u"abcabc"_s << u"abc"_s << up << false << 3 << false << 3 << 0;
+    QTest::newRow("up, repeated from the match at 3")
+        << u"abcabc"_s << u"abc"_s << up << false << 3 << false << 3 << 0;
     QTest::newRow("up, fresh: the match just before the caret is skipped")
         << u"xaxa"_s << u"a"_s << up << false << 4 << true << 0 << 1;
     QTest::newRow("up, from the start") << u"abc"_s << u"abc"_s << up << false << 0 << true << 0 << -1;
-    QTest::newRow("up, never the current match") << u"abcabc"_s << u"abc"_s << up << false << 0 << false << 0 << -1;
+    QTest::newRow("up, never the current match")
+        << u"abcabc"_s << u"abc"_s << up << false << 0 << false << 0 << -1;
     QTest::newRow("up, fresh: a match two before the caret")
         << u"aab"_s << u"ab"_s << up << false << 3 << true << 0 << 1;
     QTest::newRow("down, caret at the end") << u"abc"_s << u"c"_s << down << false << 3 << true << 0 << -1;
-    QTest::newRow("case off: ABC finds abc") << u"xxabc"_s << u"ABC"_s << down << false << 0 << true << 0 << 2;
-    QTest::newRow("case on: ABC does not find abc") << u"xxabc"_s << u"ABC"_s << down << true << 0 << true << 0 << -1;
-    QTest::newRow("case off, 8-bit letters") << u"caf\u00e9"_s << u"\u00c9"_s << down << false << 0 << true << 0 << 3;
+    QTest::newRow("case off: ABC finds abc")
+        << u"xxabc"_s << u"ABC"_s << down << false << 0 << true << 0 << 2;
+    QTest::newRow("case on: ABC does not find abc")
+        << u"xxabc"_s << u"ABC"_s << down << true << 0 << true << 0 << -1;
+    QTest::newRow("case off, 8-bit letters")
+        << u"caf\u00e9"_s << u"\u00c9"_s << down << false << 0 << true << 0 << 3;
     QTest::newRow("positions count a line end as one")
         << u"ab\ncd\ncd"_s << u"cd"_s << down << false << 4 << true << 0 << 6;
 }
@@ -411,11 +422,14 @@ void TestPrint::loadOptions_data()
     QTest::addColumn<int>("destination");
     QTest::addColumn<bool>("concatenate");
     QTest::addColumn<QString>("chooserFont");
-    QTest::newRow("defaults") << QString() << QString() << int(PrintDestination::Screen) << true << u"Viewer Mono"_s;
-    QTest::newRow("print, new") << u"print"_s << u"new"_s << int(PrintDestination::Printer) << false << u"Paper Sans"_s;
-    QTest::newRow("hand-edited") << u"later"_s << u"append"_s << int(PrintDestination::None) << true << u"Paper Sans"_s;
-    QTest::newRow("file, odd fileuse") << u"file"_s << u"APPEND"_s << int(PrintDestination::Screen) << false
-                                       << u"Viewer Mono"_s;
+    QTest::newRow("defaults") << QString() << QString() << int(PrintDestination::Screen) << true
+                              << u"Viewer Mono"_s;
+    QTest::newRow("print, new") << u"print"_s << u"new"_s << int(PrintDestination::Printer) << false
+                                << u"Paper Sans"_s;
+    QTest::newRow("hand-edited") << u"later"_s << u"append"_s << int(PrintDestination::None) << true
+                                 << u"Paper Sans"_s;
+    QTest::newRow("file, odd fileuse")
+        << u"file"_s << u"APPEND"_s << int(PrintDestination::Screen) << false << u"Viewer Mono"_s;
 }
 
 void TestPrint::loadOptions()
@@ -454,15 +468,17 @@ void TestPrint::saveOptions_data()
     QTest::addColumn<QStringList>("written"); // section/key=value, in file order of the table below
     const QStringList screenKeys = {u"screen/font=Chosen"_s, u"screen/fontsize=10.5"_s, u"screen/bold=yes"_s,
                                     u"screen/italic=no"_s, u"screen/underline=yes"_s};
-    const QStringList printerKeys = {u"printer/font=Chosen"_s, u"printer/fontsize=10.5"_s, u"printer/bold=yes"_s,
-                                     u"printer/italic=no"_s, u"printer/underline=yes"_s};
+    const QStringList printerKeys = {u"printer/font=Chosen"_s, u"printer/fontsize=10.5"_s,
+                                     u"printer/bold=yes"_s, u"printer/italic=no"_s,
+                                     u"printer/underline=yes"_s};
     QTest::newRow("screen, clear") << int(PrintDestination::Screen) << false
-                                   << screenKeys + QStringList{u"printer/always=file"_s, u"printer/fileuse=new"_s};
+                                   << screenKeys +
+                                          QStringList{u"printer/always=file"_s, u"printer/fileuse=new"_s};
     QTest::newRow("printer, concatenate")
         << int(PrintDestination::Printer) << true
         << printerKeys + QStringList{u"printer/always=print"_s, u"printer/fileuse=append"_s};
-    QTest::newRow("neither: only fileuse") << int(PrintDestination::None) << true
-                                           << QStringList{u"printer/fileuse=append"_s};
+    QTest::newRow("neither: only fileuse")
+        << int(PrintDestination::None) << true << QStringList{u"printer/fileuse=append"_s};
 }
 
 void TestPrint::saveOptions()
@@ -480,7 +496,8 @@ void TestPrint::saveOptions()
     QStringList found;
     for (const char *section : {"screen", "printer"})
         for (const char *key : {"font", "fontsize", "bold", "italic", "underline", "always", "fileuse"}) {
-            const QString v = s.ReadSetting(QLatin1String(section), QLatin1String(key), QStringLiteral("<none>"));
+            const QString v =
+                s.ReadSetting(QLatin1String(section), QLatin1String(key), QStringLiteral("<none>"));
             if (v != QLatin1String("<none>"))
                 found << QStringLiteral("%1/%2=%3").arg(QLatin1String(section), QLatin1String(key), v);
         }

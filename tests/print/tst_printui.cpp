@@ -46,7 +46,8 @@ QByteArray readAll(const QString &path)
 }
 
 const QString Title = u"Hovra Wenta"_s;
-const QString CloseQuestion = u"Printout Viewer|The text has been changed.\nDo you want to save the changes?"_s;
+const QString CloseQuestion =
+    u"Printout Viewer|The text has been changed.\nDo you want to save the changes?"_s;
 const QString ResetQuestion = u"Reset printout|Content is unsaved - proceed to delete?"_s;
 
 // The printouts subsystem over a settings folder of its own, with scripted
@@ -361,7 +362,9 @@ void TestPrintUi::closing()
     r.sink().PrintLine(u"keep me\r\n"_s);
     r.viewer()->setViewerChanged(changed);
     r.dialogs.closeAnswer = PrintDialogs::Answer(answer);
-    const QString target = saveAs == u"-"_s ? r.path("missing/out.txt") : saveAs.isEmpty() ? QString() : r.path("out.txt");
+    const QString target = saveAs == u"-"_s   ? r.path("missing/out.txt")
+                           : saveAs.isEmpty() ? QString()
+                                              : r.path("out.txt");
     r.dialogs.saveName = target;
     QPointer<frmSDI> viewer = r.viewer();
     viewer->close();
@@ -396,8 +399,9 @@ void TestPrintUi::saveAs()
     const QString name = r.path("chosen.txt");
     r.dialogs.saveName = name;
     r.viewer()->action(u"comms1"_s)->trigger();
-    QCOMPARE(readAll(name),
-             QByteArray("Orvel generated file...................................\r\nline 1\r\nline 2\r\n\r\n"));
+    QCOMPARE(
+        readAll(name),
+        QByteArray("Orvel generated file...................................\r\nline 1\r\nline 2\r\n\r\n"));
     QCOMPARE(r.settings.printerPath(), name);
     QCOMPARE(r.settings.PrintFilePath(), name);
     QVERIFY(!r.viewer()->viewerChanged());
@@ -503,7 +507,7 @@ void TestPrintUi::findDialog()
         frmFind *f = r.viewer()->findDialog();
         QVERIFY(f && f->isVisible());
         QVERIFY(f->isModal());
-        QVERIFY(!f->cmdFind()->isEnabled()); // nothing to search for yet
+        QVERIFY(!f->cmdFind()->isEnabled());      // nothing to search for yet
         QVERIFY(f->optDirection(0)->isChecked()); // up at the first opening
         QCOMPARE(f->cmdCancel()->toolTip(), u"Return to the printout"_s);
         QTest::keyClicks(f->txtFind(), u"abc"_s);
@@ -576,9 +580,10 @@ void TestPrintUi::optionsOpening_data()
     QTest::newRow("file") << u"file"_s << true << true << false << true << u"office"_s;
     QTest::newRow("print") << u"print"_s << true << false << true << false << u"office"_s;
     QTest::newRow("hand-edited") << u"later"_s << true << false << false << false << u"office"_s;
-    QTest::newRow("file, no printer") << u"file"_s << false << true << false << true << u"No printers configured"_s;
-    QTest::newRow("print, no printer") << u"print"_s << false << false << true << false
-                                       << u"No printers configured"_s;
+    QTest::newRow("file, no printer")
+        << u"file"_s << false << true << false << true << u"No printers configured"_s;
+    QTest::newRow("print, no printer")
+        << u"print"_s << false << false << true << false << u"No printers configured"_s;
 }
 
 void TestPrintUi::optionsOpening()
@@ -644,29 +649,29 @@ void TestPrintUi::optionsSaving_data()
     QTest::newRow("screen to printer at once: the viewer font into [printer]")
         << u"file"_s << 1 << -1 << false
         << QStringList{u"printer/always=print"_s, u"printer/fileuse=append"_s, u"printer/font=Courier"_s,
-                       u"printer/fontsize=9"_s, u"printer/bold=yes"_s, u"printer/italic=no"_s,
-                       u"screen/font=Courier"_s, u"screen/fontsize=9"_s};
+                       u"printer/fontsize=9"_s,   u"printer/bold=yes"_s,       u"printer/italic=no"_s,
+                       u"screen/font=Courier"_s,  u"screen/fontsize=9"_s};
     QTest::newRow("screen, clear each job")
         << u"file"_s << -1 << 0 << false
-        << QStringList{u"printer/always=file"_s, u"printer/fileuse=new"_s, u"printer/font=Arial"_s,
+        << QStringList{u"printer/always=file"_s,   u"printer/fileuse=new"_s, u"printer/font=Arial"_s,
                        u"printer/fontsize=10.5"_s, u"printer/bold=<none>"_s, u"printer/italic=<none>"_s,
-                       u"screen/font=Courier"_s, u"screen/fontsize=9"_s};
+                       u"screen/font=Courier"_s,   u"screen/fontsize=9"_s};
     QTest::newRow("printer to screen: the printer font into [screen]")
         << u"print"_s << 0 << 1 << false
-        << QStringList{u"printer/always=file"_s, u"printer/fileuse=append"_s, u"printer/font=Arial"_s,
-                       u"printer/fontsize=10.5"_s, u"printer/bold=<none>"_s, u"printer/italic=<none>"_s,
-                       u"screen/font=Arial"_s, u"screen/fontsize=10.5"_s};
+        << QStringList{u"printer/always=file"_s,   u"printer/fileuse=append"_s, u"printer/font=Arial"_s,
+                       u"printer/fontsize=10.5"_s, u"printer/bold=<none>"_s,    u"printer/italic=<none>"_s,
+                       u"screen/font=Arial"_s,     u"screen/fontsize=10.5"_s};
     // The screen group is disabled: its choice cannot be clicked.
     QTest::newRow("hand-edited: only fileuse")
         << u"later"_s << -1 << 0 << false
-        << QStringList{u"printer/always=later"_s, u"printer/fileuse=append"_s, u"printer/font=Arial"_s,
-                       u"printer/fontsize=10.5"_s, u"printer/bold=<none>"_s, u"printer/italic=<none>"_s,
-                       u"screen/font=Courier"_s, u"screen/fontsize=9"_s};
+        << QStringList{u"printer/always=later"_s,  u"printer/fileuse=append"_s, u"printer/font=Arial"_s,
+                       u"printer/fontsize=10.5"_s, u"printer/bold=<none>"_s,    u"printer/italic=<none>"_s,
+                       u"screen/font=Courier"_s,   u"screen/fontsize=9"_s};
     QTest::newRow("Quit stores nothing")
         << u"file"_s << 1 << 0 << true
-        << QStringList{u"printer/always=file"_s, u"printer/fileuse=<none>"_s, u"printer/font=Arial"_s,
-                       u"printer/fontsize=10.5"_s, u"printer/bold=<none>"_s, u"printer/italic=<none>"_s,
-                       u"screen/font=Courier"_s, u"screen/fontsize=9"_s};
+        << QStringList{u"printer/always=file"_s,   u"printer/fileuse=<none>"_s, u"printer/font=Arial"_s,
+                       u"printer/fontsize=10.5"_s, u"printer/bold=<none>"_s,    u"printer/italic=<none>"_s,
+                       u"screen/font=Courier"_s,   u"screen/fontsize=9"_s};
 }
 
 void TestPrintUi::optionsSaving()
@@ -695,8 +700,9 @@ void TestPrintUi::optionsSaving()
         o->cmdOK()->click();
     QTRY_VERIFY(!o);
     QStringList found;
-    for (const QString &k : {u"printer/always"_s, u"printer/fileuse"_s, u"printer/font"_s, u"printer/fontsize"_s,
-                             u"printer/bold"_s, u"printer/italic"_s, u"screen/font"_s, u"screen/fontsize"_s}) {
+    for (const QString &k :
+         {u"printer/always"_s, u"printer/fileuse"_s, u"printer/font"_s, u"printer/fontsize"_s,
+          u"printer/bold"_s, u"printer/italic"_s, u"screen/font"_s, u"screen/fontsize"_s}) {
         const QStringList parts = k.split(u'/');
         found << k + u'=' + r.settings.ReadSetting(parts[0], parts[1], u"<none>"_s);
     }

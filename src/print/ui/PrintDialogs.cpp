@@ -17,8 +17,8 @@ void PrintDialogs::message(QWidget *parent, const QString &title, const QString 
 
 PrintDialogs::Answer PrintDialogs::yesNoCancel(QWidget *parent, const QString &title, const QString &text)
 {
-    switch (QMessageBox::warning(parent, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                 QMessageBox::Yes)) {
+    switch (QMessageBox::warning(
+        parent, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
     case QMessageBox::Yes:
         return Answer::Yes;
     case QMessageBox::No:
@@ -30,8 +30,8 @@ PrintDialogs::Answer PrintDialogs::yesNoCancel(QWidget *parent, const QString &t
 
 bool PrintDialogs::okCancel(QWidget *parent, const QString &title, const QString &text)
 {
-    return QMessageBox::question(parent, title, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) ==
-           QMessageBox::Ok;
+    return QMessageBox::question(parent, title, text, QMessageBox::Ok | QMessageBox::Cancel,
+                                 QMessageBox::Ok) == QMessageBox::Ok;
 }
 
 QString PrintDialogs::saveFileName(QWidget *parent, const QString &proposed)
@@ -39,8 +39,8 @@ QString PrintDialogs::saveFileName(QWidget *parent, const QString &proposed)
     QString start = proposed;
     for (;;) {
         // Overwriting an existing file is confirmed by the dialog itself.
-        const QString name = QFileDialog::getSaveFileName(parent, QString(), start,
-                                                          QStringLiteral("Text Files (*.txt)"));
+        const QString name =
+            QFileDialog::getSaveFileName(parent, QString(), start, QStringLiteral("Text Files (*.txt)"));
         if (name.isEmpty())
             return {};
         const QFileInfo info(name);

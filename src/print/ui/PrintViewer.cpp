@@ -7,7 +7,9 @@
 
 namespace orvel {
 
-PrintViewer::PrintViewer(PrintContext context, QObject *parent) : QObject(parent), m_ctx(std::move(context)) {}
+PrintViewer::PrintViewer(PrintContext context, QObject *parent) : QObject(parent), m_ctx(std::move(context))
+{
+}
 
 PrintViewer::~PrintViewer()
 {

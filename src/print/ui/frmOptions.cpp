@@ -85,8 +85,9 @@ void frmOptions::build()
     m_frmPath = new QGroupBox(QStringLiteral("Print to screen settings"), page);
     m_frmPath->setObjectName(QStringLiteral("frmPath"));
     auto *screenGrid = new QGridLayout(m_frmPath);
-    QLabel *about = label(QStringLiteral("Printout is sent to a desktop window with options to save and print."),
-                          m_frmPath, QStringLiteral("Label1"));
+    QLabel *about =
+        label(QStringLiteral("Printout is sent to a desktop window with options to save and print."),
+              m_frmPath, QStringLiteral("Label1"));
     about->setWordWrap(true);
     m_lblScreenFont = label({}, m_frmPath, QStringLiteral("lblScreenFont"));
     m_cmdScreenFont = button(QStringLiteral("Font..."), m_frmPath, QStringLiteral("cmdScreenFont"));

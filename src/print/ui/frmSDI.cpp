@@ -77,7 +77,8 @@ frmSDI::frmSDI(PrintContext context, FindState &find, QWidget *parent)
     });
 
     m_safety = new SafetyCopy(
-        LogFilePath(m_ctx.settings.folder(), QStringLiteral("temp.txt")), [this] { return viewerText(); }, this);
+        LogFilePath(m_ctx.settings.folder(), QStringLiteral("temp.txt")), [this] { return viewerText(); },
+        this);
     connect(m_safety, &SafetyCopy::writeFailed, this, &frmSDI::onSafetyCopyFailed);
     connect(m_safety, &SafetyCopy::written, this, [this] { m_safetyFailureShown = false; });
 
@@ -89,7 +90,8 @@ frmSDI::~frmSDI() = default;
 
 void frmSDI::buildMenus()
 {
-    auto add = [this](QMenu *menu, const char *name, const QString &text, const QKeySequence &key, auto slot) {
+    auto add = [this](QMenu *menu, const char *name, const QString &text, const QKeySequence &key,
+                      auto slot) {
         QAction *a = menu->addAction(text, this, slot);
         a->setObjectName(QLatin1String(name));
         if (!key.isEmpty())
@@ -97,9 +99,11 @@ void frmSDI::buildMenus()
         return a;
     };
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
-    QAction *reset = add(file, "mnuReset", QStringLiteral("Reset"), QKeySequence(Qt::CTRL | Qt::Key_R), &frmSDI::Reset);
+    QAction *reset =
+        add(file, "mnuReset", QStringLiteral("Reset"), QKeySequence(Qt::CTRL | Qt::Key_R), &frmSDI::Reset);
     QAction *saveAs = add(file, "mnuSaveAs", QStringLiteral("Save &As"), {}, &frmSDI::SaveAs);
-    QAction *print = add(file, "mnuPrint", QStringLiteral("Print..."), QKeySequence(Qt::CTRL | Qt::Key_P), &frmSDI::Print);
+    QAction *print =
+        add(file, "mnuPrint", QStringLiteral("Print..."), QKeySequence(Qt::CTRL | Qt::Key_P), &frmSDI::Print);
     file->addSeparator();
     add(file, "mnuExit", QStringLiteral("E&xit"), {}, &QWidget::close);
 
@@ -113,7 +117,8 @@ void frmSDI::buildMenus()
 
     QMenu *search = menuBar()->addMenu(QStringLiteral("&Search"));
     add(search, "mnuFind", QStringLiteral("&Find"), {}, &frmSDI::Find);
-    add(search, "mnuFindNext", QStringLiteral("Find &Next"), QKeySequence(Qt::Key_F3), &frmSDI::FindNextCommand);
+    add(search, "mnuFindNext", QStringLiteral("Find &Next"), QKeySequence(Qt::Key_F3),
+        &frmSDI::FindNextCommand);
 
     initPrintResources();
     m_toolbar = addToolBar(QStringLiteral("picToolbar"));
@@ -194,7 +199,7 @@ void frmSDI::ClearText()
 
 void frmSDI::FlushSafetyCopy()
 {
-    m_safety->flush();
+    m_safety->catchUp();
 }
 
 bool frmSDI::SaveViewerText(const QString &path)
@@ -326,7 +331,8 @@ void frmSDI::SelectAll()
 void frmSDI::Find()
 {
     const QTextCursor c = m_txtNote->textCursor();
-    auto *dialog = new frmFind(m_findState, [this] { FindNext(); }, this);
+    auto *dialog = new frmFind(
+        m_findState, [this] { FindNext(); }, this);
     m_find = dialog;
     dialog->prepare(c.hasSelection() ? plain(c.selectedText()) : m_findState.lastFindText);
     m_findState.newSearch = true;
@@ -360,9 +366,9 @@ void frmSDI::FindNext()
 void frmSDI::closeEvent(QCloseEvent *event)
 {
     if (m_changed) {
-        const PrintDialogs::Answer answer =
-            m_ctx.dialogs.yesNoCancel(this, QLatin1String(Caption),
-                                      QStringLiteral("The text has been changed.\nDo you want to save the changes?"));
+        const PrintDialogs::Answer answer = m_ctx.dialogs.yesNoCancel(
+            this, QLatin1String(Caption),
+            QStringLiteral("The text has been changed.\nDo you want to save the changes?"));
         if (answer == PrintDialogs::Answer::Cancel) {
             event->ignore();
             return;
@@ -376,7 +382,7 @@ void frmSDI::closeEvent(QCloseEvent *event)
             }
         }
     }
-    m_safety->flush();
+    m_safety->catchUp();
     event->accept();
 }
 

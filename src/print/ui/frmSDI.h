@@ -40,7 +40,7 @@ public:
     // Writes the saved file format; "File Name Error" on failure.
     bool SaveViewerText(const QString &path);
     QString AskSaveFileName(const QString &proposed);
-    // Writes a due safety copy now (the end of a job).
+    // Brings the safety copy up to date (the end of a job).
     void FlushSafetyCopy();
 
     // The whole text with "\n" line ends.
