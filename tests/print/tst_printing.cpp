@@ -102,9 +102,10 @@ public:
         ::chmod(QFile::encodeName(m_root + u"/tmp"_s).constData(), 01777);
         const QByteArray r = QFile::encodeName(m_root);
         writeFile(serverRoot() + u"/cups-files.conf"_s,
-                  "ServerRoot " + r + "/etc\nRequestRoot " + r + "/spool\nCacheDir " + r + "/cache\nStateDir " + r +
-                      "/state\nTempDir " + r + "/tmp\nAccessLog " + r + "/log/access_log\nErrorLog " + r +
-                      "/log/error_log\nPageLog " + r + "/log/page_log\nSystemGroup root\n");
+                  "ServerRoot " + r + "/etc\nRequestRoot " + r + "/spool\nCacheDir " + r +
+                      "/cache\nStateDir " + r + "/state\nTempDir " + r + "/tmp\nAccessLog " + r +
+                      "/log/access_log\nErrorLog " + r + "/log/error_log\nPageLog " + r +
+                      "/log/page_log\nSystemGroup root\n");
         writeFile(serverRoot() + u"/cupsd.conf"_s,
                   "LogLevel warn\nListen " + QFile::encodeName(socket()) +
                       "\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
@@ -210,7 +211,7 @@ void TestPrinting::renderedTextReadsBack()
         at = found;
     }
     QVERIFY(back.contains(u"caf\u00e9"_s));
-    QVERIFY(back.contains(u"end"_s)); // the long line wrapped, not cut
+    QVERIFY(back.contains(u"end"_s));           // the long line wrapped, not cut
     QVERIFY(!pages.last().trimmed().isEmpty()); // the closing line end opens no empty page
 }
 
@@ -226,16 +227,19 @@ void TestPrinting::jobThroughCups()
         QSKIP("skipped: the private CUPS server did not start (no sandbox rights for cupsd here?)");
 
     QString out;
-    QVERIFY2(cupsCommand(u"lpadmin"_s,
-                         {u"-p"_s, u"orvel-pdf"_s, u"-E"_s, u"-v"_s, u"cups-pdf:/"_s, u"-P"_s, QLatin1String(Ppd)},
-                         &out),
-             qPrintable(out));
+    QVERIFY2(
+        cupsCommand(u"lpadmin"_s,
+                    {u"-p"_s, u"orvel-pdf"_s, u"-E"_s, u"-v"_s, u"cups-pdf:/"_s, u"-P"_s, QLatin1String(Ppd)},
+                    &out),
+        qPrintable(out));
     // The virtual printer takes PostScript; made by cairo, the fonts keep
     // names that let the text be read back out of the final PDF.
-    QVERIFY2(cupsCommand(u"lpadmin"_s, {u"-p"_s, u"orvel-pdf"_s, u"-o"_s, u"pdftops-renderer-default=pdftocairo"_s}, &out),
+    QVERIFY2(cupsCommand(u"lpadmin"_s,
+                         {u"-p"_s, u"orvel-pdf"_s, u"-o"_s, u"pdftops-renderer-default=pdftocairo"_s}, &out),
              qPrintable(out));
-    QVERIFY2(cupsCommand(u"lpadmin"_s, {u"-p"_s, u"orvel-spare"_s, u"-E"_s, u"-v"_s, u"file:/dev/null"_s}, &out),
-             qPrintable(out));
+    QVERIFY2(
+        cupsCommand(u"lpadmin"_s, {u"-p"_s, u"orvel-spare"_s, u"-E"_s, u"-v"_s, u"file:/dev/null"_s}, &out),
+        qPrintable(out));
     QVERIFY2(cupsCommand(u"lpadmin"_s, {u"-d"_s, u"orvel-spare"_s}, &out), qPrintable(out));
 
     QTemporaryDir dir;
@@ -280,8 +284,10 @@ void TestPrinting::jobThroughCups()
             QTest::qWait(100);
     }
     QFile errors(cups.log());
-    const QString serverLog = errors.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(errors.readAll()) : QString();
-    QVERIFY2(!produced.isEmpty(), qPrintable(u"no PDF in %1 within 60 s; server log:\n"_s.arg(outFolder) + serverLog));
+    const QString serverLog =
+        errors.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(errors.readAll()) : QString();
+    QVERIFY2(!produced.isEmpty(),
+             qPrintable(u"no PDF in %1 within 60 s; server log:\n"_s.arg(outFolder) + serverLog));
     QTest::qWait(500); // the backend writes the file under its final name; let it finish
     const QString back = pdfText(produced).simplified();
     QFile::remove(produced);

@@ -30,7 +30,8 @@ struct PrintingTerminal
     {
         queues->names = {u"office"_s};
         queues->defaultName = u"office"_s;
-        t.window->setPrintServices(std::unique_ptr<PrintDialogs>(dialogs), std::unique_ptr<PrintSystem>(queues));
+        t.window->setPrintServices(std::unique_ptr<PrintDialogs>(dialogs),
+                                   std::unique_ptr<PrintSystem>(queues));
     }
     ~PrintingTerminal()
     {

@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -103,6 +104,7 @@ class TestPrintUi : public QObject
 
 private slots:
     void viewerOpensWithTheFirstText();
+    void opensOverTheTerminalOnTheScreen();
     void linesGoToTheCaret();
     void newJobAppendsOrClears_data();
     void newJobAppendsOrClears();
@@ -112,6 +114,7 @@ private slots:
     void deleteCommand();
     void deleteKeyRemovesALineEndAsOne();
     void cutCopyPaste();
+    void positionKeptWhenLeft();
     void reset_data();
     void reset();
     void closing_data();
@@ -159,6 +162,25 @@ void TestPrintUi::viewerOpensWithTheFirstText()
     QVERIFY(r.viewer()->picToolbar()->isVisible());
     QVERIFY(r.viewer()->picToolbar()->geometry().bottom() <= r.edit()->geometry().top());
     QCOMPARE(r.viewer()->action(u"comms1"_s)->toolTip(), u"Save as..."_s);
+}
+
+// Centred over a terminal window smaller than itself in the screen's corner,
+// the viewer still starts wholly on the screen.
+void TestPrintUi::opensOverTheTerminalOnTheScreen()
+{
+    QTemporaryDir dir;
+    Settings settings(dir.path());
+    ScriptedDialogs dialogs;
+    FakeQueues queues;
+    QWidget terminal;
+    terminal.setGeometry(QRect(0, 0, 200, 100));
+    terminal.show();
+    PrintViewer viewer(PrintContext{settings, dialogs, queues, [] { return Title; }, &terminal});
+    viewer.PrintLine(u"x"_s);
+    const QRect area = terminal.screen()->availableGeometry();
+    QVERIFY2(area.contains(viewer.viewer()->frameGeometry()),
+             qPrintable(u"%1,%2"_s.arg(viewer.viewer()->x()).arg(viewer.viewer()->y())));
+    viewer.viewer()->setViewerChanged(false);
 }
 
 void TestPrintUi::linesGoToTheCaret()
@@ -296,6 +318,24 @@ void TestPrintUi::cutCopyPaste()
     r.viewer()->SelectAll();
     QCOMPARE(r.edit()->textCursor().selectionStart(), 0);
     QCOMPARE(r.edit()->textCursor().selectionEnd(), r.text().size());
+}
+
+void TestPrintUi::positionKeptWhenLeft()
+{
+    Rig r;
+    r.sink().PrintLine(u"x"_s);
+    QVERIFY(QTest::qWaitForWindowActive(r.viewer()));
+    r.viewer()->move(144, 288);
+    QTRY_COMPARE(r.viewer()->pos(), QPoint(144, 288));
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    const double dpiX = r.viewer()->logicalDpiX(), dpiY = r.viewer()->logicalDpiY();
+    QTRY_COMPARE(r.settings.ReadSetting(u"positions"_s, u"PrtViewleft"_s, {}),
+                 QString::number(qRound(144 * 1440 / dpiX)));
+    QCOMPARE(r.settings.ReadSetting(u"positions"_s, u"PrtViewtop"_s, {}),
+             QString::number(qRound(288 * 1440 / dpiY)));
 }
 
 void TestPrintUi::reset_data()

@@ -13,8 +13,8 @@
 namespace orvel {
 
 frmFind::frmFind(FindState &state, std::function<void()> findNext, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint |
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_state(state), m_findNext(std::move(findNext))
 {
     setObjectName(QStringLiteral("frmFind"));

@@ -17,8 +17,8 @@
 namespace orvel {
 
 frmOptions::frmOptions(PrintContext context, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint |
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_ctx(std::move(context))
 {
     setObjectName(QStringLiteral("frmOptions"));
