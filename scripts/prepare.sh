@@ -8,9 +8,13 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 
+# Printing: Qt Print Support comes with qt6-base-dev; the CUPS library sets
+# the default queue. The printing tests read PDFs back with poppler-utils and
+# print through a private CUPS server onto the cups-pdf virtual printer.
 PACKAGES=(cmake ninja-build g++ pkg-config
           qt6-base-dev qt6-serialport-dev qt6-svg-dev qt6-qpa-plugins
-          libsodium-dev libbenchmark-dev fonts-dejavu-core)
+          libcups2-dev libsodium-dev libbenchmark-dev fonts-dejavu-core
+          poppler-utils cups printer-driver-cups-pdf)
 # Callers may ask for more packages (space-separated) in EXTRA_PACKAGES.
 read -r -a extra <<< "${EXTRA_PACKAGES:-}"
 PACKAGES+=("${extra[@]}")

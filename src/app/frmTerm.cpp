@@ -5,6 +5,9 @@
 #include "base/TextUtil.h"
 #include "keycapture/KeyCapture.h"
 #include "link/ui/ConnectionPanel.h"
+#include "print/ui/PrintDialogs.h"
+#include "print/ui/PrintSystem.h"
+#include "print/ui/Printouts.h"
 #include "settings/Settings.h"
 #include "testif/ui/ConsoleBox.h"
 #include "testif/ui/RawConsolePage.h"
@@ -67,6 +70,7 @@ frmTerm::frmTerm(Settings &settings, QWidget *parent)
         m_mnuZoomOut->setEnabled(true);
     });
     m_screen->installEventFilter(this);
+    setPrintServices({}, {});
 
     buildMenus();
     wireKeyboard();
@@ -137,6 +141,23 @@ void frmTerm::wireSession()
     connect(s, &TermSession::refreshStarted, this, [this] { m_screen->RefreshPending = true; });
     connect(s, &TermSession::refreshEnded, this, [this] { m_screen->RefreshPending = false; });
     connect(s, &TermSession::portSetupRequested, this, &frmTerm::EnterPortSetup);
+    // The print hooks, routed by [printer] always.
+    connect(s, &TermSession::printStarted, this, [this] { m_printouts->router().StartPrintJob(); });
+    connect(s, &TermSession::printLine, this,
+            [this](const QByteArray &text) { m_printouts->router().AddPrintLine(text); });
+    connect(s, &TermSession::printFinished, this,
+            [this](const QByteArray &job) { m_printouts->router().EndPrintJob(job); });
+}
+
+void frmTerm::setPrintServices(std::unique_ptr<PrintDialogs> dialogs, std::unique_ptr<PrintSystem> system)
+{
+    m_printouts = std::make_unique<Printouts>(
+        m_settings, [this] { return applicationTitle(); }, this, std::move(dialogs), std::move(system));
+}
+
+PrintSink &frmTerm::printSink()
+{
+    return m_printouts->sink();
 }
 
 void frmTerm::tell(const QString &text)

@@ -25,6 +25,11 @@ namespace orvel {
 
 class KeyCapture;
 
+class PrintDialogs;
+class PrintSink;
+class PrintSystem;
+class Printouts;
+
 class ConnectionPanel;
 class ConsoleBox;
 class RawConsolePage;
@@ -45,6 +50,13 @@ public:
     void setPrompter(std::unique_ptr<Prompter> prompter) { m_prompter = std::move(prompter); }
 
     TermSession &session() { return m_session; }
+
+    // The printout viewer, for every subsystem that writes into it.
+    PrintSink &printSink();
+    Printouts &printouts() { return *m_printouts; }
+    // Replaces the operator's print dialogs and the system's print queues
+    // (tests); before the first printout.
+    void setPrintServices(std::unique_ptr<PrintDialogs> dialogs, std::unique_ptr<PrintSystem> system);
     TerminalState terminalState() const { return m_session.state(); }
 
     // HmlSink
@@ -106,6 +118,7 @@ public:
     QAction *atModeAction() const { return m_mnuAtMode; }
     QAction *testAction() const { return m_mnuTest; }
     QAction *deviceManagerAction() const { return m_mnuDevMgr; }
+    QAction *printHandlingAction() const { return m_mnuPrintHandling; }
     QMenu *telnetMenu() const { return m_mnuTelnet; }
     QAction *telnetEntry(int mub) const { return m_mnuMub[size_t(mub)]; }
     ConnectionPanel *connectionPanel() const { return m_pageConnection; }
@@ -161,6 +174,7 @@ private:
     TestPage *m_pageTest = nullptr;
     RawConsolePage *m_pageConsole = nullptr;
     TraceController *m_trace = nullptr;
+    std::unique_ptr<Printouts> m_printouts;
     bool m_devMgrRunning = false;
 
     bool m_beeping = false;
@@ -183,6 +197,7 @@ private:
     QAction *m_mnuAtMode = nullptr;
     QAction *m_mnuTest = nullptr;
     QAction *m_mnuDevMgr = nullptr;
+    QAction *m_mnuPrintHandling = nullptr;
     QAction *m_mnuTrace = nullptr;
     QMenu *m_mnuTelnet = nullptr;
     std::array<QAction *, 4> m_mnuMub{};

@@ -4,6 +4,7 @@
 #include "app/frmTerm.h"
 
 #include "app/TermScreen.h"
+#include "print/ui/Printouts.h"
 #include "settings/Settings.h"
 #include "trace/ui/TraceController.h"
 #include "ui/frmAbout.h"
@@ -48,6 +49,9 @@ void frmTerm::buildMenus()
         a->setCheckable(true);
     // Shown once the Device Manager is there to open.
     m_mnuDevMgr->setVisible(false);
+    m_mnuPrintHandling =
+        configure->addAction(QStringLiteral("Print &handling"), this, [this] { m_printouts->ShowOptions(); });
+    m_mnuPrintHandling->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     QMenu *sound = configure->addMenu(QStringLiteral("Sound"));
     auto *soundGroup = new QActionGroup(this);
     m_mnuSoundBeep = sound->addAction(QStringLiteral("PC Beeper"), this, [this] {

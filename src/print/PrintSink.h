@@ -13,9 +13,12 @@ class PrintSink
 {
 public:
     virtual ~PrintSink() = default;
-    // Shows the viewer; its text is emptied unless printouts are appended.
+    // Shows the viewer (opening it when needed); its text is emptied unless
+    // [printer] fileuse is "append".
     virtual void NewPrintJob() = 0;
-    // Inserts the text unchanged (its line ends are part of it) at the caret.
+    // Inserts the text at the caret, replacing any selection; the caret then
+    // stands behind it. The writer supplies the line ends. Opens the viewer
+    // when it is not open.
     virtual void PrintLine(const QString &text) = 0;
     // The end of a job; the viewer keeps what it shows.
     virtual void PrintJobComplete() = 0;

@@ -114,6 +114,7 @@ private slots:
     void timeEveryInterval();
     void statusDrifts();
     void shutdown();
+    void printJobs();
     void cancelLeavesSessionMidArrival();
     void sessionOverPty();
 };
@@ -229,7 +230,7 @@ void TestModemSim::navigation_data()
     choice("cursor key split over two arrivals", {"2", "21", "\x1b[", "B"}, "Language", 2);
     choice("ESC drops a moved selection", {"2", "21", Down, Esc, "21"}, "Language", 1);
 
-    painted("status text screen", {"3"}, ScreenKind::Text, 0, "Signal    52.1 dB/Hz", "Next,,,Back");
+    painted("status text screen", {"3"}, ScreenKind::Text, 0, "Signal    52.1 dB/Hz", "Next,Print,,Back");
     painted("soft key 1 turns to the next page", {"3", SoftKey1}, ScreenKind::Text, 0,
             "Master MUB on Master SDU", ",,,Back");
     painted("mail entry (soft key 2) opens the mailbox", {SoftKey2}, ScreenKind::Text, 1,
@@ -405,6 +406,31 @@ void TestModemSim::shutdown()
     QVERIFY(s.waitForOutput());
     QVERIFY(s.decoder.changes().isSet(HmlChange::Shutdown));
     QCOMPARE(s.unit.mode(), SimUnit::Mode::Command);
+}
+
+// A call log after the session starts (--print-after, --print-lines), and
+// the status page's "Print" key.
+void TestModemSim::printJobs()
+{
+    SimOptions o = quiet();
+    o.printAfter = 0;
+    o.printLines = 8;
+    Session s(o);
+    QVERIFY(s.waitForOutput());
+    const ScreenChanges &c = s.decoder.changes();
+    QVERIFY(c.isSet(HmlChange::PrintStarted));
+    QVERIFY(c.isSet(HmlChange::PrintFinished));
+    const QList<QByteArray> lines = c.printJobText.split('\n');
+    QCOMPARE(lines.size(), 9); // eight lines, each with CR LF
+    QVERIFY(lines.first().startsWith("Call log  "));
+    QVERIFY(lines.at(1).startsWith("     1  "));
+    for (int i = 0; i < 8; ++i)
+        QVERIFY(lines.at(i).endsWith('\r'));
+
+    s.press("3");
+    s.press(QByteArray(1, '\x09')); // soft key 2, "Print"
+    QVERIFY(c.printJobText.startsWith("Status report  "));
+    QVERIFY(c.printJobText.contains("Signal    52.1 dB/Hz\r\n"));
 }
 
 void TestModemSim::cancelLeavesSessionMidArrival()

@@ -45,6 +45,11 @@ struct SimOptions
     bool simCard = true;
     Compression compression = Compression::V42b;
 
+    // A call log printed this many seconds after the session starts (<0:
+    // never), with printLines lines.
+    double printAfter = -1;
+    int printLines = 12;
+
     // Trace output while the terminal has tracing on.
     double traceRate = 5;  // records a second (<=0: none)
     int traceChannels = 2; // per-channel records go to channels 1..n (0: none)

@@ -28,6 +28,7 @@ enum class SimAction
     Confirm,    // as CR: takes the choice, the field or the table line
     ClearField, // empties the field of a field screen
     EraseMail,  // deletes the stored mail
+    Print,      // prints the screen's rows as a report
 };
 
 struct SimKey

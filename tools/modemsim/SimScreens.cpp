@@ -104,7 +104,7 @@ SimScreens SimScreens::standard()
     t.add(text("status",
                {"Signal    %SIG% dB/Hz", "Unit temp %TEMP% C", "PSU temp  %PSU% C", "%SPOT%", "Pos  %POS%",
                 "Head %HEAD%"},
-               {opens("Next", 6, "info"), none(), none(), back()}));
+               {opens("Next", 6, "info"), SimKey{"Print", 4, SimAction::Print, {}}, none(), back()}));
     t.add(text("info", {"%UNIT%", "User %USER%", "Data %COMP%"}, {none(), none(), none(), back()}));
 
     SimScreen mailbox = text("mailbox", {"Mailbox", "%MAIL%"},

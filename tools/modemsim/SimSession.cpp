@@ -1,6 +1,7 @@
 #include "modemsim/SimSession.h"
 
 #include "modemsim/HmlBytes.h"
+#include "modemsim/SimPrintJob.h"
 
 #include <QDateTime>
 
@@ -181,6 +182,17 @@ void SimSession::act(SimAction action, const QByteArray &target)
     case SimAction::EraseMail:
         sendScreen(m_status.eraseMail());
         break;
+    case SimAction::Print: {
+        // The screen's rows with today's values, as a report.
+        QList<QByteArray> lines{
+            "Status report  " +
+                QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd hh:mm")).toLatin1(),
+            QByteArray()};
+        for (const QByteArray &row : current().rows)
+            lines.append(m_status.expand(row));
+        sendPrintJob(lines);
+        break;
+    }
     }
 }
 
@@ -291,6 +303,11 @@ QByteArray SimSession::fieldLine(const QByteArray &text, int clearWidth)
 void SimSession::sendFullScreen()
 {
     sendScreen(ClearScreen + m_status.allPackets(QDateTime::currentDateTimeUtc()));
+}
+
+void SimSession::sendPrintJob(const QList<QByteArray> &lines)
+{
+    emit output(PrintJobBytes(lines));
 }
 
 void SimSession::sendScreen(const QByteArray &prefix)

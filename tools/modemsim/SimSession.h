@@ -37,6 +37,8 @@ public:
 
     // The status packets and the whole current screen, as on a redraw request.
     void sendFullScreen();
+    // A print job with these lines.
+    void sendPrintJob(const QList<QByteArray> &lines);
 
 signals:
     void output(const QByteArray &bytes);

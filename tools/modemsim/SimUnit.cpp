@@ -1,5 +1,7 @@
 #include "modemsim/SimUnit.h"
 
+#include "modemsim/SimPrintJob.h"
+
 #include "modemsim/HmlBytes.h"
 
 #include <QTimer>
@@ -367,6 +369,12 @@ void SimUnit::startSession()
             QTimer::singleShot(int(m_options.dropAfter * 1000), this, [this] {
                 leaveSession();
                 emit hangUp();
+            });
+        if (m_options.printAfter >= 0)
+            QTimer::singleShot(int(m_options.printAfter * 1000), this, [this] {
+                if (m_mode == Mode::HmlSession && !m_silent)
+                    m_session.sendPrintJob(
+                        CallLogLines(m_options.printLines, QDateTime::currentDateTimeUtc()));
             });
         if (m_options.shutdownAfter >= 0)
             QTimer::singleShot(int(m_options.shutdownAfter * 1000), this, [this] {

@@ -117,6 +117,11 @@ int main(int argc, char *argv[])
         {QStringLiteral("trace-channels"),
          QStringLiteral("Per-channel trace records go to channels 1..<n> (default 2; 0: none)."),
          QStringLiteral("n")},
+        {QStringLiteral("print-after"),
+         QStringLiteral("Send a print job (a call log) <s> seconds after the session starts."),
+         QStringLiteral("s")},
+        {QStringLiteral("print-lines"), QStringLiteral("Lines of that print job (default 12)."),
+         QStringLiteral("n")},
         {QStringLiteral("message-time"),
          QStringLiteral("Seconds a pop-up message stays before the next screen follows (default 1.5)."),
          QStringLiteral("s")},
@@ -179,6 +184,12 @@ int main(int argc, char *argv[])
         bool good = false;
         options.traceChannels = p.value(QStringLiteral("trace-channels")).toInt(&good);
         okSeconds = okSeconds && good && options.traceChannels >= 0 && options.traceChannels <= 10;
+    }
+    options.printAfter = nonNegativeOption(p, QStringLiteral("print-after"), -1, okSeconds);
+    if (p.isSet(QStringLiteral("print-lines"))) {
+        bool good = false;
+        options.printLines = p.value(QStringLiteral("print-lines")).toInt(&good);
+        okSeconds = okSeconds && good && options.printLines >= 1;
     }
     options.logPath = p.value(QStringLiteral("log"));
     options.expired = p.isSet(QStringLiteral("expired"));

@@ -1,0 +1,125 @@
+// Print jobs from the simulated unit through the terminal window: into the
+// printout viewer in "file" mode, onto the default print queue in "print"
+// mode; and the window's "Print &handling" entry.
+
+#include "PrintFakes.h"
+#include "app/TerminalFixture.h"
+#include "modemsim/SimPrintJob.h"
+#include "print/PrintoutFile.h"
+#include "print/SafetyCopy.h"
+#include "print/ui/PrintViewer.h"
+#include "print/ui/Printouts.h"
+#include "print/ui/frmOptions.h"
+#include "print/ui/frmSDI.h"
+
+#include <QAction>
+#include <QFile>
+#include <QTest>
+
+using namespace orvel;
+using namespace printtest;
+using namespace termtest;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The terminal with scripted print dialogs and queues, in a session.
+struct PrintingTerminal
+{
+    PrintingTerminal() : dialogs(new ScriptedDialogs), queues(new FakeQueues)
+    {
+        queues->names = {u"office"_s};
+        queues->defaultName = u"office"_s;
+        t.window->setPrintServices(std::unique_ptr<PrintDialogs>(dialogs),
+                                   std::unique_ptr<PrintSystem>(queues));
+    }
+    ~PrintingTerminal()
+    {
+        if (frmSDI *v = viewer())
+            v->setViewerChanged(false);
+    }
+    frmSDI *viewer() { return t.window->printouts().viewer().viewer(); }
+
+    Terminal t;
+    ScriptedDialogs *dialogs;
+    FakeQueues *queues;
+};
+
+QString joined(const QList<QByteArray> &lines)
+{
+    QString s;
+    for (const QByteArray &l : lines)
+        s += QString::fromLatin1(l) + u'\n';
+    return s;
+}
+
+} // namespace
+
+class TestPrintTerm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void jobIntoTheViewer();
+    void jobOntoThePrinter();
+    void statusReportFromTheUnitsKey();
+    void printHandlingMenu();
+};
+
+void TestPrintTerm::jobIntoTheViewer()
+{
+    PrintingTerminal p;
+    WAIT_FOR_SESSION(p.t);
+    const QList<QByteArray> lines = modemsim::CallLogLines(14, QDateTime::currentDateTimeUtc());
+    p.t.unit().session().sendPrintJob(lines);
+    QTRY_VERIFY_WITH_TIMEOUT(p.viewer() && p.viewer()->viewerText() == joined(lines), 5000);
+    QVERIFY(p.viewer()->isVisible());
+    // The job's end brought the safety copy up to date.
+    QFile copy(p.t.fixture.settings.folder() + u"/temp.txt"_s);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), SavedFileBytes(joined(lines)));
+    QVERIFY(p.queues->printed.isEmpty());
+    QVERIFY(p.dialogs->log.isEmpty());
+}
+
+void TestPrintTerm::jobOntoThePrinter()
+{
+    PrintingTerminal p;
+    p.t.fixture.settings.setPrinterAlwaysPrint();
+    WAIT_FOR_SESSION(p.t);
+    const QList<QByteArray> lines = modemsim::CallLogLines(5, QDateTime::currentDateTimeUtc());
+    p.t.unit().session().sendPrintJob(lines);
+    QTRY_COMPARE_WITH_TIMEOUT(p.queues->printed.size(), 1, 5000);
+    QCOMPARE(p.queues->printed.first().queue, u"office"_s);
+    QCOMPARE(p.queues->printed.first().text, joined(lines) + u'\n');
+    QVERIFY(!p.viewer());
+}
+
+// The unit's status page has a "Print" soft key that prints the page.
+void TestPrintTerm::statusReportFromTheUnitsKey()
+{
+    PrintingTerminal p;
+    WAIT_FOR_SESSION(p.t);
+    QCOMPARE(p.t.unit().session().current().name, QByteArray("idle"));
+    p.t.window->keys().SendSoftKey(3); // "Status"
+    QTRY_COMPARE_WITH_TIMEOUT(p.t.unit().session().current().name, QByteArray("status"), 5000);
+    p.t.window->keys().SendSoftKey(2); // "Print"
+    QTRY_VERIFY_WITH_TIMEOUT(p.viewer() && p.viewer()->viewerText().startsWith(u"Status report"_s), 5000);
+    QVERIFY(p.viewer()->viewerText().contains(u"Unit temp"_s));
+}
+
+void TestPrintTerm::printHandlingMenu()
+{
+    PrintingTerminal p;
+    QAction *entry = p.t.window->printHandlingAction();
+    QCOMPARE(entry->text(), u"Print &handling"_s);
+    QCOMPARE(entry->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_H));
+    entry->trigger();
+    frmOptions *o = p.t.window->printouts().options();
+    QVERIFY(o && o->isVisible());
+    QVERIFY(!o->isModal());
+    QCOMPARE(o->parentWidget(), p.t.window.get());
+}
+
+QTEST_MAIN(TestPrintTerm)
+#include "tst_printterm.moc"
