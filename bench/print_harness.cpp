@@ -76,8 +76,9 @@ int main(int argc, char *argv[])
             cpu0 = cpuSeconds();
             w0 = bytesWritten();
         }
-        const QString line = QStringLiteral("%1  2026-05-04 12:00:00  Voice      +4721955000     3:07  ").arg(i, 6) +
-                             QString(38, QLatin1Char('.')) + QStringLiteral("\r\n");
+        const QString line =
+            QStringLiteral("%1  2026-05-04 12:00:00  Voice      +4721955000     3:07  ").arg(i, 6) +
+            QString(38, QLatin1Char('.')) + QStringLiteral("\r\n");
         sink.PrintLine(line);
         textSize += line.size() - 1;
         QCoreApplication::processEvents();
