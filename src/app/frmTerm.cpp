@@ -71,6 +71,7 @@ frmTerm::frmTerm(Settings &settings, QWidget *parent)
     });
     m_screen->installEventFilter(this);
     setPrintServices({}, {});
+    openDeviceManager = [this](LinkLoan &loan) { OpenDevices(loan); };
 
     buildMenus();
     wireKeyboard();

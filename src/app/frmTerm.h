@@ -23,6 +23,8 @@ class QTimer;
 
 namespace orvel {
 
+class frmDev;
+
 class KeyCapture;
 
 class PrintDialogs;
@@ -104,6 +106,11 @@ public:
     // Windows that borrow the link, set by their subsystems: each runs its
     // window (the Device Manager modally) and returns when it has closed.
     std::function<void(LinkLoan &loan)> openDeviceManager;
+    // Called with the Device Manager before it shows (tests answer its
+    // questions through it).
+    std::function<void(frmDev &)> configureDeviceManager;
+    void OpenDevices(LinkLoan &loan);
+    void ShowPrintoutModal();
     std::function<void(LinkLoan &loan)> openUpgradeDialog;
 
     const QString &applicationTitle() const { return m_session.applicationTitle(); }

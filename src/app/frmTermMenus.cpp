@@ -47,8 +47,6 @@ void frmTerm::buildMenus()
     m_mnuDevMgr->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     for (QAction *a : {m_mnuTest, m_mnuAtMode, m_mnuPort})
         a->setCheckable(true);
-    // Shown once the Device Manager is there to open.
-    m_mnuDevMgr->setVisible(false);
     m_mnuPrintHandling =
         configure->addAction(QStringLiteral("Print &handling"), this, [this] { m_printouts->ShowOptions(); });
     m_mnuPrintHandling->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));

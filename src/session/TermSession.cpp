@@ -404,6 +404,8 @@ void TermSession::leaveFor(TerminalState borrowed)
         }
         break;
     case TerminalState::DeviceManager:
+        // The unit's caption belongs to the screen the Device Manager replaces.
+        setApplicationTitle(QString());
         GoOffline();
         // Offline a second time after the cancel: the cancel's wait lets
         // arriving data and timers run, and whatever they started is undone

@@ -1,0 +1,177 @@
+#pragma once
+// The Device Manager: the unit's device configuration in three trees and the
+// data port rows, with the actions that change it. It draws the views that
+// DeviceViews builds and drives DeviceConfig over the borrowed link; the
+// wizards and the password dialog are modal over it. Everything it asks the
+// operator goes through replaceable functions, so tests answer them.
+
+#include "devconf/ConfigFront.h"
+#include "devconf/DeviceConfig.h"
+#include "devconf/DeviceRegistry.h"
+#include "devconf/DeviceViews.h"
+#include "devconf/ui/WizardFields.h"
+#include "ui/Resizer.h"
+
+#include <QDialog>
+#include <QMessageBox>
+
+#include <array>
+#include <functional>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace orvel {
+
+class LinkChannel;
+class PrintSink;
+class Settings;
+class frmLogin;
+
+class frmDev : public QDialog, public ConfigFront
+{
+    Q_OBJECT
+
+public:
+    enum class State
+    {
+        Loading = 0,
+        Ready = 1,
+        Reading = 3,
+        Saving = 4,
+        LoadingFile = 5,
+        Closing = 6
+    };
+
+    frmDev(LinkChannel &link, Settings &settings, int terminalModel, PrintSink *printSink,
+           QWidget *parent = nullptr);
+    ~frmDev() override;
+
+    // What the window asks the operator; tests replace them.
+    std::function<QMessageBox::StandardButton(const QString &title, const QString &text,
+                                              QMessageBox::StandardButtons buttons)>
+        askBox;
+    std::function<QString(const QString &title, const QString &start)> chooseSaveFile;
+    std::function<QString(const QString &title, const QString &start)> chooseOpenFile;
+    std::function<std::optional<QString>()> askPassword;
+    std::function<IsdnWizardExit(IsdnWizardFields &)> runDeviceWizard;
+    std::function<void(PortWizardFields &)> runPortWizard;
+    // Shows the printout viewer modally once the summary is in it.
+    std::function<void()> showPrintout;
+
+    // ConfigFront
+    void message(const QString &text, const QString &title = QString()) override;
+    void status(const QString &text) override { SetStatus(text); }
+    void showAccessLevel(const QString &caption) override { setWindowTitle(caption); }
+    std::optional<QString> askOwnerPassword() override;
+    void closeManager() override;
+
+    void ShowAccessLevel(const QString &level);
+    void SetStatus(const QString &text);
+    State state() const { return m_state; }
+    bool busy() const { return m_busyDepth > 0; }
+    bool entryOwner() const { return m_entryOwner; }
+    DeviceConfig &config() { return m_config; }
+    const DeviceViews &views() const { return m_views; }
+    const DeviceRegistry &registry() const { return m_registry; }
+    IsdnWizardFields &deviceWizardFields() { return m_isdnFields; }
+
+    QTreeWidget *isdnTree() const { return m_treedev; }
+    QTreeWidget *analogTree() const { return m_treePOTS; }
+    QTreeWidget *handsetTree() const { return m_treeHovra; }
+    QLabel *portLabel(int i) const { return m_lblPortDesc[size_t(i)]; }
+    QPushButton *portEditButton(int i) const { return m_cmdPortEdit[size_t(i)]; }
+    QAction *addAction() const { return m_mnuPopAdd; }
+    QAction *editAction() const { return m_mnuPopEdit; }
+    QAction *removeAction() const { return m_mnuPopRemove; }
+    QAction *buzzerAction() const { return m_tstBuzzer; }
+    QGroupBox *portFrame() const { return m_frmPorts; }
+
+    // The operator's actions.
+    void Refresh();
+    void NewIsdnDevice();
+    void AddFromSelection();
+    void EditNode(QTreeWidgetItem *node);
+    void RemoveSelectedDevice();
+    void SelectDeviceNode(int id);
+    void IsdnNodeClicked(QTreeWidgetItem *node);
+    void ConfigureHandset();
+    void TestHandset();
+    void TestBuzzer();
+    void EditPort(int index);
+    void LoadConfig();
+    void SaveConfig();
+    void RestoreFactoryDefault();
+    void PrintSummary();
+    void RestartTerminal();
+    // The buzzer item is offered only for a handset with a distress box.
+    void PrepareHandsetMenu();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildWindow();
+    void buildMenus();
+    void Open();
+    void FirstReading();
+    void ReloadTrees();
+    void RefreshTrees();
+    void drawViews();
+    void IsdnExit();
+    void HsExit();
+    void ComSetup_Exit();
+    std::optional<DeviceRecord> handsetRecord() const;
+    void busyOn();
+    void busyOff();
+    QString startFile() const;
+    QIcon icon(int number) const;
+
+    Settings &m_settings;
+    int m_model;
+    PrintSink *m_print;
+    DeviceConfig m_config;
+    DeviceRegistry m_registry;
+    DeviceViews m_views;
+    IsdnWizardFields m_isdnFields;
+    PortWizardFields m_portFields;
+    State m_state = State::Loading;
+    bool m_entryOwner = false;
+    bool m_closingLinesSent = false;
+    int m_busyDepth = 0;
+    Resizer m_rez;
+
+    QWidget *m_content = nullptr;
+    QToolBar *m_toolbar = nullptr;
+    QStatusBar *m_statusBar = nullptr;
+    QGroupBox *m_frmDevices = nullptr;
+    QGroupBox *m_frmPOTS = nullptr;
+    QGroupBox *m_frmHovra = nullptr;
+    QGroupBox *m_frmPorts = nullptr;
+    QTreeWidget *m_treedev = nullptr;
+    QTreeWidget *m_treePOTS = nullptr;
+    QTreeWidget *m_treeHovra = nullptr;
+    std::array<QLabel *, 3> m_lblPortDesc{};
+    std::array<QPushButton *, 3> m_cmdPortEdit{};
+    QTimer *m_timer1 = nullptr;
+    QMenu *m_mnuOptions = nullptr;
+    QMenu *m_mnuTel = nullptr;
+    QMenu *m_mnuHs = nullptr;
+    QAction *m_mnuPopAdd = nullptr;
+    QAction *m_mnuPopRemove = nullptr;
+    QAction *m_mnuPopEdit = nullptr;
+    QAction *m_tstBuzzer = nullptr;
+    frmLogin *m_login = nullptr;
+};
+
+} // namespace orvel

@@ -1,0 +1,35 @@
+#pragma once
+// The owner password dialog: masked, emptied every time it is shown, hidden
+// (not destroyed) after use.
+
+#include <QDialog>
+
+class QLineEdit;
+
+namespace orvel {
+
+class frmLogin : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit frmLogin(QWidget *parent = nullptr);
+
+    bool LoginOk() const { return m_loginOk; }
+    QString EnterPassword() const { return m_password; }
+    QLineEdit *passwordBox() const { return m_txtPassword; }
+
+    // Shows the dialog modally; the typed password, or nothing on Cancel.
+    std::optional<QString> ask();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    QLineEdit *m_txtPassword;
+    bool m_loginOk = false;
+    QString m_password;
+};
+
+} // namespace orvel

@@ -1,0 +1,307 @@
+// The Device Manager window against the simulated unit over a real
+// pseudo-terminal: what it reads and shows, and what its actions send.
+
+#include "common/SimFixture.h"
+#include "devconf/ui/frmDev.h"
+#include "link/LinkChannel.h"
+#include "print/PrintSink.h"
+
+#include <QAction>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace orvel;
+
+namespace {
+
+class CollectingSink : public PrintSink
+{
+public:
+    void NewPrintJob() override { text.clear(); }
+    void PrintLine(const QString &line) override { text += line; }
+    void PrintJobComplete() override { complete = true; }
+    void SaveLogToFile(const QString &) override {}
+    QString text;
+    bool complete = false;
+};
+
+struct Manager
+{
+    explicit Manager(const orvel::modemsim::SimOptions &options = {}, int model = 3)
+        : fixture(options), link(fixture.settings)
+    {
+        link.LinkOpen();
+        dev = std::make_unique<frmDev>(link, fixture.settings, model, &sink);
+        dev->askBox = [this](const QString &title, const QString &text,
+                             QMessageBox::StandardButtons buttons) {
+            boxes << (title.isEmpty() ? text : title + QStringLiteral(": ") + text);
+            return buttons.testFlag(QMessageBox::Ok) && answer == QMessageBox::Ok ? QMessageBox::Ok : answer;
+        };
+        dev->askPassword = [this] {
+            ++asked;
+            return password;
+        };
+        dev->show();
+    }
+    bool ready()
+    {
+        return QTest::qWaitFor([this] { return dev->state() == frmDev::State::Ready; }, 20000);
+    }
+    QByteArray received() { return fixture.unit().received(); }
+    QStringList topTexts(QTreeWidget *tree)
+    {
+        QStringList texts;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            texts << tree->topLevelItem(i)->text(0);
+        return texts;
+    }
+
+    SimFixture fixture;
+    LinkChannel link;
+    CollectingSink sink;
+    std::unique_ptr<frmDev> dev;
+    QStringList boxes;
+    QMessageBox::StandardButton answer = QMessageBox::Ok;
+    std::optional<QString> password = QStringLiteral("hovra");
+    int asked = 0;
+};
+
+orvel::modemsim::SimOptions owner()
+{
+    orvel::modemsim::SimOptions o;
+    o.startOwner = true;
+    return o;
+}
+
+} // namespace
+
+class TestDevManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void openingReadsTheViews();
+    void silentInterface();
+    void addCaptionFollowsTheNode_data();
+    void addCaptionFollowsTheNode();
+    void removeDevice();
+    void wrongPasswordChangesNothing();
+    void buzzerTest();
+    void closingLines_data();
+    void closingLines();
+    void saveAndLoad();
+    void printSummary();
+};
+
+void TestDevManager::openingReadsTheViews()
+{
+    Manager m;
+    QVERIFY(m.ready());
+    QCOMPARE(m.dev->windowTitle(), QStringLiteral("Device Manager (User level access)"));
+    QTreeWidgetItem *root = m.dev->isdnTree()->topLevelItem(0);
+    QCOMPARE(root->text(0), QStringLiteral("ISDN DEVICE"));
+    QStringList categories;
+    int devices = 0;
+    for (int i = 0; i < root->childCount(); ++i) {
+        categories << root->child(i)->text(0);
+        devices += root->child(i)->childCount();
+    }
+    QCOMPARE(categories.join(QLatin1Char('|')),
+             QStringLiteral("4.8K Speech|Fax|64K Speech|3.1KHz Audio|64K data (UDI)|56K Data (V110)"));
+    QCOMPARE(devices, 6);
+    QCOMPARE(root->child(1)->child(0)->text(0), QStringLiteral("Terminal Id: 11.  MSN: 40"));
+    QCOMPARE(m.topTexts(m.dev->analogTree()).size(), 4);
+    QCOMPARE(m.topTexts(m.dev->analogTree()).first(), QStringLiteral("Tel 1 Id: 05. MSN: 01"));
+    QCOMPARE(m.topTexts(m.dev->handsetTree()),
+             (QStringList{QStringLiteral("HANDSET BRIDGE DISTRESS"), QStringLiteral("Missing ENGINE-ROOM")}));
+    QCOMPARE(m.dev->portLabel(0)->text(), QStringLiteral("  Id= 52h  MSN= 61"));
+    QCOMPARE(m.dev->portLabel(2)->text(), QStringLiteral("  Id= 54h  MSN= 63"));
+    QCOMPARE(m.dev->portFrame()->title(), QStringLiteral("Serial Ports - 64K UDI"));
+    QVERIFY(!m.dev->busy());
+    QVERIFY(m.boxes.isEmpty());
+}
+
+void TestDevManager::silentInterface()
+{
+    orvel::modemsim::SimOptions o;
+    o.configSilent = true;
+    Manager m(o);
+    QTRY_COMPARE_WITH_TIMEOUT(m.dev->windowTitle(), QStringLiteral("Device Manager (Unknown level access)"),
+                              20000);
+    QCOMPARE(m.boxes.size(), 1); // the reply wait's box with what came
+    QVERIFY(m.dev->findChild<QStatusBar *>()->currentMessage() ==
+            QStringLiteral("Configuration Interface Unavailable"));
+    QCOMPARE(m.dev->isdnTree()->topLevelItemCount(), 0);
+}
+
+void TestDevManager::addCaptionFollowsTheNode_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("64K Speech category") << "ISDNSPEECH64"
+                                         << "Add ISDN device (64K Speech)" << true;
+    QTest::newRow("device with id 1B") << "1B,Fax,ISDN,41,0,0,1, 255, 255, 0,0,0,1,ff,x,0"
+                                       << "Add ISDN device" << false;
+    QTest::newRow("speech device with id A5") << "A5,4.8K Speech,ISDN,22,0,0,1, 255, 255, 0,0,0,1,ff,x,0"
+                                              << "Add ISDN device (4.8K Speech)" << true;
+    QTest::newRow("root") << "ISDN"
+                          << "Add ISDN device" << true;
+}
+
+void TestDevManager::addCaptionFollowsTheNode()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, caption);
+    QFETCH(bool, enabled);
+    Manager m;
+    QVERIFY(m.ready());
+    QTreeWidgetItem item(QStringList{QStringLiteral("node")});
+    item.setData(0, Qt::UserRole, key);
+    m.dev->IsdnNodeClicked(&item);
+    QCOMPARE(m.dev->addAction()->text(), caption);
+    QCOMPARE(m.dev->addAction()->isEnabled(), enabled);
+}
+
+void TestDevManager::removeDevice()
+{
+    Manager m;
+    QVERIFY(m.ready());
+    QTreeWidgetItem *root = m.dev->isdnTree()->topLevelItem(0);
+    QTreeWidgetItem *fax = root->child(1)->child(0);
+    m.dev->isdnTree()->setCurrentItem(root);
+    m.dev->RemoveSelectedDevice();
+    QCOMPARE(m.boxes, QStringList{QStringLiteral("This category indication cannot be deleted")});
+
+    m.dev->isdnTree()->setCurrentItem(fax);
+    m.dev->RemoveSelectedDevice();
+    QCOMPARE(m.asked, 1);
+    QCOMPARE(m.boxes.last(), QStringLiteral("Device Manager: Remove Terminal Id: 11? "));
+    QVERIFY(m.received().contains("lckd  17\r\n"));
+    QVERIFY(m.received().contains("rmdd  17\r\n"));
+    QVERIFY(!m.fixture.unit().config().tableLines().join('\n').contains("17 0 6 40"));
+    // Its category is selected afterwards, now empty.
+    QTreeWidgetItem *current = m.dev->isdnTree()->currentItem();
+    QCOMPARE(current->text(0), QStringLiteral("Fax"));
+    QCOMPARE(current->childCount(), 0);
+    QVERIFY(current->isExpanded());
+    QVERIFY(!m.dev->busy());
+}
+
+void TestDevManager::wrongPasswordChangesNothing()
+{
+    Manager m;
+    QVERIFY(m.ready());
+    m.password = QStringLiteral("guess");
+    const QByteArrayList before = m.fixture.unit().config().tableLines();
+    m.dev->isdnTree()->setCurrentItem(m.dev->isdnTree()->topLevelItem(0)->child(1)->child(0));
+    m.dev->RemoveSelectedDevice();
+    QCOMPARE(m.boxes, QStringList{QStringLiteral("Login: Invalid Password, try again!")});
+    QVERIFY(!m.received().contains("rmdd"));
+    QCOMPARE(m.fixture.unit().config().tableLines(), before);
+}
+
+void TestDevManager::buzzerTest()
+{
+    Manager m;
+    QVERIFY(m.ready());
+    QTreeWidget *tree = m.dev->handsetTree();
+    tree->setCurrentItem(tree->topLevelItem(0));
+    m.dev->PrepareHandsetMenu();
+    QVERIFY(m.dev->buzzerAction()->isVisible());
+    m.dev->TestBuzzer();
+    QCOMPARE(m.boxes.last(),
+             QStringLiteral("The distress buzzer should now sound - press OK to end the test"));
+    QTRY_VERIFY(m.received().contains("tstDistress  9\r\ntstDistOff  9\r\n"));
+
+    tree->setCurrentItem(tree->topLevelItem(1)->child(0));
+    m.dev->PrepareHandsetMenu();
+    QVERIFY(!m.dev->buzzerAction()->isVisible());
+    m.dev->TestBuzzer();
+    QCOMPARE(m.boxes.last(), QStringLiteral("This handset is not connected to a distress box."));
+    QTRY_VERIFY(m.received().endsWith("tstDistOff  0\r\n"));
+    m.dev->TestHandset();
+    QTRY_VERIFY(m.received().endsWith("tsths  11\r\n"));
+}
+
+void TestDevManager::closingLines_data()
+{
+    QTest::addColumn<bool>("startOwner");
+    QTest::addColumn<QByteArray>("ending");
+    QTest::newRow("opened at user level") << false << QByteArray("usermode\r\nquit\r\n");
+    QTest::newRow("opened at owner level") << true << QByteArray("gtlevel\r\n");
+}
+
+void TestDevManager::closingLines()
+{
+    QFETCH(bool, startOwner);
+    QFETCH(QByteArray, ending);
+    orvel::modemsim::SimOptions o;
+    o.startOwner = startOwner;
+    Manager m(o);
+    QVERIFY(m.ready());
+    m.dev->close();
+    QTRY_VERIFY(m.received().endsWith("quit\r\n"));
+    QCOMPARE(m.received().contains("usermode"), !startOwner);
+    QVERIFY(m.received().contains(ending));
+    QCOMPARE(m.dev->state(), frmDev::State::Closing);
+}
+
+void TestDevManager::saveAndLoad()
+{
+    Manager m(owner());
+    QVERIFY(m.ready());
+    const QString path = m.fixture.dir.filePath(QStringLiteral("unit.cfg"));
+    m.dev->chooseSaveFile = [&](const QString &title, const QString &) {
+        m.boxes << title;
+        return path;
+    };
+    m.dev->SaveConfig();
+    QCOMPARE(m.dev->state(), frmDev::State::Ready);
+    QCOMPARE(m.fixture.settings.doidFile(), path);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), m.fixture.unit().config().tableLines().join("\r\n") + "\r\n");
+    file.close();
+
+    // A bad file is refused with its line, and nothing is sent.
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0\r\n5 0 0 2O 0 0 1 255 255 0 0 0 1 ff x 0\r\n");
+    file.close();
+    m.dev->chooseOpenFile = [&](const QString &, const QString &start) {
+        m.boxes << start;
+        return path;
+    };
+    const qsizetype sentBefore = m.received().size();
+    m.dev->LoadConfig();
+    QVERIFY2(m.boxes.last().startsWith(QLatin1String("Line 2: field 4 (MSN)")), qPrintable(m.boxes.last()));
+    QVERIFY(!m.received().mid(sentBefore).contains("ladd"));
+
+    // A good one replaces the unit's table, and the unit restarts.
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0\r\n");
+    file.close();
+    m.dev->LoadConfig();
+    QCOMPARE(m.fixture.unit().config().tableLines(),
+             QByteArrayList{"1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0"});
+    QVERIFY(m.received().contains("at+whovrareset\r\n"));
+    QVERIFY(!m.dev->isVisible());
+}
+
+void TestDevManager::printSummary()
+{
+    Manager m;
+    QVERIFY(m.ready());
+    m.dev->PrintSummary();
+    QVERIFY(m.sink.complete);
+    QVERIFY(m.sink.text.startsWith(QLatin1String("Modem configuration\r\nID = 01 MSN 20\r\n")));
+    QVERIFY(m.sink.text.contains(QLatin1String("    Handset Name = BRIDGE\r\n")));
+    QVERIFY(m.sink.text.endsWith(QLatin1String("--- complete\r\n")));
+}
+
+QTEST_MAIN(TestDevManager)
+#include "tst_devmanager.moc"
