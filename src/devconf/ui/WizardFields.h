@@ -11,25 +11,25 @@ namespace orvel {
 // handset's two MSNs).
 struct IsdnWizardFields
 {
-    int selInterface = 0;    // always ISDN as the Device Manager sets it
-    qint32 selDoid = 0;      // terminal id
-    int selService = 0;      // service code
-    QString selDirNo;        // MSN
-    bool selOK = false;      // the result is to be written
+    int selInterface = 0;     // always ISDN as the Device Manager sets it
+    qint32 selDoid = 0;       // terminal id
+    int selService = 0;       // service code
+    QString selDirNo;         // MSN
+    bool selOK = false;       // the result is to be written
     int selKnownService = 15; // the service to start with; 15: none
     bool selEcho = true;
     bool selSTU = false;
     bool selProff = false;
     bool selAccessCodes = true;
     bool selChargeTone = false;
-    qint32 selTaPort = 255;      // 255: not an analog port
-    qint32 selHsInstance = 255;  // 255: not a handset MSN
-    bool selHsConfig = false;    // open on the handset page
-    QString selHsTag1;           // device tags of the handset's MSNs; on OK the edited ones
+    qint32 selTaPort = 255;     // 255: not an analog port
+    qint32 selHsInstance = 255; // 255: not a handset MSN
+    bool selHsConfig = false;   // open on the handset page
+    QString selHsTag1;          // device tags of the handset's MSNs; on OK the edited ones
     QString selHsTag2;
     bool selHs1Changed = false;
     bool selHs2Changed = false;
-    bool selEdit = false;        // editing an ISDN device: the intro page is skipped
+    bool selEdit = false; // editing an ISDN device: the intro page is skipped
 };
 
 // Which of the Device Manager's exits ends the device wizard.
@@ -42,10 +42,10 @@ enum class IsdnWizardExit
 // The data port wizard.
 struct PortWizardFields
 {
-    qint32 selOrigDoid = 0;  // the port's id before editing
-    qint32 selNewDoid = 0;   // after editing
-    int selIntManager = 2;   // the port's interface: 2 USB, 3 RS232(A), 4 RS232(B)
-    QString selOrigDN;       // the MSN; the wizard writes the edited one back
+    qint32 selOrigDoid = 0;   // the port's id before editing
+    qint32 selNewDoid = 0;    // after editing
+    int selIntManager = 2;    // the port's interface: 2 USB, 3 RS232(A), 4 RS232(B)
+    QString selOrigDN;        // the MSN; the wizard writes the edited one back
     int selAffectedIndex = 0; // the port label: 0 RS232(A), 1 RS232(B), 2 USB
     bool selOK = false;
 };
