@@ -246,6 +246,9 @@ void frmNewISDN::buildDetailsPage()
 
 IsdnWizardExit frmNewISDN::run()
 {
+    // Nothing is written unless an ending of this use says so, whatever the
+    // previous use left.
+    m_f.selOK = false;
     m_exit = IsdnWizardExit::IsdnExit;
     activate();
     adjustSize();
