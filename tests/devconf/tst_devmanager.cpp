@@ -2,7 +2,9 @@
 // pseudo-terminal: what it reads and shows, and what its actions send.
 
 #include "common/SimFixture.h"
+#include "devconf/ui/frmComSetup.h"
 #include "devconf/ui/frmDev.h"
+#include "devconf/ui/frmNewISDN.h"
 #include "link/LinkChannel.h"
 #include "print/PrintSink.h"
 
@@ -10,8 +12,11 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace orvel;
@@ -95,6 +100,8 @@ private slots:
     void closingLines();
     void saveAndLoad();
     void printSummary();
+    void addFaxWithTheWizard();
+    void changeDataPortId();
 };
 
 void TestDevManager::openingReadsTheViews()
@@ -301,6 +308,70 @@ void TestDevManager::printSummary()
     QVERIFY(m.sink.text.startsWith(QLatin1String("Modem configuration\r\nID = 01 MSN 20\r\n")));
     QVERIFY(m.sink.text.contains(QLatin1String("    Handset Name = BRIDGE\r\n")));
     QVERIFY(m.sink.text.endsWith(QLatin1String("--- complete\r\n")));
+}
+
+// Presses the wizard's buttons by name, one event-loop turn apart, once it runs.
+void pressLater(QDialog &wizard, const QStringList &buttons)
+{
+    QTimer::singleShot(0, &wizard, [&wizard, buttons] {
+        for (const QString &name : buttons) {
+            auto *button = wizard.findChild<QPushButton *>(name);
+            QVERIFY2(button && button->isVisible(), qPrintable(name));
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCoreApplication::processEvents();
+        }
+    });
+}
+
+void TestDevManager::addFaxWithTheWizard()
+{
+    Manager m(owner());
+    QVERIFY(m.ready());
+    QStringList wizardMessages;
+    m.dev->runDeviceWizard = [&](IsdnWizardFields &fields) {
+        frmNewISDN wizard(fields, m.dev->registry(), 3, m.dev.get());
+        wizard.setMessageHandler([&](const QString &text) { wizardMessages << text; });
+        pressLater(wizard, {QStringLiteral("cmdTop1"), QStringLiteral("cmdTop4")});
+        return wizard.run();
+    };
+    // Under the Fax category: a fax device, with the first free id and MSN
+    // (0x11 and 0x12 are taken, one by an analog port; MSNs 40 and 41 too).
+    QTreeWidgetItem *faxCategory = m.dev->isdnTree()->topLevelItem(0)->child(1);
+    m.dev->isdnTree()->setCurrentItem(faxCategory);
+    m.dev->AddFromSelection();
+    QVERIFY2(wizardMessages.isEmpty(), qPrintable(wizardMessages.join(QLatin1Char('|'))));
+    QVERIFY(m.received().contains("lckd  19\r\n"));
+    QVERIFY(m.received().contains("updd  19  0  6 42  0 0 0  255  255  0 0 0 1 FFFFFFFF EDITED 0 0 0 \r\n"));
+    QVERIFY(
+        m.fixture.unit().config().tableLines().contains("19 0 6 42 0 0 0 255 255 0 0 0 1 FFFFFFFF EDITED 0"));
+    // Shown after the re-reading, and selected.
+    QTreeWidgetItem *current = m.dev->isdnTree()->currentItem();
+    QVERIFY(current);
+    QCOMPARE(current->text(0), QStringLiteral("Terminal Id: 13.  MSN: 42"));
+    QCOMPARE(current->parent()->text(0), QStringLiteral("Fax"));
+}
+
+void TestDevManager::changeDataPortId()
+{
+    Manager m(owner());
+    QVERIFY(m.ready());
+    m.dev->runPortWizard = [&](PortWizardFields &fields) {
+        frmComSetup wizard(fields, m.dev->registry(), m.dev.get());
+        wizard.setMessageHandler([](const QString &text) { QFAIL(qPrintable(text)); });
+        QTimer::singleShot(0, &wizard, [&wizard] {
+            auto *id = wizard.findChild<QLineEdit *>(QStringLiteral("txtPortField0"));
+            id->setFocus();
+            id->selectAll();
+            QTest::keyClicks(id, QStringLiteral("5A"));
+            QTest::mouseClick(wizard.findChild<QPushButton *>(QStringLiteral("Command1_1")), Qt::LeftButton);
+        });
+        wizard.run();
+    };
+    m.dev->EditPort(0); // RS232(A), id 0x52
+    QVERIFY(m.received().contains("lckd  82\r\n"));
+    QVERIFY(m.received().contains("rmdd  82\r\n"));
+    QVERIFY(m.received().contains("updd  90  3  4 61  0 0 0  255  255  255 0 0 1 ffffff unset 0 0 0 \r\n"));
+    QCOMPARE(m.dev->portLabel(0)->text(), QStringLiteral("  Id= 5Ah  MSN= 61"));
 }
 
 QTEST_MAIN(TestDevManager)

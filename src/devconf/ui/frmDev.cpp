@@ -2,7 +2,9 @@
 
 #include "devconf/ConfigFile.h"
 #include "devconf/DeviceManagerRules.h"
+#include "devconf/ui/frmComSetup.h"
 #include "devconf/ui/frmLogin.h"
+#include "devconf/ui/frmNewISDN.h"
 #include "link/Wait.h"
 #include "print/PrintSink.h"
 #include "settings/Settings.h"
@@ -89,6 +91,14 @@ frmDev::frmDev(LinkChannel &link, Settings &settings, int terminalModel, PrintSi
     };
     chooseOpenFile = [this](const QString &title, const QString &start) {
         return QFileDialog::getOpenFileName(this, title, start, QStringLiteral("Config Files (*.cfg)"));
+    };
+    runDeviceWizard = [this](IsdnWizardFields &fields) {
+        frmNewISDN wizard(fields, m_registry, m_model, this);
+        return wizard.run();
+    };
+    runPortWizard = [this](PortWizardFields &fields) {
+        frmComSetup wizard(fields, m_registry, this);
+        wizard.run();
     };
     askPassword = [this]() -> std::optional<QString> {
         if (!m_login)
