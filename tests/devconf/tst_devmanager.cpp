@@ -9,6 +9,7 @@
 #include "print/PrintSink.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -102,6 +103,10 @@ private slots:
     void printSummary();
     void addFaxWithTheWizard();
     void changeDataPortId();
+    void editIsdnDevice();
+    void configureHandset();
+    void illegalAnalogServiceOnKorro();
+    void factoryDefault();
 };
 
 void TestDevManager::openingReadsTheViews()
@@ -372,6 +377,96 @@ void TestDevManager::changeDataPortId()
     QVERIFY(m.received().contains("rmdd  82\r\n"));
     QVERIFY(m.received().contains("updd  90  3  4 61  0 0 0  255  255  255 0 0 1 ffffff unset 0 0 0 \r\n"));
     QCOMPARE(m.dev->portLabel(0)->text(), QStringLiteral("  Id= 5Ah  MSN= 61"));
+}
+
+void TestDevManager::editIsdnDevice()
+{
+    Manager m(owner());
+    QVERIFY(m.ready());
+    m.dev->runDeviceWizard = [&](IsdnWizardFields &fields) {
+        frmNewISDN wizard(fields, m.dev->registry(), 3, m.dev.get());
+        wizard.setMessageHandler([](const QString &text) { QFAIL(qPrintable(text)); });
+        QTimer::singleShot(0, &wizard, [&wizard] {
+            // Editing opens on the details page: only the MSN and options change.
+            auto *msn = wizard.findChild<QLineEdit *>(QStringLiteral("txtIsdnMSN"));
+            QVERIFY(msn->isVisible());
+            msn->setText(QStringLiteral("49"));
+            QTest::mouseClick(wizard.findChild<QPushButton *>(QStringLiteral("cmdTop4")), Qt::LeftButton);
+        });
+        return wizard.run();
+    };
+    QTreeWidgetItem *fax = m.dev->isdnTree()->topLevelItem(0)->child(1)->child(0);
+    m.dev->EditNode(fax);
+    QVERIFY(m.received().contains("updd  17  0  6 49  0 0 0  255  255  0 0 0 1 FFFFFFFF EDITED 0 0 0 \r\n"));
+    QCOMPARE(m.dev->isdnTree()->currentItem()->text(0), QStringLiteral("Terminal Id: 11.  MSN: 49"));
+}
+
+void TestDevManager::configureHandset()
+{
+    Manager m(owner());
+    QVERIFY(m.ready());
+    m.dev->runDeviceWizard = [&](IsdnWizardFields &fields) {
+        frmNewISDN wizard(fields, m.dev->registry(), 3, m.dev.get());
+        wizard.setMessageHandler([](const QString &text) { QFAIL(qPrintable(text)); });
+        QTimer::singleShot(0, &wizard, [&wizard] {
+            auto *name = wizard.findChild<QLineEdit *>(QStringLiteral("txtName"));
+            QVERIFY(name->isVisible());
+            name->clear();
+            QTest::keyClicks(name, QStringLiteral("bridge deck"));
+            QTest::mouseClick(wizard.findChild<QPushButton *>(QStringLiteral("cmdTop3")), Qt::LeftButton);
+        });
+        return wizard.run();
+    };
+    m.dev->handsetTree()->setCurrentItem(m.dev->handsetTree()->topLevelItem(0));
+    m.dev->ConfigureHandset();
+    QVERIFY(m.received().contains("uphs  9  0  0 22  0 0 1  255  1  255 1 0 1 ffffff BRIDGE-DECK 0\r\n"));
+    QVERIFY(m.received().contains("uphs  10  0  0 23  0 0 1  255  1  255 1 0 1 ffffff BRIDGE-DECK 0\r\n"));
+    QVERIFY(!m.received().contains("lckd  9"));
+    QCOMPARE(m.dev->handsetTree()->topLevelItem(0)->text(0), QStringLiteral("HANDSET BRIDGE-DECK DISTRESS"));
+}
+
+void TestDevManager::illegalAnalogServiceOnKorro()
+{
+    orvel::modemsim::SimOptions o = owner();
+    QByteArrayList table = orvel::modemsim::SimConfig::DefaultTable();
+    for (QByteArray &line : table) {
+        if (line.startsWith("18 0 6 04"))
+            line = "18 0 3 04 0 0 0 3 255 255 0 0 1 ffffff unset 0"; // Tel 4 as 56K data
+    }
+    o.deviceTable = table;
+    Manager m(o, 0);
+    QVERIFY(m.ready());
+    QStringList wizardMessages;
+    QString offered;
+    m.dev->runDeviceWizard = [&](IsdnWizardFields &fields) {
+        frmNewISDN wizard(fields, m.dev->registry(), 0, m.dev.get());
+        wizard.setMessageHandler([&](const QString &text) { wizardMessages << text; });
+        QTimer::singleShot(0, &wizard, [&wizard, &offered] {
+            offered = wizard.findChild<QComboBox *>(QStringLiteral("comboDECT0"))->currentText();
+            QTest::mouseClick(wizard.findChild<QPushButton *>(QStringLiteral("cmdTop0")), Qt::LeftButton);
+        });
+        return wizard.run();
+    };
+    const qsizetype before = m.received().size();
+    m.dev->EditNode(m.dev->analogTree()->topLevelItem(3));
+    QCOMPARE(wizardMessages, QStringList{QStringLiteral("56K Data (V110) is illegal for this terminal")});
+    QCOMPARE(offered, QStringLiteral("4.8K Speech"));
+    // Back: nothing is written.
+    QVERIFY(!m.received().mid(before).contains("upta"));
+}
+
+void TestDevManager::factoryDefault()
+{
+    Manager m(owner());
+    QVERIFY(m.ready());
+    m.dev->RestoreFactoryDefault();
+    QCOMPARE(m.boxes.first(),
+             QStringLiteral(
+                 "Device Manager: This will overwrite the current configuration and restart the terminal"));
+    QCOMPARE(m.fixture.unit().config().tableLines(), orvel::modemsim::SimConfig::FactoryTable());
+    QVERIFY(m.received().contains("at+whovrareset\r\n"));
+    QVERIFY(!m.dev->isVisible());
+    QVERIFY(!m.dev->busy());
 }
 
 QTEST_MAIN(TestDevManager)

@@ -393,6 +393,8 @@ void frmDev::FirstReading()
 
 void frmDev::Refresh()
 {
+    if (m_bulk)
+        return;
     busyOn();
     SetStatus(QStringLiteral("Reading configuration..."));
     RefreshTrees();
@@ -524,6 +526,8 @@ bool frmDev::eventFilter(QObject *watched, QEvent *event)
 
 void frmDev::NewIsdnDevice()
 {
+    if (m_bulk)
+        return;
     if (!m_config.RequireOwner() || busy())
         return;
     IsdnWizardFields &f = m_isdnFields;
@@ -541,6 +545,8 @@ void frmDev::NewIsdnDevice()
 
 void frmDev::AddFromSelection()
 {
+    if (m_bulk)
+        return;
     if (!m_config.RequireOwner())
         return;
     m_isdnFields.selKnownService = ServiceForNewDevice(keyOf(m_treedev->currentItem()));
@@ -549,6 +555,8 @@ void frmDev::AddFromSelection()
 
 void frmDev::EditNode(QTreeWidgetItem *node)
 {
+    if (m_bulk)
+        return;
     m_isdnFields.selHsConfig = false;
     const std::optional<DeviceRecord> r = ParseTag(tagOf(node));
     if (!r || r->Interface == 5)
@@ -580,6 +588,8 @@ void frmDev::EditNode(QTreeWidgetItem *node)
 
 void frmDev::RemoveSelectedDevice()
 {
+    if (m_bulk)
+        return;
     QTreeWidgetItem *node = m_treedev->currentItem();
     if (!node || tagOf(node).isEmpty()) {
         message(QStringLiteral("This category indication cannot be deleted"));
@@ -677,6 +687,8 @@ void frmDev::PrepareHandsetMenu()
 
 void frmDev::ConfigureHandset()
 {
+    if (m_bulk)
+        return;
     if (!m_config.RequireOwner())
         return;
     QTreeWidgetItem *node = m_treeHovra->currentItem();
@@ -727,6 +739,8 @@ void frmDev::HsExit()
 
 void frmDev::TestHandset()
 {
+    if (m_bulk)
+        return;
     const std::optional<DeviceRecord> r = handsetRecord();
     if (!r) {
         message(QStringLiteral("Selection failed"));
@@ -737,6 +751,8 @@ void frmDev::TestHandset()
 
 void frmDev::TestBuzzer()
 {
+    if (m_bulk)
+        return;
     const std::optional<DeviceRecord> r = handsetRecord();
     if (!r)
         return;
@@ -753,11 +769,12 @@ void frmDev::TestBuzzer()
 
 void frmDev::EditPort(int index)
 {
-    if (!m_config.RequireOwner())
+    if (m_bulk)
         return;
-    // A port the unit does not list has no entry to change.
+    // A port the unit does not list has no entry to change: nothing happens,
+    // and no password is asked for.
     const std::optional<DeviceRecord> r = ParseTag(m_views.portLabels()[size_t(index)].tag);
-    if (!r)
+    if (!r || !m_config.RequireOwner())
         return;
     PortWizardFields &f = m_portFields;
     f.selOrigDoid = r->Doid;
@@ -804,6 +821,8 @@ QString frmDev::startFile() const
 
 void frmDev::SaveConfig()
 {
+    if (m_bulk)
+        return;
     if (busy())
         return;
     m_state = State::Saving;
@@ -828,7 +847,7 @@ void frmDev::SaveConfig()
 void frmDev::LoadConfig()
 {
     const bool wasBusy = busy();
-    if (!m_config.RequireOwner() || wasBusy || m_state != State::Ready)
+    if (m_bulk || !m_config.RequireOwner() || wasBusy || m_state != State::Ready)
         return;
     m_state = State::LoadingFile;
     const QString path = chooseOpenFile(QStringLiteral("Load Configuration from file"), startFile());
@@ -858,6 +877,7 @@ void frmDev::LoadConfig()
     }
     m_registry.ClearRegistries();
     m_config.ConfigLines() = *lines;
+    m_bulk = true;
     SetStatus(QStringLiteral("Saving on terminal.."));
     m_config.ApplyConfigLines();
     WaitSeconds(0.5);
@@ -868,13 +888,14 @@ void frmDev::LoadConfig()
     SetStatus(QStringLiteral("Reading configuration..."));
     RefreshTrees();
     SetStatus(QStringLiteral("Loaded - restarting terminal"));
+    m_bulk = false;
     RestartTerminal();
     m_state = State::Ready;
 }
 
 void frmDev::RestoreFactoryDefault()
 {
-    if (!m_config.RequireOwner())
+    if (m_bulk || !m_config.RequireOwner())
         return;
     if (askBox(QStringLiteral("Device Manager"),
                QStringLiteral("This will overwrite the current configuration and restart the terminal"),
@@ -882,14 +903,18 @@ void frmDev::RestoreFactoryDefault()
         return;
     SetStatus(QStringLiteral("Restoring default configuration.."));
     busyOn();
+    m_bulk = true;
     m_config.RestoreFactoryDefault();
     WaitSeconds(3.0);
+    m_bulk = false;
     RestartTerminal();
     busyOff();
 }
 
 void frmDev::PrintSummary()
 {
+    if (m_bulk)
+        return;
     if (!m_print)
         return;
     m_print->NewPrintJob();
@@ -909,6 +934,10 @@ void frmDev::RestartTerminal()
 
 void frmDev::closeEvent(QCloseEvent *event)
 {
+    if (m_bulk) {
+        event->ignore(); // closing would send its lines into the bulk change
+        return;
+    }
     if (!m_closingLinesSent) {
         m_closingLinesSent = true;
         m_config.SendClosingLines(m_entryOwner);

@@ -78,6 +78,9 @@ public:
     void SetStatus(const QString &text);
     State state() const { return m_state; }
     bool busy() const { return m_busyDepth > 0; }
+    // A load or factory default is under way: every other command waits for
+    // its end, so that nothing is sent into the middle of it.
+    bool bulkChange() const { return m_bulk; }
     bool entryOwner() const { return m_entryOwner; }
     DeviceConfig &config() { return m_config; }
     const DeviceViews &views() const { return m_views; }
@@ -149,6 +152,7 @@ private:
     bool m_entryOwner = false;
     bool m_closingLinesSent = false;
     int m_busyDepth = 0;
+    bool m_bulk = false;
     Resizer m_rez;
 
     QWidget *m_content = nullptr;
