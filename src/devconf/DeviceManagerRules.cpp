@@ -2,48 +2,42 @@
 
 namespace orvel {
 
-int ServiceForNewDevice(const QString &nodeKey)
+namespace {
+
+// The service a node key names. The two callers differ only in how they
+// recognise 64K speech (a new device needs "SPEECH64" together; the caption
+// takes "SPEECH" and "64" anywhere) and in what no match gives.
+std::optional<int> serviceOfKey(const QString &nodeKey, bool speech64Together)
 {
     const QString k = nodeKey.toUpper();
-    if (k.contains(QLatin1String("SPEECH64")))
+    const bool speech64 = speech64Together
+                              ? k.contains(QLatin1String("SPEECH64"))
+                              : k.contains(QLatin1String("SPEECH")) && k.contains(QLatin1String("64"));
+    if (speech64)
         return 1;
-    if (k.contains(QLatin1String("UDI128")))
-        return 8;
-    if (k.contains(QLatin1String("110128")))
-        return 9;
-    if (k.contains(QLatin1String("SPEECH")))
-        return 0;
-    if (k.contains(QLatin1String("AUDIO")))
-        return 2;
-    if (k.contains(QLatin1String("UDI")))
-        return 4;
-    if (k.contains(QLatin1String("V110")))
-        return 3;
-    if (k.contains(QLatin1String("ISDNFAX")))
-        return 6;
-    return 15;
+    const struct
+    {
+        const char *text;
+        int service;
+    } rules[] = {{"UDI128", 8}, {"110128", 9}, {"SPEECH", 0}, {"AUDIO", 2},
+                 {"UDI", 4},    {"V110", 3},   {"ISDNFAX", 6}};
+    for (const auto &rule : rules) {
+        if (k.contains(QLatin1String(rule.text)))
+            return rule.service;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+int ServiceForNewDevice(const QString &nodeKey)
+{
+    return serviceOfKey(nodeKey, true).value_or(15);
 }
 
 std::optional<int> ServiceInAddCaption(const QString &nodeKey)
 {
-    const QString k = nodeKey.toUpper();
-    if (k.contains(QLatin1String("SPEECH")) && k.contains(QLatin1String("64")))
-        return 1;
-    if (k.contains(QLatin1String("UDI128")))
-        return 8;
-    if (k.contains(QLatin1String("110128")))
-        return 9;
-    if (k.contains(QLatin1String("SPEECH")))
-        return 0;
-    if (k.contains(QLatin1String("AUDIO")))
-        return 2;
-    if (k.contains(QLatin1String("UDI")))
-        return 4;
-    if (k.contains(QLatin1String("V110")))
-        return 3;
-    if (k.contains(QLatin1String("ISDNFAX")))
-        return 6;
-    return std::nullopt;
+    return serviceOfKey(nodeKey, false);
 }
 
 bool IsAHandsetNode(const QString &text)

@@ -1,3 +1,4 @@
+#include "common/RunProgram.h"
 #include "common/SimFixture.h"
 #include "settings/AppFolder.h"
 #include "ui/CenterOver.h"
@@ -9,32 +10,6 @@
 #include <QTest>
 
 using namespace orvel;
-
-namespace {
-
-struct RunResult
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// Runs the program while the event loop keeps serving the simulated unit.
-RunResult runProgram(const QStringList &args, int timeoutMs = 20000)
-{
-    QProcess p;
-    QSignalSpy finished(&p, &QProcess::finished);
-    p.start(QStringLiteral(ORVEL_BIN_DIR "/OrvelMobile"), args);
-    if (!finished.wait(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        return {};
-    }
-    return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
-            QString::fromLocal8Bit(p.readAllStandardError())};
-}
-
-} // namespace
 
 class TestApp : public QObject
 {

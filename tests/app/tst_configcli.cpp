@@ -2,6 +2,7 @@
 // program runs as its own process while this test's event loop serves the
 // unit over the pseudo-terminal.
 
+#include "common/RunProgram.h"
 #include "common/SimFixture.h"
 
 #include <QFile>
@@ -12,29 +13,6 @@
 using namespace orvel;
 
 namespace {
-
-struct RunResult
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-RunResult runProgram(const QStringList &args, const QByteArray &input = {}, int timeoutMs = 60000)
-{
-    QProcess p;
-    QSignalSpy finished(&p, &QProcess::finished);
-    p.start(QStringLiteral(ORVEL_BIN_DIR "/OrvelMobile"), args);
-    p.write(input);
-    p.closeWriteChannel();
-    if (!finished.wait(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        return {};
-    }
-    return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
-            QString::fromLocal8Bit(p.readAllStandardError())};
-}
 
 QByteArray readFile(const QString &path)
 {

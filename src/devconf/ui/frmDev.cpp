@@ -381,14 +381,7 @@ void frmDev::FirstReading()
     if (m_state != State::Loading)
         return;
     m_state = State::Reading;
-    SetStatus(QStringLiteral("Reading configuration..."));
-    RefreshTrees();
-    SetStatus(QStringLiteral("Ready"));
-    busyOff();
-    m_mnuPopEdit->setVisible(false);
-    m_mnuPopRemove->setVisible(false);
-    m_mnuPopAdd->setText(QStringLiteral("Add ISDN device"));
-    m_state = State::Ready;
+    readAndShow(); // the busy cursor of the opening ends here
 }
 
 void frmDev::Refresh()
@@ -396,6 +389,11 @@ void frmDev::Refresh()
     if (m_bulk)
         return;
     busyOn();
+    readAndShow();
+}
+
+void frmDev::readAndShow()
+{
     SetStatus(QStringLiteral("Reading configuration..."));
     RefreshTrees();
     SetStatus(QStringLiteral("Ready"));

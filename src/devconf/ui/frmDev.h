@@ -128,6 +128,8 @@ private:
     void buildMenus();
     void Open();
     void FirstReading();
+    // Reads the configuration into the views and ends a busy spell.
+    void readAndShow();
     void ReloadTrees();
     void RefreshTrees();
     void drawViews();
