@@ -2,7 +2,9 @@
 
 #include "devconf/ConfigFile.h"
 #include "devconf/DeviceConfig.h"
+#include "link/LinkChannel.h"
 #include "link/Wait.h"
+#include "phonebook/PhoneBookTransfer.h"
 #include "session/TermSession.h"
 #include "settings/Settings.h"
 
@@ -156,6 +158,14 @@ int RunConfigCommand(Settings &settings, ConfigCommand command, const QString &f
         fileLines = *lines;
     }
 
+    return RunOnConfigInterface(settings, io, [&](LinkChannel &, DeviceConfig &config) {
+        return runOnUnit(config, command, file, fileLines, io);
+    });
+}
+
+int RunOnConfigInterface(Settings &settings, ConfigCommandIo &io,
+                         const std::function<int(LinkChannel &, DeviceConfig &)> &work)
+{
     CommandSessionFront sessionFront;
     TermSession session(settings);
     session.setFront(&sessionFront);
@@ -176,12 +186,45 @@ int RunConfigCommand(Settings &settings, ConfigCommand command, const QString &f
         CommandConfigFront front(io);
         DeviceConfig config(loan->link(), front);
         if (config.EnterConfigMode())
-            status = runOnUnit(config, command, file, fileLines, io);
+            status = work(loan->link(), config);
         else
             io.err << "The configuration interface did not answer; nothing was done." << Qt::endl;
     }
     session.Close();
     return status;
+}
+
+int RunPhoneBookCommand(Settings &settings, bool save, const QString &file, ConfigCommandIo io)
+{
+    const QString path =
+        file.isEmpty() ? settings.folder() + QLatin1Char('/') + QLatin1String(PhoneBookTransfer::FileName)
+                       : file;
+    if (!save) {
+        // Checked before the unit is contacted: a bad file erases nothing.
+        QByteArrayList lines;
+        QString why;
+        if (!PhoneBookTransfer::ReadLines(path, lines, why)) {
+            io.err << "Cannot read " << path << ": " << why << Qt::endl;
+            return 1;
+        }
+        if (const QString problem = PhoneBookTransfer::FileProblem(lines); !problem.isEmpty()) {
+            io.err << path << ": " << problem << ".\nNothing was erased or written on the terminal."
+                   << Qt::endl;
+            return 1;
+        }
+    }
+    return RunOnConfigInterface(settings, io, [&](LinkChannel &link, DeviceConfig &config) {
+        PhoneBookTransfer transfer(link, config);
+        transfer.status = [&io](const QString &text) { io.err << text << Qt::endl; };
+        const PhoneBookTransfer::Result result = save ? transfer.Save(path) : transfer.Replace(path);
+        link.LinkSend("quit\r\n");
+        if (result.outcome != PhoneBookTransfer::Outcome::Done) {
+            io.err << result.message << Qt::endl;
+            return 1;
+        }
+        io.out << result.entries << (save ? " entries saved to " : " entries sent from ") << path << Qt::endl;
+        return 0;
+    });
 }
 
 std::optional<QString> ReadOwnerPassword(QTextStream &prompt)

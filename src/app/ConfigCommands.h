@@ -1,6 +1,7 @@
 #pragma once
-// The device configuration from the command line, for provisioning many
-// terminals from a shell: save, show, load and factory default. Each runs the
+// The device configuration and the phone book from the command line, for
+// provisioning many terminals from a shell: save, show, load and factory
+// default; the phone book saved or replaced. Each runs the
 // session and the configuration code that the Device Manager runs, reports
 // failures on standard error and says whether it succeeded.
 
@@ -13,6 +14,8 @@ class QTextStream;
 
 namespace orvel {
 
+class DeviceConfig;
+class LinkChannel;
 class Settings;
 
 enum class ConfigCommand
@@ -34,6 +37,16 @@ struct ConfigCommandIo
 
 // file: the .cfg file of Save and Load. Returns the exit status: 0 on success.
 int RunConfigCommand(Settings &settings, ConfigCommand command, const QString &file, ConfigCommandIo io);
+
+// Starts the session, borrows the link, enters the configuration interface
+// and runs the work, whose result is returned; 1 with the reason on standard
+// error when a step before it fails.
+int RunOnConfigInterface(Settings &settings, ConfigCommandIo &io,
+                         const std::function<int(LinkChannel &, DeviceConfig &)> &work);
+
+// The phone book to FILE (save) or from FILE (replace); FILE empty:
+// PhoneBook.txt in the program folder.
+int RunPhoneBookCommand(Settings &settings, bool save, const QString &file, ConfigCommandIo io);
 
 // The owner password from the terminal without echo, or as one line from
 // standard input when that is not a terminal. Never from anywhere else.

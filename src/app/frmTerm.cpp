@@ -142,6 +142,7 @@ void frmTerm::wireSession()
     connect(s, &TermSession::refreshStarted, this, [this] { m_screen->RefreshPending = true; });
     connect(s, &TermSession::refreshEnded, this, [this] { m_screen->RefreshPending = false; });
     connect(s, &TermSession::portSetupRequested, this, &frmTerm::EnterPortSetup);
+    connect(s, &TermSession::phoneBookRequested, this, &frmTerm::OpenPhoneBook);
     // The print hooks, routed by [printer] always.
     connect(s, &TermSession::printStarted, this, [this] { m_printouts->router().StartPrintJob(); });
     connect(s, &TermSession::printLine, this,

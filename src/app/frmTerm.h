@@ -23,6 +23,7 @@ class QTimer;
 
 namespace orvel {
 
+class frmBook;
 class frmDev;
 
 class KeyCapture;
@@ -110,6 +111,9 @@ public:
     // questions through it).
     std::function<void(frmDev &)> configureDeviceManager;
     void OpenDevices(LinkLoan &loan);
+    // "<BookMode>" from the unit: the phone book dialog on the borrowed link.
+    void OpenPhoneBook();
+    std::function<void(frmBook &)> configurePhoneBook;
     void ShowPrintoutModal();
     std::function<void(LinkLoan &loan)> openUpgradeDialog;
 
@@ -182,6 +186,7 @@ private:
     RawConsolePage *m_pageConsole = nullptr;
     TraceController *m_trace = nullptr;
     std::unique_ptr<Printouts> m_printouts;
+    bool m_phoneBookRunning = false;
     bool m_devMgrRunning = false;
 
     bool m_beeping = false;

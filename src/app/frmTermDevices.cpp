@@ -1,11 +1,15 @@
-// The terminal window's side of the Device Manager: opening it on the
-// borrowed link, and showing the printout viewer over it for the summary.
+// The terminal window's side of the Device Manager and the phone book:
+// opening them on the borrowed link, and showing the printout viewer over the
+// Device Manager for its summary.
 
 #include "app/frmTerm.h"
 #include "devconf/ui/frmDev.h"
+#include "phonebook/ui/frmBook.h"
 #include "print/ui/PrintViewer.h"
 #include "print/ui/Printouts.h"
 #include "print/ui/frmSDI.h"
+#include "settings/Settings.h"
+#include "trace/ui/TraceController.h"
 
 #include <QEvent>
 #include <QEventLoop>
@@ -20,6 +24,24 @@ void frmTerm::OpenDevices(LinkLoan &loan)
     if (configureDeviceManager)
         configureDeviceManager(dev);
     dev.exec();
+}
+
+void frmTerm::OpenPhoneBook()
+{
+    if (m_phoneBookRunning)
+        return;
+    m_phoneBookRunning = true;
+    m_trace->CloseTrace();
+    {
+        // Offline while the dialog holds the link; the session comes back
+        // afterwards only if it ran.
+        const auto loan = m_session.LendLink(TerminalState::Offline, LoanEnd::RestartIfSessionBefore);
+        frmBook book(loan->link(), m_settings.folder(), this);
+        if (configurePhoneBook)
+            configurePhoneBook(book);
+        book.run();
+    }
+    m_phoneBookRunning = false;
 }
 
 void frmTerm::ShowPrintoutModal()

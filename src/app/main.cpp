@@ -53,6 +53,10 @@ int main(int argc, char *argv[])
     p.setApplicationDescription(
         QStringLiteral("Operator's terminal for the modem unit of a mobile satellite terminal."));
     p.addHelpOption();
+    p.addPositionalArgument(QStringLiteral("file"),
+                            QStringLiteral("The phone book file of --phonebook-save and "
+                                           "--phonebook-replace."),
+                            QStringLiteral("[file]"));
     p.addVersionOption();
     p.addOptions({
         {QStringLiteral("folder"),
@@ -77,6 +81,13 @@ int main(int argc, char *argv[])
         {QStringLiteral("config-factory-default"),
          QStringLiteral("Restore the unit's factory device configuration and restart it (needs --yes).")},
         {QStringLiteral("yes"), QStringLiteral("Confirm --config-factory-default.")},
+        {QStringLiteral("phonebook-save"),
+         QStringLiteral(
+             "Save the unit's phone book to [file] (default: PhoneBook.txt in the program folder).")},
+        {QStringLiteral("phonebook-replace"),
+         QStringLiteral(
+             "Replace the unit's phone book with the entries of [file] (default: PhoneBook.txt in the "
+             "program folder).")},
     });
     p.process(*app);
 
@@ -143,6 +154,15 @@ int main(int argc, char *argv[])
                                  : QString();
         return RunConfigCommand(settings, mode.command, file,
                                 {out, err, [&err] { return ReadOwnerPassword(err); }});
+    }
+
+    for (const bool save : {true, false}) {
+        if (!p.isSet(save ? QStringLiteral("phonebook-save") : QStringLiteral("phonebook-replace")))
+            continue;
+        settings.setNoticeHandler(toStandardError);
+        const QStringList files = p.positionalArguments();
+        return RunPhoneBookCommand(settings, save, files.value(0),
+                                   {out, err, [&err] { return ReadOwnerPassword(err); }});
     }
 
     if (p.isSet(QStringLiteral("probe"))) {

@@ -78,6 +78,10 @@ ReplyResult WaitForReply(LinkChannel &link, const ReplyRequest &request)
         if (request.afterPoll)
             request.afterPoll(result);
         result.matched = ReplyResult::NoMatch;
+        if (request.abandon && request.abandon()) {
+            result.abandoned = true;
+            return result;
+        }
         if (limitPassed) {
             result.timedOut = true;
             return result;

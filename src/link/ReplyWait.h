@@ -69,6 +69,8 @@ struct ReplyResult
     int polls = 0;
     // The overall time limit ended the wait before the give-up count.
     bool timedOut = false;
+    // The request's abandon check ended the wait.
+    bool abandoned = false;
 
     bool answered() const { return matched != NoMatch; }
 };
@@ -110,6 +112,9 @@ struct ReplyRequest
     // under way is cut short, what arrived is still taken and matched once
     // more, nothing further is sent); 0 or less: no limit.
     double timeLimitSeconds = 0;
+    // Asked after every poll that did not end the wait: true gives the wait
+    // up at once (the operator cancelled), with `abandoned` set.
+    std::function<bool()> abandon;
     // Called after every poll that did not end the wait. In the result so far,
     // `matched` names a pattern that keeps the wait going, or is NoMatch.
     std::function<void(const ReplyResult &soFar)> afterPoll;

@@ -1,0 +1,222 @@
+#include "phonebook/PhoneBookTransfer.h"
+
+#include "base/Numbers.h"
+#include "devconf/DeviceConfig.h"
+#include "link/LinkChannel.h"
+#include "link/ReplyWait.h"
+#include "link/Wait.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace orvel {
+
+namespace {
+
+// The first "|" field as the transfer's progress: nothing when it is no
+// number; the number itself otherwise (the caller checks its range).
+std::optional<double> progressField(const QByteArray &entry)
+{
+    return WholeNumber(
+        QByteArrayView(entry).first(entry.indexOf('|') < 0 ? entry.size() : entry.indexOf('|')));
+}
+
+bool isControl(char c)
+{
+    return (uchar(c) < 0x20) || c == 0x7f;
+}
+
+} // namespace
+
+PhoneBookTransfer::PhoneBookTransfer(LinkChannel &link, DeviceConfig &config) : m_link(link), m_config(config)
+{
+}
+
+void PhoneBookTransfer::setProgress(int percent)
+{
+    if (progress)
+        progress(percent);
+}
+
+void PhoneBookTransfer::setStatus(const QString &text)
+{
+    if (status)
+        status(text);
+}
+
+PhoneBookTransfer::Result PhoneBookTransfer::Save(const QString &path)
+{
+    Result result;
+    const QString openError = QStringLiteral("Error opening book configuration file ");
+    WaitSeconds(0.1);
+    // Whatever waited from before belongs to no entry. Over the LAN the
+    // serial port may be closed: the receive buffer is what is emptied.
+    if (m_link.serialOpen())
+        m_link.comPort().clear(QSerialPort::Input);
+    m_link.RxDiscard();
+
+    QByteArrayList entries;
+    QByteArray command = "gfbook\r\n";
+    for (;;) {
+        ReplyRequest request;
+        request.command = command;
+        // "No more entries" first: a text holding both ends the save.
+        request.patterns = {ReplyPattern::wildcard("*<BKNA>*"), ReplyPattern::wildcard("*</BK>*")};
+        request.pollSeconds = 0.1;
+        request.polls = int(EntrySeconds / request.pollSeconds);
+        request.abandon = [this] { return m_cancelled; };
+        const ReplyResult reply = WaitForReply(m_link, request);
+        if (reply.abandoned) {
+            result.outcome = Outcome::Cancelled;
+            result.message = QStringLiteral("The save was cancelled; %1 was not changed.").arg(path);
+            return result;
+        }
+        if (!reply.answered()) {
+            result.outcome = Outcome::TimedOut;
+            result.message =
+                QStringLiteral("The terminal did not answer within %1 seconds; the save was stopped "
+                               "and %2 was not changed.")
+                    .arg(EntrySeconds)
+                    .arg(path);
+            return result;
+        }
+        if (reply.matched == 0)
+            break;
+        // The entry is framed by seven characters before it and "</BK>" after.
+        if (reply.text.size() < 13) {
+            result.message = openError;
+            return result;
+        }
+        const QByteArray entry = reply.text.mid(7, reply.text.size() - 12);
+        if (const std::optional<double> p = progressField(entry)) {
+            if (*p < 0 || *p > 100) {
+                result.message = openError;
+                return result;
+            }
+            setProgress(int(*p));
+        }
+        entries << entry;
+        command = "gnbook\r\n";
+    }
+
+    QByteArray data;
+    for (const QByteArray &entry : std::as_const(entries))
+        data += entry + "\r\n";
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        result.message = openError;
+        return result;
+    }
+    setProgress(99);
+    WaitSeconds(0.1);
+    setProgress(100);
+    result.outcome = Outcome::Done;
+    result.entries = int(entries.size());
+    result.message = entries.isEmpty() ? QStringLiteral("No entries saved\r\n") + path
+                                       : QStringLiteral("Saved to file: \r\n") + path;
+    return result;
+}
+
+bool PhoneBookTransfer::ReadLines(const QString &path, QByteArrayList &lines, QString &why)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        why = file.errorString();
+        return false;
+    }
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        why = file.errorString();
+        return false;
+    }
+    lines = data.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QByteArray &line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+    }
+    return true;
+}
+
+QString PhoneBookTransfer::FileProblem(const QByteArrayList &lines)
+{
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray &line = lines[i];
+        if (!line.contains('|'))
+            continue;
+        for (const char c : line) {
+            if (isControl(c)) {
+                return QStringLiteral("line %1 holds a control character (%2)")
+                    .arg(i + 1)
+                    .arg(c == '\r' ? QStringLiteral("CR") : QStringLiteral("code %1").arg(int(uchar(c))));
+            }
+        }
+        const std::optional<double> p = progressField(line);
+        if (!p || *p < 0 || *p > 100)
+            return QStringLiteral("line %1 does not start with a number from 0 to 100").arg(i + 1);
+    }
+    return {};
+}
+
+PhoneBookTransfer::Result PhoneBookTransfer::Replace(const QString &path)
+{
+    Result result;
+    const QString openError = QStringLiteral("Error opening book configuration file:  ") + path;
+    QByteArrayList lines;
+    QString why;
+    if (!ReadLines(path, lines, why)) {
+        result.message = openError + QStringLiteral("\n") + why;
+        return result;
+    }
+    if (const QString problem = FileProblem(lines); !problem.isEmpty()) {
+        result.message =
+            QStringLiteral("%1: %2.\nNothing was erased or written on the terminal.").arg(path, problem);
+        return result;
+    }
+
+    setStatus(QStringLiteral("Erasing Phone Book"));
+    if (m_config.SendConfigCommand("rmallbook\r\n", QByteArray())) {
+        WaitSeconds(1.0);
+        setStatus(QStringLiteral("Erasing..."));
+        WaitSeconds(0.2);
+    }
+    setStatus(QStringLiteral("Working"));
+    for (const QByteArray &line : std::as_const(lines)) {
+        if (!line.contains('|'))
+            continue;
+        if (m_cancelled) {
+            result.outcome = Outcome::Cancelled;
+            result.message =
+                QStringLiteral("The load was cancelled after %1 entries; the terminal was not told to "
+                               "store its phone book.")
+                    .arg(result.entries);
+            return result;
+        }
+        if (const std::optional<double> p = progressField(line))
+            setProgress(int(*p));
+        const QByteArray command = "wtbook " + line + "|\r\n";
+        if (!m_config.SendConfigCommand(command, QByteArray())) {
+            WaitSeconds(0.2);
+            m_config.SendConfigCommand(command, QByteArray());
+            WaitSeconds(0.1);
+        }
+        ++result.entries;
+        WaitSeconds(0.1);
+    }
+    setProgress(99);
+    WaitSeconds(0.1);
+    setProgress(100);
+    result.outcome = Outcome::Done;
+    if (!m_config.SendConfigCommand("burnbk\r\n", QByteArray())) {
+        result.outcome = Outcome::Failed;
+        result.message = QStringLiteral("Burning failed");
+        return result;
+    }
+    setStatus(QStringLiteral("Loaded terminal from file"));
+    result.message = QStringLiteral("Loaded terminal from file");
+    WaitSeconds(0.3);
+    return result;
+}
+
+} // namespace orvel

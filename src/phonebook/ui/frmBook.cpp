@@ -1,0 +1,171 @@
+#include "phonebook/ui/frmBook.h"
+
+#include "link/LinkChannel.h"
+#include "ui/CenterOver.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace orvel {
+
+frmBook::frmBook(LinkChannel &link, const QString &folder, QWidget *parent)
+    : QDialog(parent), m_link(link), m_folder(folder), m_config(link, *this), m_transfer(link, m_config)
+{
+    setObjectName(QStringLiteral("frmBook"));
+    setWindowTitle(QStringLiteral("Book File Manager"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint); // no close box
+    showMessage = [this](const QString &text) { QMessageBox::information(this, windowTitle(), text); };
+
+    auto *layout = new QVBoxLayout(this);
+    m_frmIntro = new QWidget(this);
+    m_frmIntro->setObjectName(QStringLiteral("frmIntro"));
+    auto *intro = new QVBoxLayout(m_frmIntro);
+    const char *captions[] = {"Save phone book to a file", "Load phonebook from a file to the terminal",
+                              "Replace phonebook from a file to the terminal"};
+    for (int i = 0; i < 3; ++i) {
+        m_option[size_t(i)] = new QRadioButton(QLatin1String(captions[i]), m_frmIntro);
+        m_option[size_t(i)]->setObjectName(QStringLiteral("Option1_%1").arg(i));
+        intro->addWidget(m_option[size_t(i)]);
+    }
+    m_option[0]->setChecked(true);
+    m_option[1]->setVisible(false); // loading without erasing first is not offered
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    m_cmdCancel = new QPushButton(QStringLiteral("Cancel"), m_frmIntro);
+    m_cmdCancel->setObjectName(QStringLiteral("Command1_0"));
+    m_cmdOk = new QPushButton(QStringLiteral("OK"), m_frmIntro);
+    m_cmdOk->setObjectName(QStringLiteral("Command1_1"));
+    m_cmdOk->setDefault(true);
+    buttons->addWidget(m_cmdCancel);
+    buttons->addWidget(m_cmdOk);
+    intro->addLayout(buttons);
+    layout->addWidget(m_frmIntro);
+
+    m_frmWorking = new QWidget(this);
+    m_frmWorking->setObjectName(QStringLiteral("frmWorking"));
+    auto *working = new QVBoxLayout(m_frmWorking);
+    m_label1 = new QLabel(QStringLiteral("Working......"), m_frmWorking);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label1->setMinimumWidth(320);
+    m_label1->setWordWrap(true);
+    m_pbwork = new QProgressBar(m_frmWorking);
+    m_pbwork->setObjectName(QStringLiteral("pbwork"));
+    m_pbwork->setRange(0, 100);
+    auto *end = new QHBoxLayout;
+    end->addStretch();
+    // Offered while the transfer runs, so that a unit that stops answering
+    // never holds the operator.
+    m_cmdStop = new QPushButton(QStringLiteral("Cancel"), m_frmWorking);
+    m_cmdStop->setObjectName(QStringLiteral("cmdStop"));
+    m_command2 = new QPushButton(QStringLiteral("OK"), m_frmWorking);
+    m_command2->setObjectName(QStringLiteral("Command2"));
+    m_command2->setVisible(false);
+    end->addWidget(m_cmdStop);
+    end->addWidget(m_command2);
+    working->addWidget(m_label1);
+    working->addWidget(m_pbwork);
+    working->addLayout(end);
+    m_frmWorking->setVisible(false);
+    layout->addWidget(m_frmWorking);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(m_cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_cmdOk, &QPushButton::clicked, this, &frmBook::start);
+    connect(m_command2, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_cmdStop, &QPushButton::clicked, this, [this] { m_transfer.cancel(); });
+    m_transfer.progress = [this](int percent) { m_pbwork->setValue(percent); };
+    m_transfer.status = [this](const QString &text) { m_label1->setText(text); };
+}
+
+QString frmBook::filePath() const
+{
+    return m_folder + QLatin1Char('/') + QLatin1String(PhoneBookTransfer::FileName);
+}
+
+int frmBook::run()
+{
+    if (parentWidget())
+        move(CenterOverPosition(sizeHint(), parentWidget()->frameGeometry()));
+    if (!m_config.EnterConfigMode()) {
+        done(QDialog::Rejected);
+        return QDialog::Rejected;
+    }
+    return exec();
+}
+
+void frmBook::message(const QString &text, const QString &)
+{
+    showMessage(text);
+}
+
+void frmBook::status(const QString &text)
+{
+    m_label1->setText(text);
+}
+
+void frmBook::start()
+{
+    m_frmIntro->setVisible(false);
+    m_frmWorking->setVisible(true);
+    m_pbwork->setValue(0);
+    m_transferring = true;
+    const PhoneBookTransfer::Result result =
+        m_option[0]->isChecked() ? m_transfer.Save(filePath()) : m_transfer.Replace(filePath());
+    m_transferring = false;
+    finish(result);
+}
+
+void frmBook::finish(const PhoneBookTransfer::Result &result)
+{
+    m_cmdStop->setVisible(false);
+    if (result.outcome == PhoneBookTransfer::Outcome::Done) {
+        m_label1->setText(result.message);
+        m_command2->setVisible(true);
+        m_command2->setFocus();
+        return;
+    }
+    showMessage(result.message);
+    // "Burning failed" still ends with the entries written.
+    if (result.message == QLatin1String("Burning failed")) {
+        m_label1->setText(QStringLiteral("Loaded terminal from file"));
+        m_command2->setVisible(true);
+        return;
+    }
+    reject();
+}
+
+void frmBook::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        for (QRadioButton *option : m_option) {
+            if (option->hasFocus()) {
+                reject();
+                return;
+            }
+        }
+    }
+    QDialog::keyReleaseEvent(event);
+}
+
+void frmBook::done(int result)
+{
+    // A transfer under way is asked to stop first; the dialog then closes
+    // when it has.
+    if (m_transferring) {
+        m_transfer.cancel();
+        return;
+    }
+    if (!m_quitSent) {
+        m_quitSent = true;
+        m_link.LinkSend("quit\r\n");
+    }
+    QDialog::done(result);
+}
+
+} // namespace orvel
