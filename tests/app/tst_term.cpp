@@ -1,8 +1,10 @@
 #include "app/TerminalFixture.h"
+#include "phonebook/ui/frmBook.h"
 #include "link/ui/ConnectionPanel.h"
 #include "testif/ui/ConsoleBox.h"
 
 #include <QAction>
+#include <QFile>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +26,7 @@ class TestTerm : public QObject
     Q_OBJECT
 
 private slots:
+    void phoneBookFromBookMode();
     void startUpReachesSession();
     void noContactAndWatchdogRestart();
     void silentSessionIsRestartedByWatchdog();
@@ -302,6 +305,37 @@ void TestTerm::deviceManagerBorrowsTheLink()
     QCOMPARE(during, TerminalState::DeviceManager);
     QVERIFY(answer.contains("Hovra mobile satellite modem unit"));
     QCOMPARE(t.window->terminalState(), after);
+}
+
+// The unit's book mode opens the phone book dialog on the borrowed link; a
+// save from it writes PhoneBook.txt, and the session comes back afterwards.
+void TestTerm::phoneBookFromBookMode()
+{
+    Terminal t;
+    WAIT_FOR_SESSION(t);
+    TerminalState during = TerminalState::None;
+    QString label;
+    t.window->configurePhoneBook = [&](frmBook &book) {
+        book.showMessage = [](const QString &text) { QFAIL(qPrintable(text)); };
+        QTimer::singleShot(0, &book, [&] {
+            during = t.window->terminalState();
+            QTest::mouseClick(book.okButton(), Qt::LeftButton);
+            label = book.label()->text();
+            QVERIFY(book.doneButton()->isVisible());
+            QTest::mouseClick(book.doneButton(), Qt::LeftButton);
+        });
+    };
+    t.unit().send(HmlPacket("<BookMode>"));
+    QTRY_COMPARE_WITH_TIMEOUT(label.isEmpty(), false, 20000);
+    QCOMPARE(during, TerminalState::Offline);
+    const QString path = t.fixture.dir.filePath(QStringLiteral("PhoneBook.txt"));
+    QCOMPARE(label, QStringLiteral("Saved to file: \r\n") + path);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), t.unit().config().phoneBook().entries().join("\r\n") + "\r\n");
+    QVERIFY(t.unit().received().contains("gfbook\r\n"));
+    QVERIFY(t.unit().received().contains("quit\r\n"));
+    QTRY_COMPARE_WITH_TIMEOUT(t.window->terminalState(), TerminalState::Session, 15000);
 }
 
 void TestTerm::atModeFromOfflineEndsOffline()

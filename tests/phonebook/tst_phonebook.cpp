@@ -1,0 +1,214 @@
+// The phone book transfer against the simulated unit, over a pseudo-terminal
+// and over loopback TCP: the file byte for byte, the lines on the wire, and
+// what the unit holds afterwards; the time limit, cancel and the checks that
+// keep the operator's file and the unit's book safe.
+
+#include "common/SimFixture.h"
+#include "devconf/DeviceConfig.h"
+#include "link/LinkChannel.h"
+#include "phonebook/PhoneBookTransfer.h"
+
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+
+using namespace orvel;
+
+namespace {
+
+class RecordingFront : public ConfigFront
+{
+public:
+    void message(const QString &text, const QString & = QString()) override { messages << text; }
+    void status(const QString &) override {}
+    std::optional<QString> askOwnerPassword() override { return std::nullopt; }
+    QStringList messages;
+};
+
+struct Rig
+{
+    explicit Rig(const orvel::modemsim::SimOptions &options = {}, bool tcp = false)
+        : fixture(options, tcp), link(fixture.settings)
+    {
+        QVERIFY(link.LinkOpen());
+        QVERIFY(config.EnterConfigMode());
+    }
+    QString path() const { return fixture.dir.filePath(QStringLiteral("PhoneBook.txt")); }
+    const orvel::modemsim::SimPhoneBook &book() { return fixture.unit().config().phoneBook(); }
+    QByteArray received() { return fixture.unit().received(); }
+
+    SimFixture fixture;
+    LinkChannel link;
+    RecordingFront front;
+    DeviceConfig config{link, front};
+    PhoneBookTransfer transfer{link, config};
+};
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+QByteArray asFile(const QByteArrayList &entries)
+{
+    QByteArray data;
+    for (const QByteArray &e : entries)
+        data += e + "\r\n";
+    return data;
+}
+
+} // namespace
+
+class TestPhoneBook : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void save_data();
+    void save();
+    void replace_data();
+    void replace();
+    void progressOutOfRangeKeepsTheFile();
+    void timeLimit();
+    void cancel();
+    void badFileErasesNothing_data();
+    void badFileErasesNothing();
+};
+
+void TestPhoneBook::save_data()
+{
+    QTest::addColumn<bool>("empty");
+    QTest::addColumn<bool>("lan");
+    QTest::newRow("full book, serial") << false << false;
+    QTest::newRow("empty book, serial") << true << false;
+    QTest::newRow("full book, LAN") << false << true;
+}
+
+void TestPhoneBook::save()
+{
+    QFETCH(bool, empty);
+    QFETCH(bool, lan);
+    orvel::modemsim::SimOptions o;
+    if (empty)
+        o.phoneBook = QByteArrayList();
+    Rig r(o, lan);
+    QList<int> progress;
+    r.transfer.progress = [&progress](int p) { progress << p; };
+    const PhoneBookTransfer::Result result = r.transfer.Save(r.path());
+    QCOMPARE(int(result.outcome), int(PhoneBookTransfer::Outcome::Done));
+    QCOMPARE(readFile(r.path()), asFile(r.book().entries()));
+    QCOMPARE(result.entries, int(r.book().entries().size()));
+    QCOMPARE(result.message, (empty ? QStringLiteral("No entries saved\r\n") : QStringLiteral("Saved to file: \r\n")) +
+                                 r.path());
+    QCOMPARE(progress.last(), 100);
+    QVERIFY(r.front.messages.isEmpty());
+}
+
+void TestPhoneBook::replace_data()
+{
+    QTest::addColumn<bool>("lan");
+    QTest::newRow("serial") << false;
+    QTest::newRow("LAN") << true;
+}
+
+void TestPhoneBook::replace()
+{
+    QFETCH(bool, lan);
+    Rig r({}, lan);
+    writeFile(r.path(), "10|Bridge|+4721955000\r\nno separator here\r\n55|Engine room|+4721955001\r\n"
+                        "100|Agent|+870772112233\r\n");
+    const PhoneBookTransfer::Result result = r.transfer.Replace(r.path());
+    QCOMPARE(int(result.outcome), int(PhoneBookTransfer::Outcome::Done));
+    QCOMPARE(result.entries, 3);
+    QCOMPARE(r.book().entries(),
+             (QByteArrayList{"10|Bridge|+4721955000", "55|Engine room|+4721955001", "100|Agent|+870772112233"}));
+    QVERIFY(r.book().burned());
+    const QByteArray wire = r.received();
+    const qsizetype erase = wire.indexOf("rmallbook\r\n\r\n");
+    const qsizetype first = wire.indexOf("wtbook 10|Bridge|+4721955000|\r\n\r\n");
+    const qsizetype last = wire.indexOf("wtbook 100|Agent|+870772112233|\r\n\r\n");
+    const qsizetype burn = wire.indexOf("burnbk\r\n\r\n");
+    QVERIFY(erase >= 0 && erase < first && first < last && last < burn);
+    QVERIFY(!wire.contains("no separator"));
+
+    // Saved again, the file comes back exactly.
+    const QByteArray sent = readFile(r.path());
+    QFile::remove(r.path());
+    QCOMPARE(int(r.transfer.Save(r.path()).outcome), int(PhoneBookTransfer::Outcome::Done));
+    QCOMPARE(readFile(r.path()),
+             QByteArray("10|Bridge|+4721955000\r\n55|Engine room|+4721955001\r\n100|Agent|+870772112233\r\n"));
+    QVERIFY(sent.contains(readFile(r.path()).left(20)));
+}
+
+void TestPhoneBook::progressOutOfRangeKeepsTheFile()
+{
+    orvel::modemsim::SimOptions o;
+    o.bookBadProgressAt = 2;
+    Rig r(o);
+    writeFile(r.path(), "old file\r\n");
+    const PhoneBookTransfer::Result result = r.transfer.Save(r.path());
+    QCOMPARE(int(result.outcome), int(PhoneBookTransfer::Outcome::Failed));
+    QCOMPARE(result.message, QStringLiteral("Error opening book configuration file "));
+    QCOMPARE(readFile(r.path()), QByteArray("old file\r\n"));
+}
+
+void TestPhoneBook::timeLimit()
+{
+    orvel::modemsim::SimOptions o;
+    o.bookUnendedFrom = 3;
+    Rig r(o);
+    writeFile(r.path(), "old file\r\n");
+    const PhoneBookTransfer::Result result = r.transfer.Save(r.path());
+    QCOMPARE(int(result.outcome), int(PhoneBookTransfer::Outcome::TimedOut));
+    QVERIFY2(result.message.contains(QLatin1String("did not answer within 10 seconds")), qPrintable(result.message));
+    QCOMPARE(readFile(r.path()), QByteArray("old file\r\n"));
+}
+
+void TestPhoneBook::cancel()
+{
+    orvel::modemsim::SimOptions o;
+    o.bookUnendedFrom = 1;
+    Rig r(o);
+    QTimer::singleShot(300, [&r] { r.transfer.cancel(); });
+    const PhoneBookTransfer::Result result = r.transfer.Save(r.path());
+    QCOMPARE(int(result.outcome), int(PhoneBookTransfer::Outcome::Cancelled));
+    QVERIFY(!QFile::exists(r.path()));
+}
+
+void TestPhoneBook::badFileErasesNothing_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("bare CR") << QByteArray("10|A|1\r\n20|B\r|2\r\n") << "line 2 holds a control character (CR)";
+    QTest::newRow("control byte") << QByteArray("10|A|1\x01\r\n") << "line 1 holds a control character";
+    QTest::newRow("progress 150") << QByteArray("10|A|1\r\n150|B|2\r\n") << "line 2 does not start with a number";
+    QTest::newRow("first field text") << QByteArray("x|A|1\r\n") << "line 1 does not start with a number";
+    QTest::newRow("missing file") << QByteArray() << "Error opening book configuration file:  ";
+}
+
+void TestPhoneBook::badFileErasesNothing()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, why);
+    Rig r;
+    if (!file.isNull())
+        writeFile(r.path(), file);
+    const QByteArrayList before = r.book().entries();
+    const PhoneBookTransfer::Result result = r.transfer.Replace(r.path());
+    QCOMPARE(int(result.outcome), int(PhoneBookTransfer::Outcome::Failed));
+    QVERIFY2(result.message.contains(why), qPrintable(result.message));
+    QVERIFY(!r.received().contains("rmallbook"));
+    QVERIFY(!r.received().contains("wtbook"));
+    QCOMPARE(r.book().entries(), before);
+}
+
+QTEST_GUILESS_MAIN(TestPhoneBook)
+#include "tst_phonebook.moc"
