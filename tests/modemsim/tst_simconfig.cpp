@@ -2,6 +2,7 @@
 // the terminal cuts it up, writes with the terminal's spacing changing the
 // table, the access level, bulk changes, the restart and each fault.
 
+#include "modemsim/ConfigUnit.h"
 #include "modemsim/ModemSim.h"
 #include "modemsim/SimConfig.h"
 
@@ -23,7 +24,7 @@ using orvel::modemsim::SimUnit;
 
 namespace {
 
-const QByteArray Enter = "at+whovraconfig\r\n\r\n";
+const QByteArray Enter = ConfigEnter;
 const QByteArray Done = "\r\n<dduo>\r\n";
 const QByteArray Failed = "\r\nUF\r\n";
 
@@ -47,40 +48,7 @@ QByteArrayList readListing(const QByteArray &text)
     return lines;
 }
 
-// A unit whose output is collected, piece by piece.
-struct Unit
-{
-    explicit Unit(const SimOptions &options = {}) : unit(options)
-    {
-        QObject::connect(&unit, &SimUnit::transmit, &unit, [this](const QByteArray &b) {
-            out += b;
-            pieces << b;
-        });
-    }
-    // Sends the line with CR LF; returns what the unit sent at once.
-    QByteArray say(const QByteArray &line)
-    {
-        out.clear();
-        pieces.clear();
-        unit.receive(line + "\r\n");
-        return out;
-    }
-    bool enter()
-    {
-        say(Enter);
-        return out.contains("<CONFIG ACTIVE>") && unit.mode() == SimUnit::Mode::Config;
-    }
-    // Enters the interface and logs in with the default password.
-    bool enterAsOwner() { return enter() && say("trypwd hovra").contains("PWDOK"); }
-    // Waits, pumping events, until the output holds the text.
-    bool waitFor(const QByteArray &text)
-    {
-        return QTest::qWaitFor([&] { return out.contains(text); }, 3000);
-    }
-    SimUnit unit;
-    QByteArray out;
-    QByteArrayList pieces;
-};
+using Unit = ConfigUnit;
 
 SimOptions withTable(const QByteArrayList &lines)
 {
@@ -535,6 +503,7 @@ void TestSimConfig::splitReplies_data()
     QTest::newRow("write") << true << QByteArray("ladd") << QByteArray("<dduo>");
     QTest::newRow("lock") << true << QByteArray("lckd  17") << QByteArray("<DD>");
     QTest::newRow("listing") << false << QByteArray("gadd") << QByteArray("<EOL>");
+    QTest::newRow("phone book entry") << false << QByteArray("gfbook") << QByteArray("</BK>");
 }
 
 void TestSimConfig::splitReplies()

@@ -84,7 +84,7 @@ int numberField(const QByteArray &line, int index)
 
 SimConfig::SimConfig(const SimOptions &options)
     : m_ownerPassword(options.ownerPassword), m_startLevel(options.startOwner ? Level::Owner : Level::User),
-      m_listingEol(!options.listingWithoutEol), m_failWritesLeft(options.failWrites)
+      m_listingEol(!options.listingWithoutEol), m_failWritesLeft(options.failWrites), m_book(options)
 {
     setTable(options.deviceTable ? *options.deviceTable : DefaultTable());
     powerOn();
@@ -95,6 +95,7 @@ void SimConfig::powerOn()
     m_level = m_startLevel;
     m_bulkOpen = false;
     m_lockedId = -1;
+    m_book.powerOn();
 }
 
 QByteArray SimConfig::ActiveReply()
@@ -123,7 +124,7 @@ bool SimConfig::IsConfigCommand(const QByteArray &line)
                                          "tstdistoff",
                                          "usermode",
                                          "quit"};
-    return words.contains(splitCommand(line).first);
+    return words.contains(splitCommand(line).first) || SimPhoneBook::IsCommand(line);
 }
 
 QByteArrayList SimConfig::DefaultTable()
@@ -323,6 +324,10 @@ SimConfig::Reply SimConfig::answer(const QByteArray &line)
     if (word == "ladd" || word == "cadd" || word == "padd" || word == "badd" || word == "updd" ||
         word == "upta" || word == "uphs" || word == "rmdd")
         return write(word, args);
+    if (SimPhoneBook::IsCommand(line)) {
+        const QByteArray reply = m_book.answer(line);
+        return {reply.isEmpty() ? QByteArrayList() : QByteArrayList{reply}};
+    }
     return {{framed("ERROR")}};
 }
 

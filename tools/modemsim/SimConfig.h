@@ -23,8 +23,12 @@
 //   "uphs" handset MSNs only (instance 1..254), "updd" any kind, as a file load
 //   writes every line with it.
 // - a wrong password leaves the level as it was.
+//
+// The phone book (SimPhoneBook) sits behind the same interface with rules of
+// its own.
 
 #include "modemsim/SimOptions.h"
+#include "modemsim/SimPhoneBook.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -67,7 +71,8 @@ public:
     static bool IsConfigCommand(const QByteArray &line);
 
     // The unit as after power-on: the level it starts at, no bulk change, no
-    // lock. The table is the unit's stored configuration and stays.
+    // lock, the phone book as last stored. The table is the unit's stored
+    // configuration and stays.
     void powerOn();
 
     Level level() const { return m_level; }
@@ -81,6 +86,7 @@ public:
     const QByteArrayList &handsetTests() const { return m_handsetTests; }
     // The whole listing as the unit sends it, in its pieces.
     QByteArrayList listing() const;
+    const SimPhoneBook &phoneBook() const { return m_book; }
 
     // Tables of a fresh unit: the realistic one it ships in the simulator and
     // the smaller one "padd" restores.
@@ -114,6 +120,7 @@ private:
     int m_lockedId = -1;
     int m_failWritesLeft = 0;
     QByteArrayList m_handsetTests;
+    SimPhoneBook m_book;
 };
 
 } // namespace orvel::modemsim

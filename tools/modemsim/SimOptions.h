@@ -61,10 +61,19 @@ struct SimOptions
     double restartSeconds = 2.0;               // silent this long after the restart command
 
     // Faults of the configuration interface.
-    int failWrites = 0;             // the first n write commands answer "UF" and change nothing
+    int failWrites = 0;             // the first n device table writes answer "UF" and change nothing
     bool splitReplies = false;      // each reply in two pieces, cut inside its tag, sent apart
     bool configSilent = false;      // entering the interface and its commands get no answer
     bool listingWithoutEol = false; // the listing never ends with "<EOL>"
+
+    // The phone book: entries as given; nothing: the built-in book.
+    std::optional<QByteArrayList> phoneBook;
+
+    // Faults of the phone book. Entries count from 1 in reading order.
+    int bookUnendedFrom = 0;     // entries from the nth on go out without "</BK>", and the end
+                                 // of the book is never answered (0: never)
+    int bookBadProgressAt = 0;   // the nth entry goes out with 150 as its first field (0: none)
+    bool bookRefuseBurn = false; // "burnbk" answers "UF" and stores nothing
 };
 
 // How far apart the two pieces of a split reply go out, in milliseconds: far

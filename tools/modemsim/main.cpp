@@ -4,6 +4,7 @@
 
 #include "modemsim/ModemSim.h"
 #include "modemsim/SimConfig.h"
+#include "modemsim/SimPhoneBook.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -146,6 +147,21 @@ int main(int argc, char *argv[])
         {QStringLiteral("config-silent"),
          QStringLiteral("Never enter the configuration interface nor answer its commands.")},
         {QStringLiteral("listing-without-eol"), QStringLiteral("End the device listing without \"<EOL>\".")},
+        {QStringLiteral("phonebook"),
+         QStringLiteral("Load the phone book from <file> (one entry per line, blank lines skipped) instead "
+                        "of the built-in one."),
+         QStringLiteral("file")},
+        {QStringLiteral("book-unended"),
+         QStringLiteral("Send phone book entries from the <n>th on (counting from 1) without their end "
+                        "\"</BK>\", and never answer the end of the book (\"<BKNA>\")."),
+         QStringLiteral("n")},
+        {QStringLiteral("book-bad-progress"),
+         QStringLiteral("Send the <n>th phone book entry (counting from 1) with 150 as its first field, a "
+                        "progress out of range."),
+         QStringLiteral("n")},
+        {QStringLiteral("book-refuse-burn"),
+         QStringLiteral("Answer \"UF\" to storing the phone book (\"burnbk\") and store nothing; the "
+                        "terminal does not check that reply, so only the unit's state shows it.")},
     });
     p.process(app);
 
@@ -207,6 +223,25 @@ int main(int argc, char *argv[])
     options.splitReplies = p.isSet(QStringLiteral("split-replies"));
     options.configSilent = p.isSet(QStringLiteral("config-silent"));
     options.listingWithoutEol = p.isSet(QStringLiteral("listing-without-eol"));
+    for (const auto &[name, field] :
+         {std::pair{QStringLiteral("book-unended"), &options.bookUnendedFrom},
+          std::pair{QStringLiteral("book-bad-progress"), &options.bookBadProgressAt}}) {
+        if (!p.isSet(name))
+            continue;
+        bool good = false;
+        *field = p.value(name).toInt(&good);
+        okSeconds = okSeconds && good && *field >= 1;
+    }
+    options.bookRefuseBurn = p.isSet(QStringLiteral("book-refuse-burn"));
+    if (p.isSet(QStringLiteral("phonebook"))) {
+        QByteArrayList entries;
+        QString error;
+        if (!SimPhoneBook::ReadBookFile(p.value(QStringLiteral("phonebook")), entries, error)) {
+            std::fprintf(stderr, "modemsim: phone book: %s\n", qPrintable(error));
+            return 2;
+        }
+        options.phoneBook = entries;
+    }
     if (p.isSet(QStringLiteral("device-table"))) {
         QByteArrayList lines;
         QString error;
