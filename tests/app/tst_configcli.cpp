@@ -40,6 +40,7 @@ private slots:
     void wrongPasswordChangesNothing();
     void badFileIsRefusedBeforeContact();
     void factoryDefaultNeedsYes();
+    void phoneBookRoundTrip();
 };
 
 void TestConfigCli::saveLoadSaveRoundTrip()
@@ -133,6 +134,35 @@ void TestConfigCli::factoryDefaultNeedsYes()
     QCOMPARE(r.exitCode, 2);
     QVERIFY2(r.err.contains(QLatin1String("--yes")), qPrintable(r.err));
     QVERIFY(f.unit().received().isEmpty());
+}
+
+// Saved, then written back: the unit holds exactly the book it had, and the
+// file of a second save is the same. (Over the LAN each connection meets a
+// fresh simulated unit, so the LAN round trip is checked within one link in
+// test_phonebook.)
+void TestConfigCli::phoneBookRoundTrip()
+{
+    SimFixture f;
+    const QString folder = f.dir.path();
+    RunResult r = runProgram({QStringLiteral("--folder"), folder, QStringLiteral("--phonebook-save")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY2(r.out.contains(QLatin1String("8 entries saved to")), qPrintable(r.out));
+    const QString path = f.dir.filePath(QStringLiteral("PhoneBook.txt"));
+    const QByteArray saved = readFile(path);
+    QCOMPARE(saved, asFile(orvel::modemsim::SimPhoneBook::DefaultBook()));
+
+    r = runProgram({QStringLiteral("--folder"), folder, QStringLiteral("--phonebook-replace"), path});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY2(r.out.contains(QLatin1String("8 entries sent from")), qPrintable(r.out));
+    orvel::modemsim::SimUnit &unit = f.unit();
+    QTRY_VERIFY(unit.config().phoneBook().burned());
+    QCOMPARE(unit.config().phoneBook().entries(), orvel::modemsim::SimPhoneBook::DefaultBook());
+    QVERIFY(unit.received().contains("rmallbook"));
+
+    const QString again = f.dir.filePath(QStringLiteral("again.txt"));
+    r = runProgram({QStringLiteral("--folder"), folder, QStringLiteral("--phonebook-save"), again});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(readFile(again), saved);
 }
 
 QTEST_GUILESS_MAIN(TestConfigCli)

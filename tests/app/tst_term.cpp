@@ -1,11 +1,11 @@
 #include "app/TerminalFixture.h"
-#include "phonebook/ui/frmBook.h"
 #include "link/ui/ConnectionPanel.h"
+#include "phonebook/ui/frmBook.h"
 #include "testif/ui/ConsoleBox.h"
 
 #include <QAction>
-#include <QFile>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -315,15 +315,23 @@ void TestTerm::phoneBookFromBookMode()
     WAIT_FOR_SESSION(t);
     TerminalState during = TerminalState::None;
     QString label;
+    // The dialog shows once the configuration interface answered; until
+    // then the unit's waits run, so the test looks again a little later.
+    std::function<void()> driveWhenShown;
     t.window->configurePhoneBook = [&](frmBook &book) {
         book.showMessage = [](const QString &text) { QFAIL(qPrintable(text)); };
-        QTimer::singleShot(0, &book, [&] {
+        driveWhenShown = [&] {
+            if (!book.isVisible()) {
+                QTimer::singleShot(50, &book, driveWhenShown);
+                return;
+            }
             during = t.window->terminalState();
             QTest::mouseClick(book.okButton(), Qt::LeftButton);
             label = book.label()->text();
             QVERIFY(book.doneButton()->isVisible());
             QTest::mouseClick(book.doneButton(), Qt::LeftButton);
-        });
+        };
+        QTimer::singleShot(0, &book, driveWhenShown);
     };
     t.unit().send(HmlPacket("<BookMode>"));
     QTRY_COMPARE_WITH_TIMEOUT(label.isEmpty(), false, 20000);

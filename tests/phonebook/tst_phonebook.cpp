@@ -28,17 +28,20 @@ public:
 struct Rig
 {
     explicit Rig(const orvel::modemsim::SimOptions &options = {}, bool tcp = false)
-        : fixture(options, tcp), link(fixture.settings)
+        : fixture(options, tcp), link(fixture.settings), lan(tcp)
     {
         QVERIFY(link.LinkOpen());
         QVERIFY(config.EnterConfigMode());
     }
     QString path() const { return fixture.dir.filePath(QStringLiteral("PhoneBook.txt")); }
-    const orvel::modemsim::SimPhoneBook &book() { return fixture.unit().config().phoneBook(); }
-    QByteArray received() { return fixture.unit().received(); }
+    // Over the LAN the unit is the one behind the current connection.
+    orvel::modemsim::SimUnit &unit() { return lan ? *fixture.sim.tcp()->currentUnit() : fixture.unit(); }
+    const orvel::modemsim::SimPhoneBook &book() { return unit().config().phoneBook(); }
+    QByteArray received() { return unit().received(); }
 
     SimFixture fixture;
     LinkChannel link;
+    bool lan;
     RecordingFront front;
     DeviceConfig config{link, front};
     PhoneBookTransfer transfer{link, config};
@@ -106,8 +109,9 @@ void TestPhoneBook::save()
     QCOMPARE(int(result.outcome), int(PhoneBookTransfer::Outcome::Done));
     QCOMPARE(readFile(r.path()), asFile(r.book().entries()));
     QCOMPARE(result.entries, int(r.book().entries().size()));
-    QCOMPARE(result.message, (empty ? QStringLiteral("No entries saved\r\n") : QStringLiteral("Saved to file: \r\n")) +
-                                 r.path());
+    QCOMPARE(result.message,
+             (empty ? QStringLiteral("No entries saved\r\n") : QStringLiteral("Saved to file: \r\n")) +
+                 r.path());
     QCOMPARE(progress.last(), 100);
     QVERIFY(r.front.messages.isEmpty());
 }
@@ -128,8 +132,8 @@ void TestPhoneBook::replace()
     const PhoneBookTransfer::Result result = r.transfer.Replace(r.path());
     QCOMPARE(int(result.outcome), int(PhoneBookTransfer::Outcome::Done));
     QCOMPARE(result.entries, 3);
-    QCOMPARE(r.book().entries(),
-             (QByteArrayList{"10|Bridge|+4721955000", "55|Engine room|+4721955001", "100|Agent|+870772112233"}));
+    QCOMPARE(r.book().entries(), (QByteArrayList{"10|Bridge|+4721955000", "55|Engine room|+4721955001",
+                                                 "100|Agent|+870772112233"}));
     QVERIFY(r.book().burned());
     const QByteArray wire = r.received();
     const qsizetype erase = wire.indexOf("rmallbook\r\n\r\n");
@@ -143,8 +147,9 @@ void TestPhoneBook::replace()
     const QByteArray sent = readFile(r.path());
     QFile::remove(r.path());
     QCOMPARE(int(r.transfer.Save(r.path()).outcome), int(PhoneBookTransfer::Outcome::Done));
-    QCOMPARE(readFile(r.path()),
-             QByteArray("10|Bridge|+4721955000\r\n55|Engine room|+4721955001\r\n100|Agent|+870772112233\r\n"));
+    QCOMPARE(
+        readFile(r.path()),
+        QByteArray("10|Bridge|+4721955000\r\n55|Engine room|+4721955001\r\n100|Agent|+870772112233\r\n"));
     QVERIFY(sent.contains(readFile(r.path()).left(20)));
 }
 
@@ -168,7 +173,8 @@ void TestPhoneBook::timeLimit()
     writeFile(r.path(), "old file\r\n");
     const PhoneBookTransfer::Result result = r.transfer.Save(r.path());
     QCOMPARE(int(result.outcome), int(PhoneBookTransfer::Outcome::TimedOut));
-    QVERIFY2(result.message.contains(QLatin1String("did not answer within 10 seconds")), qPrintable(result.message));
+    QVERIFY2(result.message.contains(QLatin1String("did not answer within 10 seconds")),
+             qPrintable(result.message));
     QCOMPARE(readFile(r.path()), QByteArray("old file\r\n"));
 }
 
@@ -187,9 +193,11 @@ void TestPhoneBook::badFileErasesNothing_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("why");
-    QTest::newRow("bare CR") << QByteArray("10|A|1\r\n20|B\r|2\r\n") << "line 2 holds a control character (CR)";
+    QTest::newRow("bare CR") << QByteArray("10|A|1\r\n20|B\r|2\r\n")
+                             << "line 2 holds a control character (CR)";
     QTest::newRow("control byte") << QByteArray("10|A|1\x01\r\n") << "line 1 holds a control character";
-    QTest::newRow("progress 150") << QByteArray("10|A|1\r\n150|B|2\r\n") << "line 2 does not start with a number";
+    QTest::newRow("progress 150") << QByteArray("10|A|1\r\n150|B|2\r\n")
+                                  << "line 2 does not start with a number";
     QTest::newRow("first field text") << QByteArray("x|A|1\r\n") << "line 1 does not start with a number";
     QTest::newRow("missing file") << QByteArray() << "Error opening book configuration file:  ";
 }

@@ -164,6 +164,8 @@ void frmBook::done(int result)
     if (!m_quitSent) {
         m_quitSent = true;
         m_link.LinkSend("quit\r\n");
+        // Out before the session takes the link back and may close the port.
+        m_link.LinkDrainSerial();
     }
     QDialog::done(result);
 }
