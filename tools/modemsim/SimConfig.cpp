@@ -59,16 +59,6 @@ QByteArray framed(const QByteArray &text)
 const QByteArray Done = framed("<dduo>");
 const QByteArray Failed = framed("UF");
 
-// The line's first word in lower case and what follows the first blank.
-std::pair<QByteArray, QByteArray> splitCommand(const QByteArray &line)
-{
-    const QByteArray text = line.trimmed();
-    const qsizetype blank = text.indexOf(' ');
-    if (blank < 0)
-        return {text.toLower(), {}};
-    return {text.left(blank).toLower(), text.mid(blank + 1)};
-}
-
 // The field of an entry line (normalised: single blanks).
 QByteArray fieldOf(const QByteArray &line, int index)
 {
@@ -124,7 +114,7 @@ bool SimConfig::IsConfigCommand(const QByteArray &line)
                                          "tstdistoff",
                                          "usermode",
                                          "quit"};
-    return words.contains(splitCommand(line).first) || SimPhoneBook::IsCommand(line);
+    return words.contains(SplitCommandLine(line).first) || SimPhoneBook::IsCommand(line);
 }
 
 QByteArrayList SimConfig::DefaultTable()
@@ -281,7 +271,7 @@ QByteArrayList SimConfig::listing() const
 
 SimConfig::Reply SimConfig::answer(const QByteArray &line)
 {
-    const auto [word, args] = splitCommand(line);
+    const auto [word, args] = SplitCommandLine(line);
     if (word == "at+whovraconfig")
         return {{ActiveReply()}};
     if (word == "gfd")

@@ -15,9 +15,9 @@ const QByteArray Taken = framedLine("<BKOK>");
 const QByteArray Stored = framedLine("<BURNOK>");
 const QByteArray Failed = framedLine("UF");
 
-// The line's first word in lower case and what follows the first blank, kept
-// as it is: blanks inside an entry belong to it.
-std::pair<QByteArray, QByteArray> splitCommand(const QByteArray &line)
+} // namespace
+
+std::pair<QByteArray, QByteArray> SplitCommandLine(const QByteArray &line)
 {
     const QByteArray text = line.trimmed();
     const qsizetype blank = text.indexOf(' ');
@@ -25,8 +25,6 @@ std::pair<QByteArray, QByteArray> splitCommand(const QByteArray &line)
         return {text.toLower(), {}};
     return {text.left(blank).toLower(), text.mid(blank + 1)};
 }
-
-} // namespace
 
 const QByteArray SimPhoneBook::EntryPrefix = "\r\n<BK> ";
 const QByteArray SimPhoneBook::EntryEnd = "</BK>";
@@ -42,7 +40,7 @@ SimPhoneBook::SimPhoneBook(const SimOptions &options)
 bool SimPhoneBook::IsCommand(const QByteArray &line)
 {
     static const QByteArrayList words = {"gfbook", "gnbook", "wtbook", "rmallbook", "burnbk"};
-    return words.contains(splitCommand(line).first);
+    return words.contains(SplitCommandLine(line).first);
 }
 
 void SimPhoneBook::powerOn()
@@ -109,7 +107,7 @@ QByteArray SimPhoneBook::entryReply(qsizetype index) const
 QByteArray SimPhoneBook::answer(const QByteArray &line)
 {
     m_received << line;
-    const auto [word, args] = splitCommand(line);
+    const auto [word, args] = SplitCommandLine(line);
     if (word == "gfbook" || word == "gnbook") {
         if (word == "gfbook")
             m_next = 0;

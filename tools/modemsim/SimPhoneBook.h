@@ -29,7 +29,14 @@
 #include <QByteArrayList>
 #include <QString>
 
+#include <utility>
+
 namespace orvel::modemsim {
+
+// A command line of the configuration interface: its first word in lower case
+// and what follows the first blank, kept as it is (blanks inside a phone book
+// entry belong to it).
+std::pair<QByteArray, QByteArray> SplitCommandLine(const QByteArray &line);
 
 class SimPhoneBook
 {
