@@ -834,8 +834,8 @@ void frmDev::SaveConfig()
     busyOn();
     m_config.ReadConfig();
     QString why;
-    // A file that cannot be written is told; the spec'd silence would leave
-    // the operator believing the configuration was saved.
+    // A file that cannot be written is told: saying nothing would leave the
+    // operator believing the configuration was saved.
     if (!SaveConfigFile(path, m_config.ConfigLines(), &why))
         message(QStringLiteral("Cannot write %1: %2").arg(path, why));
     busyOff();
