@@ -48,14 +48,7 @@ DeviceRegistry registryWith(const QList<int> &ids, const QStringList &msns = {})
 IsdnWizardFields newDevice(int knownService = 15)
 {
     IsdnWizardFields f;
-    f.selEdit = false;
-    f.selInterface = 0;
-    f.selSTU = false;
-    f.selProff = false;
-    f.selTaPort = 255;
-    f.selHsInstance = 255;
-    f.selHsConfig = false;
-    f.selAccessCodes = true;
+    f.prepareNewDevice();
     f.selKnownService = knownService;
     return f;
 }

@@ -30,6 +30,20 @@ struct IsdnWizardFields
     bool selHs1Changed = false;
     bool selHs2Changed = false;
     bool selEdit = false; // editing an ISDN device: the intro page is skipped
+
+    // What the Device Manager sets before the wizard adds a new ISDN device;
+    // the other properties keep their values from the previous use.
+    void prepareNewDevice()
+    {
+        selEdit = false;
+        selInterface = 0;
+        selSTU = false;
+        selProff = false;
+        selTaPort = 255;
+        selHsInstance = 255;
+        selHsConfig = false;
+        selAccessCodes = true;
+    }
 };
 
 // Which of the Device Manager's exits ends the device wizard.

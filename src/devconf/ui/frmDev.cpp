@@ -528,16 +528,8 @@ void frmDev::NewIsdnDevice()
         return;
     if (!m_config.RequireOwner() || busy())
         return;
-    IsdnWizardFields &f = m_isdnFields;
-    f.selEdit = false;
-    f.selInterface = 0;
-    f.selSTU = false;
-    f.selProff = false;
-    f.selTaPort = 255;
-    f.selHsInstance = 255;
-    f.selHsConfig = false;
-    f.selAccessCodes = true;
-    if (runDeviceWizard && runDeviceWizard(f) == IsdnWizardExit::IsdnExit)
+    m_isdnFields.prepareNewDevice();
+    if (runDeviceWizard && runDeviceWizard(m_isdnFields) == IsdnWizardExit::IsdnExit)
         IsdnExit();
 }
 
