@@ -199,24 +199,22 @@ int RunPhoneBookCommand(Settings &settings, bool save, const QString &file, Conf
     const QString path =
         file.isEmpty() ? settings.folder() + QLatin1Char('/') + QLatin1String(PhoneBookTransfer::FileName)
                        : file;
+    // A file to write is checked before the unit is contacted: a bad file
+    // erases nothing.
+    QByteArrayList lines;
     if (!save) {
-        // Checked before the unit is contacted: a bad file erases nothing.
-        QByteArrayList lines;
-        QString why;
-        if (!PhoneBookTransfer::ReadLines(path, lines, why)) {
-            io.err << "Cannot read " << path << ": " << why << Qt::endl;
+        QString message;
+        std::optional<QByteArrayList> checked = PhoneBookTransfer::LoadChecked(path, message);
+        if (!checked) {
+            io.err << message << Qt::endl;
             return 1;
         }
-        if (const QString problem = PhoneBookTransfer::FileProblem(lines); !problem.isEmpty()) {
-            io.err << path << ": " << problem << ".\nNothing was erased or written on the terminal."
-                   << Qt::endl;
-            return 1;
-        }
+        lines = std::move(*checked);
     }
     return RunOnConfigInterface(settings, io, [&](LinkChannel &link, DeviceConfig &config) {
         PhoneBookTransfer transfer(link, config);
         transfer.status = [&io](const QString &text) { io.err << text << Qt::endl; };
-        const PhoneBookTransfer::Result result = save ? transfer.Save(path) : transfer.Replace(path);
+        const PhoneBookTransfer::Result result = save ? transfer.Save(path) : transfer.Replace(lines);
         link.LinkSend("quit\r\n");
         if (result.outcome != PhoneBookTransfer::Outcome::Done) {
             io.err << result.message << Qt::endl;

@@ -159,22 +159,33 @@ QString PhoneBookTransfer::FileProblem(const QByteArrayList &lines)
     return {};
 }
 
-PhoneBookTransfer::Result PhoneBookTransfer::Replace(const QString &path)
+std::optional<QByteArrayList> PhoneBookTransfer::LoadChecked(const QString &path, QString &message)
 {
-    Result result;
-    const QString openError = QStringLiteral("Error opening book configuration file:  ") + path;
     QByteArrayList lines;
     QString why;
     if (!ReadLines(path, lines, why)) {
-        result.message = openError + QStringLiteral("\n") + why;
-        return result;
+        message =
+            QStringLiteral("Error opening book configuration file:  ") + path + QStringLiteral("\n") + why;
+        return std::nullopt;
     }
     if (const QString problem = FileProblem(lines); !problem.isEmpty()) {
-        result.message =
+        message =
             QStringLiteral("%1: %2.\nNothing was erased or written on the terminal.").arg(path, problem);
-        return result;
+        return std::nullopt;
     }
+    return lines;
+}
 
+PhoneBookTransfer::Result PhoneBookTransfer::Replace(const QString &path)
+{
+    Result result;
+    const std::optional<QByteArrayList> lines = LoadChecked(path, result.message);
+    return lines ? Replace(*lines) : result;
+}
+
+PhoneBookTransfer::Result PhoneBookTransfer::Replace(const QByteArrayList &lines)
+{
+    Result result;
     setStatus(QStringLiteral("Erasing Phone Book"));
     if (m_config.SendConfigCommand("rmallbook\r\n", QByteArray())) {
         WaitSeconds(1.0);

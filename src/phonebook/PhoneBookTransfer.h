@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace orvel {
 
@@ -52,6 +53,12 @@ public:
     // The unit's phone book replaced by the file's entries. The file is read
     // and checked whole before anything is erased.
     Result Replace(const QString &path);
+    // The same with lines that LoadChecked gave.
+    Result Replace(const QByteArrayList &lines);
+
+    // The file's lines when it can be read and every entry can be sent;
+    // nothing, with the operator's message, otherwise.
+    static std::optional<QByteArrayList> LoadChecked(const QString &path, QString &message);
 
     // What is wrong with the first bad line of a phone book file ("line 3:
     // ..."), or empty. Lines without "|" are skipped when loading, so only
