@@ -1,4 +1,5 @@
 #include "app/frmTerm.h"
+#include "upgrade/ui/frmUpgrade.h"
 
 #include "app/TermScreen.h"
 #include "base/Numbers.h"
@@ -72,6 +73,7 @@ frmTerm::frmTerm(Settings &settings, QWidget *parent)
     m_screen->installEventFilter(this);
     setPrintServices({}, {});
     openDeviceManager = [this](LinkLoan &loan) { OpenDevices(loan); };
+    openUpgradeDialog = [this](LinkLoan &loan) { OpenUpgrade(loan); };
 
     buildMenus();
     wireKeyboard();
@@ -400,6 +402,13 @@ bool frmTerm::eventFilter(QObject *watched, QEvent *event)
 
 void frmTerm::closeEvent(QCloseEvent *event)
 {
+    if (m_upgrade && m_upgrade->uploading() &&
+        !ask(QStringLiteral(
+            "New software is being loaded into the modem unit. Stopping now can leave the unit "
+            "without working software.\n\nClose the terminal anyway?"))) {
+        event->ignore();
+        return;
+    }
     SaveWindowPosition();
     m_session.Close();
     m_trace->closeAll();

@@ -8,8 +8,10 @@
 #include "hml/HmlSink.h"
 #include "session/TermSession.h"
 #include "ui/Resizer.h"
+#include "upgrade/ui/frmUpgrade.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <functional>
@@ -115,7 +117,12 @@ public:
     void OpenPhoneBook();
     std::function<void(frmBook &)> configurePhoneBook;
     void ShowPrintoutModal();
+    // Opens the upgrade dialog (not modal) on the link the session lends in
+    // the Upgrade state; the loan lasts as long as the dialog.
     std::function<void(LinkLoan &loan)> openUpgradeDialog;
+    std::function<void(frmUpgrade &)> configureUpgrade;
+    void OpenUpgrade(LinkLoan &loan);
+    frmUpgrade *upgradeDialog() const { return m_upgrade; }
 
     const QString &applicationTitle() const { return m_session.applicationTitle(); }
     LinkChannel &link() { return m_session.link(); }
@@ -176,6 +183,8 @@ private:
     TermSession m_session;
     // The link as the panel mode shown now holds it.
     std::unique_ptr<LinkLoan> m_panelLoan;
+    std::unique_ptr<LinkLoan> m_upgradeLoan;
+    QPointer<frmUpgrade> m_upgrade;
     KeyCapture *m_keyCapture = nullptr;
     std::unique_ptr<Prompter> m_prompter;
     TermScreen *m_screen = nullptr;

@@ -1,6 +1,6 @@
-// The terminal window's side of the Device Manager and the phone book:
-// opening them on the borrowed link, and showing the printout viewer over the
-// Device Manager for its summary.
+// The terminal window's side of the Device Manager, the phone book and the
+// upgrade: opening them on the borrowed link, and showing the printout viewer
+// over the Device Manager for its summary.
 
 #include "app/frmTerm.h"
 #include "devconf/ui/frmDev.h"
@@ -10,6 +10,7 @@
 #include "print/ui/frmSDI.h"
 #include "settings/Settings.h"
 #include "trace/ui/TraceController.h"
+#include "upgrade/ui/frmUpgrade.h"
 
 #include <QEvent>
 #include <QEventLoop>
@@ -42,6 +43,23 @@ void frmTerm::OpenPhoneBook()
         book.run();
     }
     m_phoneBookRunning = false;
+}
+
+void frmTerm::OpenUpgrade(LinkLoan &loan)
+{
+    auto *dialog = new frmUpgrade(loan.link(), m_settings, &printSink(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_upgrade = dialog;
+    // Whether cancelled or done, the session starts again from scratch: after
+    // an upload the unit boots its new software and is detected anew.
+    dialog->restartSession = [this] {
+        m_upgradeLoan.reset();
+        m_session.state_await_hml_intro();
+    };
+    connect(dialog, &QObject::destroyed, this, [this] { m_upgradeLoan.reset(); });
+    if (configureUpgrade)
+        configureUpgrade(*dialog);
+    dialog->show();
 }
 
 void frmTerm::ShowPrintoutModal()

@@ -14,6 +14,7 @@
 #include "testif/ui/TestPage.h"
 #include "trace/ui/TraceController.h"
 #include "ui/Twips.h"
+#include "upgrade/ui/frmUpgrade.h"
 
 #include <QAction>
 #include <QApplication>
@@ -235,11 +236,20 @@ void frmTerm::EnterDeviceManager()
 
 void frmTerm::EnterUpgrade()
 {
+    if (m_upgrade) {
+        m_upgrade->raise();
+        m_upgrade->activateWindow();
+        return;
+    }
     if (!openUpgradeDialog)
         return;
-    // The upgrade dialog restarts the session itself when it is done.
-    const auto loan = m_session.LendLink(TerminalState::Upgrade, LoanEnd::Stay);
-    openUpgradeDialog(*loan);
+    m_trace->CloseTrace();
+    // The upgrade dialog restarts the session itself when it is done; the
+    // loan ends with the dialog.
+    m_upgradeLoan = m_session.LendLink(TerminalState::Upgrade, LoanEnd::Stay);
+    openUpgradeDialog(*m_upgradeLoan);
+    if (!m_upgrade)
+        m_upgradeLoan.reset();
 }
 
 void frmTerm::cmdTopClick(int index)

@@ -4,6 +4,7 @@
 #include "app/ConfigCommands.h"
 #include "app/DemoUnit.h"
 #include "app/Probe.h"
+#include "app/UploadCommand.h"
 #include "app/frmTerm.h"
 #include "link/SerialPorts.h"
 #include "settings/AppFolder.h"
@@ -27,9 +28,9 @@ namespace {
 bool needsNoWindow(int argc, char *argv[])
 {
     for (int i = 1; i < argc; ++i) {
-        for (const char *opt :
-             {"--probe", "--help", "-h", "--version", "-v", "--list-ports", "--help-all", "--config-save",
-              "--config-show", "--config-load", "--config-factory-default"}) {
+        for (const char *opt : {"--probe", "--help", "-h", "--version", "-v", "--list-ports", "--help-all",
+                                "--config-save", "--config-show", "--config-load", "--config-factory-default",
+                                "--phonebook-save", "--phonebook-replace", "--upload"}) {
             if (std::strcmp(argv[i], opt) == 0)
                 return true;
         }
@@ -88,6 +89,11 @@ int main(int argc, char *argv[])
          QStringLiteral(
              "Replace the unit's phone book with the entries of [file] (default: PhoneBook.txt in the "
              "program folder).")},
+        {QStringLiteral("upload"),
+         QStringLiteral(
+             "Check the software image <file> (.mbd), load it into the unit and have the unit boot it. "
+             "Exits 0 only when every block and every segment check was acknowledged."),
+         QStringLiteral("file")},
     });
     p.process(*app);
 
@@ -163,6 +169,11 @@ int main(int argc, char *argv[])
         const QStringList files = p.positionalArguments();
         return RunPhoneBookCommand(settings, save, files.value(0),
                                    {out, err, [&err] { return ReadOwnerPassword(err); }});
+    }
+
+    if (p.isSet(QStringLiteral("upload"))) {
+        settings.setNoticeHandler(toStandardError);
+        return RunUploadCommand(settings, p.value(QStringLiteral("upload")), out, err);
     }
 
     if (p.isSet(QStringLiteral("probe"))) {

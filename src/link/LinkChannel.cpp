@@ -242,6 +242,11 @@ void LinkChannel::LinkDrainSerial()
     disconnect(c3);
 }
 
+bool LinkChannel::linkIsOpen() const
+{
+    return lanAccess() ? socketState() == SocketConnected : m_port.isOpen();
+}
+
 std::optional<quint8> LinkChannel::RxReadByte(int timeoutMs)
 {
     if (!m_rx.RxHasData()) {
@@ -250,13 +255,15 @@ std::optional<quint8> LinkChannel::RxReadByte(int timeoutMs)
         limit.setSingleShot(true);
         bool timedOut = false;
         connect(this, &LinkChannel::rxAppended, &loop, &QEventLoop::quit);
+        connect(this, &LinkChannel::serialLost, &loop, &QEventLoop::quit);
+        connect(&m_sock, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
         connect(&limit, &QTimer::timeout, &loop, [&] {
             timedOut = true;
             loop.quit();
         });
         if (timeoutMs >= 0)
             limit.start(timeoutMs);
-        while (!m_rx.RxHasData() && !timedOut)
+        while (!m_rx.RxHasData() && !timedOut && linkIsOpen())
             loop.exec();
         if (!m_rx.RxHasData())
             return std::nullopt;

@@ -84,8 +84,11 @@ public:
     bool RxHasData() const { return m_rx.RxHasData(); }
     // Waits, pumping events, until a byte is there and takes it. With a time
     // limit in milliseconds (negative: none) it returns nothing when the limit
-    // passes without data.
+    // passes without data; it returns nothing at once when the link is closed
+    // or goes down while it waits, since no byte can come then.
     std::optional<quint8> RxReadByte(int timeoutMs = -1);
+    // Whether the port or socket that carries the link is open.
+    bool linkIsOpen() const;
 
     // LAN access.
     bool LanConnect();

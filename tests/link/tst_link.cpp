@@ -231,6 +231,9 @@ void TestLink::rxReadByteWaitsForData()
 {
     SimFixture f;
     LinkChannel link(f.settings);
+    // Nothing can come on a closed link: no wait, even without a time limit.
+    QVERIFY(!link.RxReadByte().has_value());
+    QVERIFY(link.LinkOpen());
     QVERIFY(!link.RxReadByte(50).has_value()); // time limit passes without data
     QTimer::singleShot(100, &link, [&] {
         link.rx().RxAppend("AT");
@@ -239,6 +242,10 @@ void TestLink::rxReadByteWaitsForData()
     const auto first = link.RxReadByte();
     QCOMPARE(first.value(), quint8('A'));
     QCOMPARE(link.RxTake(), QByteArray("T"));
+    // The far end hangs up during a wait without a time limit: the wait ends.
+    QTimer::singleShot(100, &link, [&] { f.sim.pty()->hangUp(); });
+    QVERIFY(!link.RxReadByte().has_value());
+    QVERIFY(!link.linkIsOpen());
 }
 
 void TestLink::sendReachesUnitAndAnswerLandsInBuffer()

@@ -1,0 +1,101 @@
+#include "app/UploadCommand.h"
+
+#include "base/TextUtil.h"
+#include "print/PrintSink.h"
+#include "session/TermSession.h"
+#include "settings/Settings.h"
+#include "upgrade/ImageFile.h"
+#include "upgrade/Uploader.h"
+
+#include <QTextStream>
+
+namespace orvel {
+
+namespace {
+
+class CommandUploadFront : public UploadFront
+{
+public:
+    explicit CommandUploadFront(QTextStream &err) : m_err(err) {}
+    void message(const QString &text) override { m_err << text << Qt::endl; }
+    void progressText(const QString &text) override
+    {
+        if (text != m_last)
+            m_err << text << Qt::endl;
+        m_last = text;
+    }
+    void progressChanged(int, int) override {}
+
+private:
+    QTextStream &m_err;
+    QString m_last;
+};
+
+// The lines the window writes into the printout viewer (retries, wrong
+// echoes) go to standard error, one per line.
+class StandardErrorSink : public PrintSink
+{
+public:
+    explicit StandardErrorSink(QTextStream &err) : m_err(err) {}
+    void NewPrintJob() override {}
+    void PrintLine(const QString &text) override
+    {
+        const QString line = QString(text).remove(QLatin1Char('\r')).trimmed();
+        if (!line.isEmpty())
+            m_err << line << Qt::endl;
+    }
+    void PrintJobComplete() override {}
+    void SaveLogToFile(const QString &) override {}
+
+private:
+    QTextStream &m_err;
+};
+
+} // namespace
+
+int RunUploadCommand(Settings &settings, const QString &file, QTextStream &out, QTextStream &err)
+{
+    const ImageCheck check = CheckImage(file);
+    if (!check.exists) {
+        err << "No image file " << file << Qt::endl;
+        return 1;
+    }
+    if (!check.usable()) {
+        err << file << ": "
+            << BadFileFormatText(check.problem.isEmpty() ? QStringLiteral("the file holds no records")
+                                                         : check.problem)
+            << "\nNothing was sent to the modem unit." << Qt::endl;
+        return 1;
+    }
+    settings.setDownload(file);
+    settings.setBlocks(NumText(check.count));
+
+    TermSession session(settings);
+    CommandUploadFront front(err);
+    StandardErrorSink sink(err);
+    RecordTable records;
+    CatalogTable catalog;
+    catalog.message = [&err](const QString &text) { err << text << Qt::endl; };
+    UploadResult result;
+    {
+        const auto loan = session.LendLink(TerminalState::Upgrade, LoanEnd::Stay);
+        Uploader uploader(loan->link(), settings, records, catalog, front, &sink);
+        uploader.setTotalBlocks(check.count);
+        uploader.setProgress(1, check.count + 96);
+        result = uploader.RunUpload(file);
+    }
+    session.Close();
+    if (!result.failure.isEmpty())
+        return 1;
+    out << result.blocksSent << " blocks sent";
+    if (result.blocksRetried > 0)
+        out << " (" << result.blocksRetried << " on a retry)";
+    out << ", " << result.blocksRefused << " refused; " << result.crcChecks << " segment CRC checks passed, "
+        << result.crcRefused << " refused; "
+        << (result.bootSent ? "the unit was told to boot." : "no boot sent.") << Qt::endl;
+    if (!result.complete())
+        err << "The upload was not complete." << Qt::endl;
+    return result.complete() ? 0 : 1;
+}
+
+} // namespace orvel

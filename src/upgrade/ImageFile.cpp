@@ -1,0 +1,252 @@
+#include "upgrade/ImageFile.h"
+
+#include "upgrade/Catalog.h"
+
+#include <QFileInfo>
+
+namespace orvel {
+
+namespace {
+
+struct RecordHeader
+{
+    quint8 SegType = 0;
+    quint8 SegId = 0;
+    quint8 Bank = 0;
+    quint32 Address = 0;
+    qint16 DataLength = 0;
+    quint8 Command = 0;
+};
+
+// Reads a record header; false when the file ends inside it.
+bool readHeader(QFile &file, RecordHeader &h)
+{
+    const QByteArray raw = file.read(ImageRecord::HeaderSize);
+    if (raw.size() != ImageRecord::HeaderSize)
+        return false;
+    h.SegType = quint8(raw.at(0));
+    h.SegId = quint8(raw.at(1));
+    h.Bank = quint8(raw.at(2));
+    h.Address = ImageU32(raw, 3);
+    h.DataLength = qint16(ImageU16(raw, 7));
+    h.Command = quint8(raw.at(11));
+    return true;
+}
+
+QString lengthProblem(int record, qint16 length)
+{
+    return QStringLiteral("record %1 gives a data length of %2 (0 to %3 allowed)")
+        .arg(record)
+        .arg(length)
+        .arg(ImageRecord::MaxDataLength);
+}
+
+QString tooManyRecords()
+{
+    return QStringLiteral("more than %1 records").arg(RecordTable::Slots);
+}
+
+QString endsInside(int record)
+{
+    return QStringLiteral("the file ends inside record %1").arg(record);
+}
+
+// Whether the catalog's entries fit its data and the table.
+QString catalogProblem(int record, const QByteArray &data)
+{
+    if (data.size() < CatalogTable::HeaderSize)
+        return QStringLiteral("the catalog in record %1 is shorter than its header").arg(record);
+    const int count = quint8(data.at(0));
+    if (count > CatalogTable::MaxEntries) {
+        return QStringLiteral("the catalog in record %1 lists %2 segments (at most %3)")
+            .arg(record)
+            .arg(count)
+            .arg(CatalogTable::MaxEntries);
+    }
+    qsizetype p = CatalogTable::HeaderSize;
+    for (int k = 0; k < count; ++k) {
+        if (p >= data.size())
+            return QStringLiteral("the catalog in record %1 is shorter than its %2 entries")
+                .arg(record)
+                .arg(count);
+        const quint8 type = quint8(data.at(p));
+        p += type == SegCpm4 || type == SegSpm4 ? 21 : 13;
+    }
+    if (p > data.size())
+        return QStringLiteral("the catalog in record %1 is shorter than its %2 entries")
+            .arg(record)
+            .arg(count);
+    return {};
+}
+
+} // namespace
+
+QString BadFileFormatText(const QString &problem)
+{
+    return problem.isEmpty() ? QStringLiteral("bad file format")
+                             : QStringLiteral("bad file format: ") + problem;
+}
+
+ImageCheck CheckImage(const QString &path, const std::function<void(int)> &perRecord)
+{
+    ImageCheck check;
+    QFile file(path);
+    const QFileInfo info(path);
+    check.exists = info.isFile();
+    if (!check.exists)
+        return check;
+    if (!file.open(QIODevice::ReadOnly)) {
+        check.problem = file.errorString();
+        return check;
+    }
+    bool catalogSeen = false;
+    int count = 0;
+    while (!file.atEnd()) {
+        const int record = count + 1;
+        if (record > RecordTable::Slots) {
+            check.problem = tooManyRecords();
+            break;
+        }
+        RecordHeader h;
+        if (!readHeader(file, h)) {
+            check.problem = endsInside(record);
+            break;
+        }
+        if (h.DataLength < 0 || h.DataLength > ImageRecord::MaxDataLength) {
+            check.problem = lengthProblem(record, h.DataLength);
+            break;
+        }
+        if (file.size() - file.pos() < h.DataLength) {
+            check.problem = endsInside(record);
+            break;
+        }
+        if (h.Command == ImageRecord::Catalog) {
+            check.problem = catalogProblem(record, file.read(h.DataLength));
+            if (!check.problem.isEmpty())
+                break;
+            catalogSeen = true;
+        } else {
+            if ((h.Command == ImageRecord::BlockModule1 || h.Command == ImageRecord::BlockModule0) &&
+                !catalogSeen) {
+                check.problem = QStringLiteral("record %1 is a data block before the catalog").arg(record);
+                break;
+            }
+            file.seek(file.pos() + h.DataLength);
+        }
+        count = record;
+        if (perRecord)
+            perRecord(count);
+    }
+    if (check.problem.isEmpty())
+        check.count = count;
+    return check;
+}
+
+RecordTable::RecordTable() : m_slots(Slots) {}
+
+void RecordTable::clear()
+{
+    if (m_file.isOpen())
+        m_file.close();
+    for (ImageRecord &slot : m_slots)
+        slot = ImageRecord();
+    m_recordsLoaded = 0;
+    m_nextRecord = 1;
+    m_problem.clear();
+}
+
+bool RecordTable::OpenImage(const QString &path)
+{
+    clear();
+    if (!QFileInfo(path).isFile())
+        return false;
+    m_file.setFileName(path);
+    return m_file.open(QIODevice::ReadOnly);
+}
+
+void RecordTable::fail(const QString &problem)
+{
+    m_problem = problem;
+    CloseImage();
+}
+
+void RecordTable::LoadNextRecord()
+{
+    if (!m_file.isOpen() || m_file.atEnd())
+        return;
+    const int record = m_recordsLoaded + 1;
+    if (record > Slots) {
+        fail(tooManyRecords());
+        return;
+    }
+    RecordHeader h;
+    if (!readHeader(m_file, h)) {
+        fail(endsInside(record));
+        return;
+    }
+    if (h.DataLength < 0 || h.DataLength > ImageRecord::MaxDataLength) {
+        fail(lengthProblem(record, h.DataLength));
+        return;
+    }
+    ImageRecord &slot = m_slots[std::size_t(record - 1)];
+    slot.SegType = h.SegType;
+    slot.SegId = h.SegId;
+    slot.Bank = h.Bank;
+    slot.Address = h.Address;
+    slot.DataLength = h.DataLength;
+    slot.Command = h.Command;
+    slot.Data = m_file.read(h.DataLength);
+    if (slot.Data.size() != h.DataLength) {
+        slot = ImageRecord();
+        fail(endsInside(record));
+        return;
+    }
+    quint8 sum = 0;
+    for (const char c : std::as_const(slot.Data))
+        sum = quint8(sum + quint8(c));
+    slot.DataSum = sum;
+    slot.Loaded = true;
+    m_recordsLoaded = record;
+}
+
+bool RecordTable::ReaderTick()
+{
+    if (!m_file.isOpen())
+        return false;
+    if (m_file.atEnd()) {
+        CloseImage();
+        return false;
+    }
+    LoadNextRecord();
+    return m_file.isOpen();
+}
+
+void RecordTable::CloseImage()
+{
+    if (m_file.isOpen())
+        m_file.close();
+    // Nothing of an earlier upload behind the last record may be sent.
+    for (int k = m_recordsLoaded + 1; k <= Slots; ++k)
+        m_slots[std::size_t(k - 1)] = ImageRecord();
+}
+
+bool RecordTable::nextLoaded() const
+{
+    return m_nextRecord <= Slots && m_slots[std::size_t(m_nextRecord - 1)].Loaded;
+}
+
+ImageRecord RecordTable::TakeRecord()
+{
+    if (m_nextRecord > Slots)
+        return {};
+    ImageRecord &slot = m_slots[std::size_t(m_nextRecord - 1)];
+    ImageRecord taken = slot;
+    if (slot.Loaded) {
+        // The data is the sender's now; the slot keeps no copy of it.
+        slot = ImageRecord();
+        ++m_nextRecord;
+    }
+    return taken;
+}
+
+} // namespace orvel

@@ -1,0 +1,161 @@
+#pragma once
+// Sending an image to the unit over a borrowed link: load mode, the catalog,
+// the erase, every data block with its sum, the segment CRC checks and the
+// boot. The dialogue is lock-step, byte by byte; every answer is awaited with
+// a time limit, so a unit that falls silent or a link that drops ends the
+// upload with a message instead of a hang. The image is read in the
+// background while the blocks go out (RecordTable, one record per tick).
+//
+// What the operator sees goes through an UploadFront: the dialog's message
+// boxes, progress text and bar, or standard error for the command line.
+// Anomalies are written as lines into the printout viewer (a PrintSink).
+
+#include "upgrade/Catalog.h"
+#include "upgrade/ImageFile.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <optional>
+
+namespace orvel {
+
+class LinkChannel;
+class PrintSink;
+class Settings;
+
+class UploadFront
+{
+public:
+    virtual ~UploadFront() = default;
+    // A message box with OK.
+    virtual void message(const QString &text) = 0;
+    virtual void progressText(const QString &text) = 0;
+    virtual void progressChanged(int value, int maximum) = 0;
+    // The record loop began: the time estimate may count down from now.
+    virtual void countdownStart() {}
+};
+
+struct UploadLimits
+{
+    // The unit's answer to the load request and its acknowledgement of the
+    // erase, which takes minutes on a real unit.
+    static constexpr int LongAnswerMs = 5 * 60 * 1000;
+    // Echoes and acknowledgements; the wire time of a block's data is added
+    // to the wait for its acknowledgement.
+    static constexpr int ShortAnswerMs = 10 * 1000;
+    // Wrong echoes of one record command before the record counts as refused.
+    static constexpr int MaxWrongEchoes = 8;
+
+    int longAnswerMs = LongAnswerMs;
+    int shortAnswerMs = ShortAnswerMs;
+    int maxWrongEchoes = MaxWrongEchoes;
+};
+
+struct UploadResult
+{
+    // Why the upload stopped before its end (a time limit, the link lost, a
+    // bad image, no link); empty when it ran to the boot.
+    QString failure;
+    bool catalogAccepted = false;
+    int blocksSent = 0;    // accepted, at the first attempt or on a retry
+    int blocksRetried = 0; // accepted only on a retry
+    int blocksRefused = 0; // refused three times and left out
+    int crcChecks = 0;     // segment CRC checks acknowledged
+    int crcRefused = 0;    // segment CRC checks refused
+    bool crcRequestsEchoed = true;
+    bool bootSent = false;
+
+    // Every record and every CRC check acknowledged, and the unit told to boot.
+    bool complete() const
+    {
+        return failure.isEmpty() && catalogAccepted && blocksRefused == 0 && crcRefused == 0 &&
+               crcRequestsEchoed && bootSent;
+    }
+};
+
+class Uploader : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Protocol bytes.
+    static constexpr quint8 Sync = 0xAA;
+    static constexpr quint8 Ack = 0x06;
+    static constexpr quint8 CrcCheck = 0xAB;
+    static constexpr quint8 Boot = 0xAD;
+    static constexpr int ReaderTickMs = 25;
+
+    Uploader(LinkChannel &link, Settings &settings, RecordTable &records, CatalogTable &catalog,
+             UploadFront &front, PrintSink *printSink, QObject *parent = nullptr);
+
+    void setLimits(const UploadLimits &limits) { m_limits = limits; }
+
+    // The progress bar as the dialog sets it before the upload.
+    void setProgress(int value, int maximum);
+    int progressValue() const { return m_progress; }
+    int progressMaximum() const { return m_progressMax; }
+    void setTotalBlocks(int total) { m_totalBlocks = total; }
+    int TotalBlocks() const { return m_totalBlocks; }
+    int BlockCounter() const { return m_blockCounter; }
+    bool running() const { return m_running; }
+    // Seconds since midnight when the record loop began.
+    double UploadStart() const { return m_uploadStart; }
+
+    UploadResult RunUpload(const QString &path);
+
+    // "Block 007 of 412 segment total 15 KB".
+    static QString BlockProgressText(int blockCounter, int totalBlocks, quint32 segmentOffset);
+    // The word count a block announces: half its data length, halves to even.
+    static quint16 WordCount(int dataLength);
+    // [info] downloadtime for an upload between two times of day.
+    static QString DownloadTimeText(double start, double end);
+    static double SecondsSinceMidnight();
+
+private:
+    bool StartTransfer();
+    void TransferAll();
+    bool SendRecord(const ImageRecord &record);
+    bool SendCatalog();
+    bool SendBlock(const ImageRecord &record);
+    bool ReadAck(int limitMs, const QString &step);
+    bool CheckSegmentCrcs();
+    void ShowBlockProgress(const ImageRecord &record);
+
+    // The next byte from the unit, or nothing (the upload is then stopped,
+    // with the step named in the failure).
+    std::optional<quint8> readByte(int limitMs, const QString &step);
+    void send(quint8 byte);
+    void sendU32(quint32 v);
+    void sendU16(quint16 v);
+    void advance(int by = 1);
+    void show(const QString &text) { m_front.progressText(text); }
+    void printLine(const QString &text);
+    // Waits until the reader has loaded the next record or closed the image.
+    void waitForReader();
+    int wireMs(qsizetype bytes) const;
+    bool stopped() const { return !m_result.failure.isEmpty(); }
+
+    LinkChannel &m_link;
+    Settings &m_settings;
+    RecordTable &m_records;
+    CatalogTable &m_catalog;
+    UploadFront &m_front;
+    PrintSink *m_printSink;
+    UploadLimits m_limits;
+    QTimer m_tmrReader;
+    UploadResult m_result;
+    int m_progress = 1;
+    int m_progressMax = 696;
+    int m_totalBlocks = 0;
+    int m_blockCounter = 0;
+    double m_uploadStart = 0;
+    bool m_running = false;
+};
+
+// The time estimate: the last complete upload's duration ([info]
+// downloadtime) counted down from the start of this one. "3 minutes and 56
+// seconds", "46 seconds".
+QString RemainingTimeText(const QString &downloadTime, double uploadStart, double now);
+
+} // namespace orvel

@@ -1,0 +1,418 @@
+#include "upgrade/ui/frmUpgrade.h"
+
+#include "base/Numbers.h"
+#include "base/TextUtil.h"
+#include "link/LinkChannel.h"
+#include "link/Wait.h"
+#include "settings/Settings.h"
+#include "ui/CenterOver.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace orvel {
+
+namespace {
+
+constexpr Qt::DropActions FileManagerDrag = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+
+bool isFileManagerDrag(const QDropEvent *event)
+{
+    return (event->possibleActions() & FileManagerDrag) == FileManagerDrag && event->mimeData()->hasUrls();
+}
+
+bool isMbdPath(const QString &path)
+{
+    return Like(path.toUpper(), QStringLiteral("*.MBD"));
+}
+
+// Busy pointer for the length of a check or an upload.
+struct BusyPointer
+{
+    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
+    BusyPointer(const BusyPointer &) = delete;
+    BusyPointer &operator=(const BusyPointer &) = delete;
+};
+
+} // namespace
+
+FileTarget::FileTarget(QWidget *parent) : QLineEdit(parent)
+{
+    setReadOnly(true);
+    setAcceptDrops(true);
+}
+
+void FileTarget::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (isFileManagerDrag(event))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void FileTarget::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (isFileManagerDrag(event))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void FileTarget::dropEvent(QDropEvent *event)
+{
+    if (!isFileManagerDrag(event)) {
+        event->ignore();
+        return;
+    }
+    QStringList files;
+    for (const QUrl &url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    }
+    event->acceptProposedAction();
+    emit filesDropped(files, event->modifiers() == Qt::ShiftModifier);
+}
+
+frmUpgrade::frmUpgrade(LinkChannel &link, Settings &settings, PrintSink *printSink, QWidget *parent)
+    : QDialog(parent), m_settings(settings),
+      m_uploader(link, settings, m_records, m_catalog, *this, printSink)
+{
+    setObjectName(QStringLiteral("frmUpgrade"));
+    setWindowTitle(QStringLiteral("Modem Software Upgrade"));
+    // Fixed border, no minimise, maximise or close box.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    showMessage = [this](const QString &text) {
+        QMessageBox::information(this, QCoreApplication::applicationName(), text);
+    };
+    chooseFile = [this](const QString &proposed) {
+        QFileDialog dialog(this, QStringLiteral("Select Download File"));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilter(QStringLiteral("Target Images (*.mbd)"));
+        dialog.setDefaultSuffix(QStringLiteral("mbd"));
+        const QFileInfo info(proposed);
+        if (!proposed.isEmpty() && info.dir().exists()) {
+            dialog.setDirectory(info.dir());
+            dialog.selectFile(info.fileName());
+        } else {
+            dialog.setDirectory(QDir::homePath());
+        }
+        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                   ? dialog.selectedFiles().constFirst()
+                   : QString();
+    };
+
+    auto *layout = new QVBoxLayout(this);
+    m_label1 = new QLabel(
+        QStringLiteral(
+            "Select the file to download to the modem by dragging it to the file target box below. "
+            "Press OK to spawn the software uploader process.  The operation is only possible if "
+            "your connection to the modem used the USB port and if the software currently "
+            "installed on the modem supports this operation. The terminal will be unusable during "
+            "the operation which will last apprximately 4 minutes. "),
+        this);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label1->setWordWrap(true);
+    layout->addWidget(m_label1);
+
+    m_label2 = new QLabel(QStringLiteral("File Target"), this);
+    m_label2->setObjectName(QStringLiteral("Label2_0"));
+    layout->addWidget(m_label2);
+    auto *fileRow = new QHBoxLayout;
+    m_text1 = new FileTarget(this);
+    m_text1->setObjectName(QStringLiteral("Text1"));
+    m_command1 = new QPushButton(QStringLiteral("..."), this);
+    m_command1->setObjectName(QStringLiteral("Command1"));
+    m_command1->setFixedWidth(m_command1->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
+    fileRow->addWidget(m_text1, 1);
+    fileRow->addWidget(m_command1);
+    layout->addLayout(fileRow);
+
+    m_label3 = new QLabel(
+        QStringLiteral(
+            "All configuration data, logs and settings will be reset by the download operation. The "
+            "modem unit, PC and their interconnection should not be disturbed until the operation "
+            "is complete. After pressing OK it will not be possible to cancel the operation which "
+            "should then be left to completion."),
+        this);
+    m_label3->setObjectName(QStringLiteral("Label3"));
+    m_label3->setWordWrap(true);
+    layout->addWidget(m_label3);
+
+    m_lblProg = new QLabel(QStringLiteral("Progress"), this);
+    m_lblProg->setObjectName(QStringLiteral("lblProg_1"));
+    m_lblProg->hide();
+    layout->addWidget(m_lblProg);
+    m_progbar = new QProgressBar(this);
+    m_progbar->setObjectName(QStringLiteral("progbar"));
+    m_progbar->setTextVisible(false);
+    m_progbar->hide();
+    layout->addWidget(m_progbar);
+    m_lblTime = new QLabel(QStringLiteral("Time Remaining"), this);
+    m_lblTime->setObjectName(QStringLiteral("lblTime_0"));
+    m_lblTime->hide();
+    layout->addWidget(m_lblTime);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    m_okButton = new QPushButton(QStringLiteral("OK"), this);
+    m_okButton->setObjectName(QStringLiteral("OKButton"));
+    m_okButton->setAutoDefault(false);
+    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancelButton->setObjectName(QStringLiteral("CancelButton"));
+    m_cancelButton->setDefault(true);
+    buttons->addWidget(m_okButton);
+    buttons->addWidget(m_cancelButton);
+    layout->addLayout(buttons);
+    // Wide enough for the long texts to wrap into a few lines; the height
+    // follows the labels shown.
+    m_label1->setMinimumWidth(m_label1->fontMetrics().averageCharWidth() * 60);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    m_tmrCountdown.setInterval(1000);
+    connect(&m_tmrCountdown, &QTimer::timeout, this, &frmUpgrade::countdownTick);
+    connect(m_text1, &QLineEdit::textChanged, this, &frmUpgrade::textChanged);
+    connect(m_text1, &FileTarget::filesDropped, this, &frmUpgrade::DropFiles);
+    connect(m_command1, &QPushButton::clicked, this, &frmUpgrade::browse);
+    connect(m_okButton, &QPushButton::clicked, this, &frmUpgrade::okClicked);
+    connect(m_cancelButton, &QPushButton::clicked, this, &frmUpgrade::cancel);
+
+    // Opening: the stored file is shown; only its existence decides OK until
+    // the operator chooses a file.
+    m_dialogLoaded = false;
+    if (parent)
+        CenterOver(this, parent);
+    m_uploader.setProgress(1, m_progbar->maximum());
+    m_text1->setText(m_settings.download());
+    if (!QFileInfo(m_text1->text()).isFile()) {
+        m_okButton->setEnabled(false);
+        m_cancelButton->setEnabled(true);
+    }
+    m_records.clear();
+    m_dialogLoaded = true;
+}
+
+void frmUpgrade::textChanged(const QString &text)
+{
+    if (m_settingUnknown)
+        return;
+    m_settings.setDownload(text);
+    if (!m_dialogLoaded)
+        return;
+    checkFile(text, false, false);
+}
+
+void frmUpgrade::showFileOpen(bool open)
+{
+    m_label2->setText(open ? QStringLiteral("File Target*") : QStringLiteral("File Target"));
+}
+
+void frmUpgrade::checkFile(const QString &path, bool fromDrop, bool shiftAlone)
+{
+    const BusyPointer busy;
+    m_checking = true;
+    m_lblProg->setText(QStringLiteral("Checking file consistency"));
+    m_lblProg->show();
+    m_progbar->setRange(0, 600);
+    m_progbar->setValue(1);
+    m_progbar->show();
+    m_label3->hide();
+    m_settings.setDownloadTime(QString());
+    m_okButton->setEnabled(false);
+    m_cancelButton->setEnabled(false);
+
+    int count = 0;
+    if (fromDrop && shiftAlone) {
+        // The operator vouches for the file: it is not read now.
+        count = RecordTable::Slots;
+    } else {
+        ImageCheck check;
+        if (QFileInfo(path).isFile()) {
+            showFileOpen(true);
+            check = CheckImage(path, [this](int n) {
+                if (m_progbar->value() < m_progbar->maximum())
+                    m_progbar->setValue(m_progbar->value() + 1);
+                if (n % 5 == 1)
+                    QCoreApplication::processEvents();
+            });
+            showFileOpen(false);
+        } else {
+            // No such file: the path shows as unknown (and is stored so).
+            m_settingUnknown = true;
+            m_text1->setText(QStringLiteral("unknown"));
+            m_settingUnknown = false;
+            m_settings.setDownload(QStringLiteral("unknown"));
+        }
+        if (!check.problem.isEmpty())
+            showMessage(BadFileFormatText(check.problem));
+        count = check.problem.isEmpty() ? check.count : 0;
+    }
+
+    m_progbar->setValue(m_progbar->maximum());
+    if (count != 0 || fromDrop) {
+        m_lblProg->setText(QStringLiteral("Downloader Ready"));
+        WaitSeconds(2);
+        m_okButton->setEnabled(true);
+        m_cancelButton->setEnabled(true);
+    } else {
+        m_lblProg->setText(QStringLiteral("No File Selected"));
+        WaitSeconds(2);
+        m_okButton->setEnabled(false);
+        m_cancelButton->setEnabled(true);
+    }
+    m_lblProg->hide();
+    m_progbar->hide();
+    m_label3->show();
+    m_settings.setBlocks(NumText(count));
+    m_checking = false;
+}
+
+void frmUpgrade::DropFiles(const QStringList &files, bool shiftAlone)
+{
+    if (m_checking || uploading())
+        return;
+    if (files.size() != 1) {
+        showMessage(QStringLiteral("Select exactly one file"));
+        return;
+    }
+    const QString path = files.constFirst();
+    m_text1->setText(path);
+    if (!isMbdPath(path)) {
+        showMessage(QStringLiteral("Must be MBD file"));
+        return;
+    }
+    m_settings.setDownload(path);
+    checkFile(path, true, shiftAlone);
+}
+
+void frmUpgrade::browse()
+{
+    if (m_checking || uploading())
+        return;
+    const QString proposed = m_text1->text() == QLatin1String("unknown") ? QString() : m_text1->text();
+    const QString chosen = chooseFile(proposed);
+    if (!chosen.isEmpty())
+        m_text1->setText(chosen);
+}
+
+void frmUpgrade::okClicked()
+{
+    if (m_checking || uploading())
+        return;
+    m_uploader.setTotalBlocks(0);
+    const QString path = m_text1->text();
+    if (!isMbdPath(path)) {
+        showMessage(QStringLiteral("bad file format"));
+        return;
+    }
+    {
+        const BusyPointer busy;
+        m_cancelButton->setEnabled(false);
+        m_okButton->setEnabled(false);
+        m_text1->setEnabled(false);
+        m_command1->setEnabled(false);
+        m_lblProg->setText(QStringLiteral("Opening channel to modem"));
+        m_label3->hide();
+        m_lblProg->show();
+        const int total = IntValue(m_settings.blocks());
+        m_uploader.setTotalBlocks(total);
+        m_progbar->show();
+        m_uploader.setProgress(1, total + 96);
+        if (!m_settings.downloadTime().isEmpty()) {
+            m_lblTime->setText(QStringLiteral("Calculating time remaining"));
+            m_lblTime->show();
+        }
+        m_lastResult = m_uploader.RunUpload(path);
+        m_tmrCountdown.stop();
+        showFileOpen(false);
+    }
+    if (!QFileInfo(path).isFile()) {
+        // The file went away since it was chosen: nothing was sent.
+        m_okButton->setEnabled(false);
+    }
+    close();
+    if (restartSession)
+        restartSession();
+}
+
+void frmUpgrade::cancel()
+{
+    if (m_checking || uploading())
+        return;
+    close();
+    if (restartSession)
+        restartSession();
+}
+
+void frmUpgrade::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        // Nothing stops an upload once it runs, nor a check half way.
+        if (!m_checking && !uploading())
+            cancel();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void frmUpgrade::closeEvent(QCloseEvent *event)
+{
+    // The window manager's close cannot interrupt a check or an upload.
+    if (m_checking || uploading()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+QString frmUpgrade::TimeLabelText() const
+{
+    return QStringLiteral("Time remaining ") + RemainingTimeText(m_settings.downloadTime(),
+                                                                 m_uploader.UploadStart(),
+                                                                 Uploader::SecondsSinceMidnight());
+}
+
+void frmUpgrade::countdownTick()
+{
+    if (m_lblTime->isVisible())
+        m_lblTime->setText(TimeLabelText());
+}
+
+void frmUpgrade::message(const QString &text)
+{
+    showMessage(text);
+}
+
+void frmUpgrade::progressText(const QString &text)
+{
+    m_lblProg->setText(text);
+    showFileOpen(m_records.imageOpen());
+}
+
+void frmUpgrade::progressChanged(int value, int maximum)
+{
+    m_progbar->setRange(0, maximum);
+    m_progbar->setValue(value);
+    showFileOpen(m_records.imageOpen());
+}
+
+void frmUpgrade::countdownStart()
+{
+    m_tmrCountdown.start();
+}
+
+} // namespace orvel

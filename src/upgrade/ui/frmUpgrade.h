@@ -1,0 +1,125 @@
+#pragma once
+// The upgrade dialog ("Modem Software Upgrade"): the operator chooses an image
+// file (browse or drop), has its records counted and vetted, and starts the
+// upload, which then runs to its end without a way back. It shows the
+// progress and, when an earlier upload's duration is known, the time left.
+// The dialog is not modal; it closes itself when the upload is over.
+
+#include "upgrade/Catalog.h"
+#include "upgrade/ImageFile.h"
+#include "upgrade/Uploader.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace orvel {
+
+class LinkChannel;
+class PrintSink;
+class Settings;
+
+// The file target: read-only to typing, takes a file dropped from a file
+// manager (a drag that offers copy, move and link together).
+class FileTarget : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    explicit FileTarget(QWidget *parent = nullptr);
+
+signals:
+    // The local files of the drop, and whether Shift alone was held.
+    void filesDropped(const QStringList &files, bool shiftAlone);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+};
+
+class frmUpgrade : public QDialog, public UploadFront
+{
+    Q_OBJECT
+
+public:
+    frmUpgrade(LinkChannel &link, Settings &settings, PrintSink *printSink, QWidget *parent = nullptr);
+
+    // Message boxes with OK; tests record them.
+    std::function<void(const QString &)> showMessage;
+    // The file dialog: the chosen file, or nothing when cancelled.
+    std::function<QString(const QString &proposed)> chooseFile;
+    // The terminal's session starts again (after Cancel, Escape or an upload).
+    std::function<void()> restartSession;
+
+    bool uploading() const { return m_uploader.running(); }
+    bool checking() const { return m_checking; }
+    Uploader &uploader() { return m_uploader; }
+    // The result of the last upload.
+    const UploadResult &lastResult() const { return m_lastResult; }
+
+    // The file chosen by a drop of these files; the same as a drop from a
+    // file manager.
+    void DropFiles(const QStringList &files, bool shiftAlone);
+    // The text of the time label at the next countdown tick.
+    QString TimeLabelText() const;
+
+    FileTarget *text1() const { return m_text1; }
+    QLabel *fileLabel() const { return m_label2; }
+    QLabel *label3() const { return m_label3; }
+    QLabel *progressLabel() const { return m_lblProg; }
+    QLabel *timeLabel() const { return m_lblTime; }
+    QProgressBar *progressBar() const { return m_progbar; }
+    QPushButton *okButton() const { return m_okButton; }
+    QPushButton *cancelButton() const { return m_cancelButton; }
+    QPushButton *browseButton() const { return m_command1; }
+
+    // UploadFront
+    void message(const QString &text) override;
+    void progressText(const QString &text) override;
+    void progressChanged(int value, int maximum) override;
+    void countdownStart() override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void textChanged(const QString &text);
+    // The file check: counts the records (or takes 700 unread) and sets the
+    // buttons. A drop's check enables both buttons whatever it finds.
+    void checkFile(const QString &path, bool fromDrop, bool shiftAlone);
+    void browse();
+    void okClicked();
+    void cancel();
+    void countdownTick();
+    void showFileOpen(bool open);
+
+    Settings &m_settings;
+    RecordTable m_records;
+    CatalogTable m_catalog;
+    Uploader m_uploader;
+    UploadResult m_lastResult;
+    QLabel *m_label1;
+    QLabel *m_label2;
+    FileTarget *m_text1;
+    QPushButton *m_command1;
+    QPushButton *m_okButton;
+    QPushButton *m_cancelButton;
+    QLabel *m_label3;
+    QLabel *m_lblProg;
+    QProgressBar *m_progbar;
+    QLabel *m_lblTime;
+    QTimer m_tmrCountdown;
+    bool m_dialogLoaded = false;
+    bool m_checking = false;
+    bool m_settingUnknown = false;
+};
+
+} // namespace orvel

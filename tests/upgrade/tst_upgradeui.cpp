@@ -1,0 +1,230 @@
+// The upgrade dialog offscreen: opening, choosing and dropping files, the
+// file check, and the keys that close it.
+
+#include "common/ImageBuilder.h"
+#include "link/LinkChannel.h"
+#include "settings/Settings.h"
+#include "upgrade/ui/frmUpgrade.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace orvel;
+using namespace orvel::testing;
+
+class TestUpgradeUi : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void openingTakesStoredFile();
+    void browseChecksTheFile_data();
+    void browseChecksTheFile();
+    void dropRules_data();
+    void dropRules();
+    void okRefusesOtherFiles();
+    void escapeCancels();
+
+private:
+    struct Dialog
+    {
+        Dialog(Settings &settings) : link(settings), dialog(link, settings, nullptr)
+        {
+            dialog.showMessage = [this](const QString &text) { messages << text; };
+            dialog.restartSession = [this] { ++restarts; };
+        }
+        LinkChannel link;
+        frmUpgrade dialog;
+        QStringList messages;
+        int restarts = 0;
+    };
+
+    QString goodImage(const QString &name = QStringLiteral("good.mbd"))
+    {
+        ImageBuilder image;
+        image.record(0xA0, CatalogBuilder().cpm4(1, 0, 0).data);
+        for (int i = 0; i < 3; ++i)
+            image.block(0xB0, 4, 1, 0, quint32(i) * 64, patternData(64, i));
+        const QString path = m_dir->filePath(name);
+        if (!image.save(path))
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Settings> m_settings;
+};
+
+void TestUpgradeUi::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_settings = std::make_unique<Settings>(m_dir->path());
+}
+
+void TestUpgradeUi::openingTakesStoredFile()
+{
+    // A stored file that was deleted: its path stays, OK is off until a file
+    // is chosen, and nothing is checked.
+    m_settings->setDownload(m_dir->filePath(QStringLiteral("deleted.mbd")));
+    m_settings->setBlocks(QStringLiteral(" 17"));
+    {
+        Dialog d(*m_settings);
+        QCOMPARE(d.dialog.windowTitle(), QStringLiteral("Modem Software Upgrade"));
+        QCOMPARE(d.dialog.text1()->text(), m_dir->filePath(QStringLiteral("deleted.mbd")));
+        QVERIFY(!d.dialog.okButton()->isEnabled());
+        QVERIFY(d.dialog.cancelButton()->isEnabled());
+        QVERIFY(d.dialog.cancelButton()->isDefault());
+        QCOMPARE(d.dialog.fileLabel()->text(), QStringLiteral("File Target"));
+        QVERIFY(d.dialog.progressLabel()->isHidden());
+        QVERIFY(d.dialog.timeLabel()->isHidden());
+        QCOMPARE(m_settings->blocks(), QStringLiteral("17"));
+        QVERIFY(d.messages.isEmpty());
+    }
+    // A stored file that exists: OK is on, still without a check.
+    m_settings->setDownload(goodImage());
+    Dialog d(*m_settings);
+    QVERIFY(d.dialog.okButton()->isEnabled());
+    QCOMPARE(m_settings->blocks(), QStringLiteral("17"));
+}
+
+void TestUpgradeUi::browseChecksTheFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("blocks");
+    QTest::addColumn<QString>("ready");
+    QTest::addColumn<bool>("okEnabled");
+    QTest::addColumn<QString>("message");
+    ImageBuilder good;
+    good.record(0xA0, CatalogBuilder().cpm4(1, 0, 0).data).block(0xAF, 4, 1, 0, 0, "abcd").record(0xC8, {});
+    QTest::newRow("good") << good.bytes << QStringLiteral("3") << QStringLiteral("Downloader Ready") << true
+                          << QString();
+    QTest::newRow("empty") << QByteArray() << QStringLiteral("0") << QStringLiteral("No File Selected")
+                           << false << QString();
+    QTest::newRow("cut") << good.bytes.chopped(2) << QStringLiteral("0") << QStringLiteral("No File Selected")
+                         << false << QStringLiteral("bad file format: the file ends inside record 3");
+}
+
+void TestUpgradeUi::browseChecksTheFile()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, blocks);
+    QFETCH(QString, ready);
+    QFETCH(bool, okEnabled);
+    QFETCH(QString, message);
+    const QString path = m_dir->filePath(QStringLiteral("chosen.mbd"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    m_settings->setDownloadTime(QStringLiteral(" 245.6"));
+
+    Dialog d(*m_settings);
+    QString proposed = QStringLiteral("not asked");
+    d.dialog.chooseFile = [&](const QString &p) {
+        proposed = p;
+        return path;
+    };
+    // While the check runs, both buttons are off and the progress shows.
+    QStringList seen;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, &d.dialog, [&] {
+        if (!d.dialog.progressLabel()->isHidden() && !seen.contains(d.dialog.progressLabel()->text())) {
+            seen << d.dialog.progressLabel()->text();
+            QVERIFY(!d.dialog.okButton()->isEnabled());
+            QVERIFY(!d.dialog.cancelButton()->isEnabled());
+            QVERIFY(d.dialog.label3()->isHidden());
+        }
+    });
+    probe.start(50);
+    d.dialog.browseButton()->click();
+    probe.stop();
+    QCOMPARE(proposed, QString()); // nothing stored yet: "unknown" is no file to propose
+    QVERIFY(seen.contains(ready));
+    QCOMPARE(d.dialog.text1()->text(), path);
+    QCOMPARE(m_settings->download(), path);
+    QCOMPARE(m_settings->blocks(), blocks);
+    QCOMPARE(m_settings->downloadTime(), QString()); // a new file has no duration yet
+    QCOMPARE(d.dialog.okButton()->isEnabled(), okEnabled);
+    QVERIFY(d.dialog.cancelButton()->isEnabled());
+    QVERIFY(d.dialog.progressLabel()->isHidden());
+    QVERIFY(d.dialog.progressBar()->isHidden());
+    QVERIFY(!d.dialog.label3()->isHidden());
+    QCOMPARE(d.messages, message.isEmpty() ? QStringList() : QStringList{message});
+}
+
+void TestUpgradeUi::dropRules_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<bool>("shift");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("blocks");
+    QTest::addColumn<bool>("okEnabled");
+    QTest::newRow("two files") << QStringList{QStringLiteral("a.mbd"), QStringLiteral("b.mbd")} << false
+                               << QStringLiteral("Select exactly one file") << QStringLiteral("17") << false;
+    QTest::newRow("none") << QStringList() << false << QStringLiteral("Select exactly one file")
+                          << QStringLiteral("17") << false;
+    QTest::newRow("mbd") << QStringList{QStringLiteral("good.mbd")} << false << QString()
+                         << QStringLiteral("4") << true;
+    QTest::newRow("capitals") << QStringList{QStringLiteral("GOOD.MBD")} << false << QString()
+                              << QStringLiteral("4") << true;
+    QTest::newRow("shift: not read") << QStringList{QStringLiteral("good.mbd")} << true << QString()
+                                     << QStringLiteral("700") << true;
+    // Checked when it lands in the box (it counts), then refused by its name.
+    QTest::newRow("bin") << QStringList{QStringLiteral("good.bin")} << false
+                         << QStringLiteral("Must be MBD file") << QStringLiteral("4") << true;
+}
+
+void TestUpgradeUi::dropRules()
+{
+    QFETCH(QStringList, names);
+    QFETCH(bool, shift);
+    QFETCH(QString, message);
+    QFETCH(QString, blocks);
+    QFETCH(bool, okEnabled);
+    m_settings->setBlocks(QStringLiteral(" 17"));
+    QStringList paths;
+    for (const QString &name : names)
+        paths << goodImage(name);
+    Dialog d(*m_settings);
+    d.dialog.DropFiles(paths, shift);
+    QCOMPARE(d.messages, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(m_settings->blocks(), blocks);
+    QCOMPARE(d.dialog.okButton()->isEnabled(), okEnabled);
+    if (paths.size() == 1)
+        QCOMPARE(d.dialog.text1()->text(), paths.constFirst());
+}
+
+void TestUpgradeUi::okRefusesOtherFiles()
+{
+    m_settings->setDownload(goodImage(QStringLiteral("image.bin")));
+    Dialog d(*m_settings);
+    d.dialog.show();
+    QVERIFY(d.dialog.okButton()->isEnabled());
+    d.dialog.okButton()->click();
+    QCOMPARE(d.messages, QStringList{QStringLiteral("bad file format")});
+    // Nothing changed: no upload, the dialog stays as it was.
+    QVERIFY(d.dialog.isVisible());
+    QVERIFY(d.dialog.okButton()->isEnabled());
+    QVERIFY(d.dialog.text1()->isEnabled());
+    QVERIFY(d.dialog.progressLabel()->isHidden());
+    QCOMPARE(d.restarts, 0);
+    QVERIFY(d.link.rx().RxTake().isEmpty());
+}
+
+void TestUpgradeUi::escapeCancels()
+{
+    Dialog d(*m_settings);
+    d.dialog.show();
+    QTest::keyClick(&d.dialog, Qt::Key_Escape);
+    QVERIFY(!d.dialog.isVisible());
+    QCOMPARE(d.restarts, 1);
+}
+
+QTEST_MAIN(TestUpgradeUi)
+#include "tst_upgradeui.moc"
