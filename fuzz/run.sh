@@ -21,7 +21,7 @@ SECONDS_TO_RUN="${FUZZ_SECONDS:-30}"
 if [ ! -f "$BUILD/build.ninja" ]; then
     cmake -S "$ROOT/fuzz" -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build "$BUILD" --target hml_fuzz config_fuzz -- -j2
+cmake --build "$BUILD" --target hml_fuzz config_fuzz image_fuzz -- -j2
 
 # New inputs go to the build's own corpus; the seeds in fuzz/corpus (and
 # fuzz/corpus-config) stay as they are.
@@ -35,3 +35,4 @@ run_target() {
 }
 run_target hml_fuzz "$ROOT/fuzz/corpus"
 run_target config_fuzz "$ROOT/fuzz/corpus-config"
+run_target image_fuzz "$ROOT/fuzz/corpus-image"

@@ -2,6 +2,8 @@
 
 #include "upgrade/Catalog.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 
 namespace orvel {
@@ -19,7 +21,7 @@ struct RecordHeader
 };
 
 // Reads a record header; false when the file ends inside it.
-bool readHeader(QFile &file, RecordHeader &h)
+bool readHeader(QIODevice &file, RecordHeader &h)
 {
     const QByteArray raw = file.read(ImageRecord::HeaderSize);
     if (raw.size() != ImageRecord::HeaderSize)
@@ -91,14 +93,20 @@ ImageCheck CheckImage(const QString &path, const std::function<void(int)> &perRe
 {
     ImageCheck check;
     QFile file(path);
-    const QFileInfo info(path);
-    check.exists = info.isFile();
+    check.exists = QFileInfo(path).isFile();
     if (!check.exists)
         return check;
     if (!file.open(QIODevice::ReadOnly)) {
         check.problem = file.errorString();
         return check;
     }
+    return CheckImage(file, perRecord);
+}
+
+ImageCheck CheckImage(QIODevice &file, const std::function<void(int)> &perRecord)
+{
+    ImageCheck check;
+    check.exists = true;
     bool catalogSeen = false;
     int count = 0;
     while (!file.atEnd()) {
@@ -146,8 +154,7 @@ RecordTable::RecordTable() : m_slots(Slots) {}
 
 void RecordTable::clear()
 {
-    if (m_file.isOpen())
-        m_file.close();
+    m_file.reset();
     for (ImageRecord &slot : m_slots)
         slot = ImageRecord();
     m_recordsLoaded = 0;
@@ -160,8 +167,20 @@ bool RecordTable::OpenImage(const QString &path)
     clear();
     if (!QFileInfo(path).isFile())
         return false;
-    m_file.setFileName(path);
-    return m_file.open(QIODevice::ReadOnly);
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly))
+        return false;
+    m_file = std::move(file);
+    return true;
+}
+
+void RecordTable::OpenImage(const QByteArray &image)
+{
+    clear();
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(image);
+    buffer->open(QIODevice::ReadOnly);
+    m_file = std::move(buffer);
 }
 
 void RecordTable::fail(const QString &problem)
@@ -172,7 +191,7 @@ void RecordTable::fail(const QString &problem)
 
 void RecordTable::LoadNextRecord()
 {
-    if (!m_file.isOpen() || m_file.atEnd())
+    if (!imageOpen() || m_file->atEnd())
         return;
     const int record = m_recordsLoaded + 1;
     if (record > Slots) {
@@ -180,7 +199,7 @@ void RecordTable::LoadNextRecord()
         return;
     }
     RecordHeader h;
-    if (!readHeader(m_file, h)) {
+    if (!readHeader(*m_file, h)) {
         fail(endsInside(record));
         return;
     }
@@ -195,7 +214,7 @@ void RecordTable::LoadNextRecord()
     slot.Address = h.Address;
     slot.DataLength = h.DataLength;
     slot.Command = h.Command;
-    slot.Data = m_file.read(h.DataLength);
+    slot.Data = m_file->read(h.DataLength);
     if (slot.Data.size() != h.DataLength) {
         slot = ImageRecord();
         fail(endsInside(record));
@@ -211,20 +230,19 @@ void RecordTable::LoadNextRecord()
 
 bool RecordTable::ReaderTick()
 {
-    if (!m_file.isOpen())
+    if (!imageOpen())
         return false;
-    if (m_file.atEnd()) {
+    if (m_file->atEnd()) {
         CloseImage();
         return false;
     }
     LoadNextRecord();
-    return m_file.isOpen();
+    return imageOpen();
 }
 
 void RecordTable::CloseImage()
 {
-    if (m_file.isOpen())
-        m_file.close();
+    m_file.reset();
     // Nothing of an earlier upload behind the last record may be sent.
     for (int k = m_recordsLoaded + 1; k <= Slots; ++k)
         m_slots[std::size_t(k - 1)] = ImageRecord();

@@ -7,10 +7,11 @@
 
 #include "upgrade/ImageRecord.h"
 
-#include <QFile>
+#include <QIODevice>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace orvel {
@@ -28,6 +29,9 @@ struct ImageCheck
 // Counts the records of the file and checks that an upload can read every one
 // of them. perRecord, when given, is called with the count after each record.
 ImageCheck CheckImage(const QString &path, const std::function<void(int count)> &perRecord = {});
+// The same for an image already in memory (or any open device, read from
+// where it stands).
+ImageCheck CheckImage(QIODevice &image, const std::function<void(int count)> &perRecord = {});
 
 // What the operator is told of a refused image.
 QString BadFileFormatText(const QString &problem);
@@ -46,6 +50,8 @@ public:
 
     // Opens the image at its first record; false when it cannot be opened.
     bool OpenImage(const QString &path);
+    // An image held in memory.
+    void OpenImage(const QByteArray &image);
     // Reads the next record into slot RecordsLoaded() + 1. Nothing when the
     // file is closed or at its end; a record that cannot be read whole (the
     // file changed since its check) closes the file with a problem.
@@ -57,7 +63,7 @@ public:
     // and the sender moves on. A result that is not loaded: no record (yet).
     ImageRecord TakeRecord();
 
-    bool imageOpen() const { return m_file.isOpen(); }
+    bool imageOpen() const { return m_file && m_file->isOpen(); }
     int RecordsLoaded() const { return m_recordsLoaded; }
     int NextRecord() const { return m_nextRecord; }
     bool nextLoaded() const;
@@ -67,7 +73,7 @@ public:
 private:
     void fail(const QString &problem);
 
-    QFile m_file;
+    std::unique_ptr<QIODevice> m_file;
     std::vector<ImageRecord> m_slots;
     int m_recordsLoaded = 0;
     int m_nextRecord = 1;
