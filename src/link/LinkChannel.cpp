@@ -30,7 +30,7 @@ QSerialPort::FlowControl flowOf(int handshaking)
 
 } // namespace
 
-LinkChannel::LinkChannel(const Settings &settings, QObject *parent) : QObject(parent), m_settings(settings)
+LinkChannel::LinkChannel(Settings &settings, QObject *parent) : QObject(parent), m_settings(settings)
 {
     SerialParams params;
     params.parse(m_settingsText);
@@ -119,8 +119,9 @@ bool LinkChannel::LinkOpen()
     openSerialPort();
     if (!erbAccess() || TelnetLoggedIn())
         return true;
-    // The ERB login dialogue over the serial port is not available yet.
-    return false;
+    if (!m_port.isOpen())
+        return false;
+    return SerialErbLogin();
 }
 
 void LinkChannel::openSerialPort()
@@ -328,25 +329,38 @@ void LinkChannel::onSocketReadyRead()
         QMetaObject::invokeMethod(this, &LinkChannel::onSocketReadyRead, Qt::QueuedConnection);
 }
 
-quint16 LinkChannel::lanPortNumber() const
+namespace {
+
+// A TCP port from a setting, or the fallback (told) when it is none.
+quint16 portSetting(const Settings &settings, const QString &key, const QString &text, quint16 fallback)
 {
-    const QString text = m_settings.lanPort();
     const int port = IntValue(text);
     if (port >= 1 && port <= 65535)
         return quint16(port);
     // Cut to 16 bits, 70000 would quietly become another port.
-    m_settings.Notice(
-        QStringLiteral("The setting [config] lanport \"%1\" in %2 is not a TCP port (1 to 65535).\n"
-                       "The connection uses port %3 instead.")
-            .arg(text, m_settings.filePath(), QString::number(DefaultLanPort)));
-    return DefaultLanPort;
+    settings.Notice(QStringLiteral("The setting [config] %1 \"%2\" in %3 is not a TCP port (1 to 65535).\n"
+                                   "The connection uses port %4 instead.")
+                        .arg(key, text, settings.filePath(), QString::number(fallback)));
+    return fallback;
+}
+
+} // namespace
+
+quint16 LinkChannel::lanPortNumber() const
+{
+    return portSetting(m_settings, QStringLiteral("lanport"), m_settings.lanPort(), DefaultLanPort);
+}
+
+quint16 LinkChannel::erbPortNumber() const
+{
+    return portSetting(m_settings, QStringLiteral("erbport"), m_settings.erbPort(), DefaultErbPort);
 }
 
 bool LinkChannel::LanConnect()
 {
     RxClear();
     const QString host = m_settings.lanAddress().trimmed();
-    const quint16 port = erbAccess() ? 24 : lanPortNumber();
+    const quint16 port = erbAccess() ? erbPortNumber() : lanPortNumber();
     // Nine polls of 0.1 s. Every poll counts, so that a refused connection
     // (which returns the socket to closed at once) cannot retry forever.
     for (int attempt = 0; attempt <= 8; ++attempt) {
@@ -384,8 +398,70 @@ bool LinkChannel::LanLogin()
         m_login.setState(LoginState::Connected);
         return true;
     }
-    // The ERB login dialogue is not available yet.
-    return false;
+    m_login.TelnetFeed(RxTake(), loginTexts(), *this);
+    return runLogin(start, 5);
+}
+
+bool LinkChannel::SerialErbLogin()
+{
+    const qint64 start = QDateTime::currentSecsSinceEpoch();
+    m_login.TelnetReset();
+    LinkSend(TransparentModeCommand + "\r\n");
+    WaitSeconds(0.1);
+    m_login.TelnetFeed(RxTake(), loginTexts(), *this);
+    return runLogin(start, 8);
+}
+
+bool LinkChannel::runLogin(qint64 start, int closeAt)
+{
+    for (;;) {
+        if (m_login.TelnetFailed() || m_login.TelnetLoggedIn())
+            return !m_login.TelnetFailed();
+        WaitSeconds(0.1);
+        m_login.TelnetFeed(RxTake(), loginTexts(), *this);
+        const qint64 elapsed = qAbs(QDateTime::currentSecsSinceEpoch() - start);
+        if (elapsed == closeAt) {
+            LinkClose();
+            WaitSeconds(0.2);
+            m_login.TelnetReset();
+            return false;
+        }
+        // Past the limit the operator was answering the password prompt:
+        // the link stays as it is for the next attempt.
+        if (elapsed > 10)
+            return false;
+    }
+}
+
+LoginTexts LinkChannel::loginTexts() const
+{
+    LoginTexts t;
+    t.promptUserName = m_settings.promptUserName();
+    t.promptPassword = m_settings.promptPassword();
+    t.promptTelnet = m_settings.promptTelnet();
+    t.connected = m_settings.connectedText();
+    t.mubError = m_settings.mubErrorText();
+    t.incorrect = m_settings.incorrectText();
+    t.userName = m_settings.userName();
+    t.mubSelect = m_settings.mubSelect();
+    return t;
+}
+
+QByteArray LinkChannel::loginPassword()
+{
+    // A password written into the file by hand is sealed at its first use.
+    m_settings.sealPlainPassword();
+    return m_settings.password().toLatin1();
+}
+
+std::optional<QString> LinkChannel::askLoginPassword(const QString &title, const QString &text)
+{
+    if (!loginPasswordPrompt)
+        return std::nullopt;
+    std::optional<QString> answer = loginPasswordPrompt(title, text);
+    if (answer)
+        m_settings.setPassword(*answer);
+    return answer;
 }
 
 } // namespace orvel

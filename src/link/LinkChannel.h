@@ -14,13 +14,14 @@
 #include <QSerialPort>
 #include <QTcpSocket>
 
+#include <functional>
 #include <optional>
 
 namespace orvel {
 
 class Settings;
 
-class LinkChannel : public QObject
+class LinkChannel : public QObject, private LoginPeer
 {
     Q_OBJECT
 
@@ -37,7 +38,7 @@ public:
     // bytes are kept, more than any answer a waiting dialogue looks for.
     static constexpr qsizetype MaxUnreadBytes = 64 * 1024;
 
-    explicit LinkChannel(const Settings &settings, QObject *parent = nullptr);
+    explicit LinkChannel(Settings &settings, QObject *parent = nullptr);
     ~LinkChannel() override;
 
     void setHost(LinkHost *host) { m_host = host; }
@@ -46,6 +47,9 @@ public:
     bool lanAccess() const;
     // [config] lanport, or the default port (told) when it is no TCP port.
     quint16 lanPortNumber() const;
+    // The front end's port in ERB access mode: [config] erbport, 24 unless
+    // set (told, and 24 used, when it is no TCP port).
+    quint16 erbPortNumber() const;
     bool erbAccess() const;
 
     // Serial port properties (kept by the port; applied when it opens).
@@ -90,10 +94,15 @@ public:
     // Whether the port or socket that carries the link is open.
     bool linkIsOpen() const;
 
-    // LAN access.
+    // LAN access and the ERB login.
     bool LanConnect();
     bool LanLogin();
+    bool SerialErbLogin();
     TelnetLogin &login() { return m_login; }
+    // Asks the operator for the login password, masked, when the front end
+    // refused it (title, text); nothing when declined or when no one can be
+    // asked. The answer is stored sealed.
+    std::function<std::optional<QString>(const QString &title, const QString &text)> loginPasswordPrompt;
     bool TelnetLoggedIn() const { return m_login.TelnetLoggedIn(); }
 
 signals:
@@ -111,10 +120,20 @@ private:
     void onSocketReadyRead();
     void appendReceived(const QByteArray &data, bool routed);
     bool socketCarriesLink() const;
+    // The login's loop after its start: until logged in or failed, or the
+    // whole seconds since start reach closeAt (the link is closed) or pass 10.
+    bool runLogin(qint64 start, int closeAt);
+    LoginTexts loginTexts() const;
+    // LoginPeer
+    void loginSend(const QByteArray &text) override { LinkSend(text); }
+    QByteArray loginPassword() override;
+    std::optional<QString> askLoginPassword(const QString &title, const QString &text) override;
+    void loginCancel() override { LinkCancel(); }
     void openSerialPort();
     static constexpr quint16 DefaultLanPort = 3000;
+    static constexpr quint16 DefaultErbPort = 24;
 
-    const Settings &m_settings;
+    Settings &m_settings;
     LinkHost *m_host = nullptr;
     QSerialPort m_port;
     QTcpSocket m_sock;

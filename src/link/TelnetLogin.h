@@ -1,8 +1,14 @@
 #pragma once
-// State of the login dialogue that LAN access and ERB access mode hold with
-// the front end before the modem unit's own stream flows.
+// The login dialogue that ERB access mode holds with the front end before the
+// modem unit's own stream flows: the front end prompts for a user name and a
+// password, then for the unit to connect to ("modem N", one of four), and
+// says when the unit is connected. TelnetFeed reads what the front end sent
+// since the last recognised prompt and answers the first prompt it finds.
 
 #include <QByteArray>
+#include <QString>
+
+#include <optional>
 
 namespace orvel {
 
@@ -14,6 +20,36 @@ enum class LoginState
     ModemSelected = 3,
     Connected = 4,
     Failed = 5
+};
+
+// The front end's texts and the answers to them, as the settings hold them.
+// The texts are wildcard patterns ("*", "?", "#" and "[...]" act as such; a
+// "[" without its "]" stands for itself).
+struct LoginTexts
+{
+    QString promptUserName = QStringLiteral("ERB login");
+    QString promptPassword = QStringLiteral("Password");
+    QString promptTelnet = QStringLiteral("ERB>");
+    QString connected = QStringLiteral("connected to modem");
+    QString mubError = QStringLiteral("serial_open");
+    QString incorrect = QStringLiteral("Login incorrect");
+    QString userName = QStringLiteral("root");
+    QString mubSelect = QStringLiteral("0");
+};
+
+// What the dialogue needs from the link and the operator.
+class LoginPeer
+{
+public:
+    virtual ~LoginPeer() = default;
+    virtual void loginSend(const QByteArray &text) = 0;
+    // The stored password, in clear only for sending it.
+    virtual QByteArray loginPassword() = 0;
+    // Asks the operator for the password (masked) and stores it sealed;
+    // nothing when the operator declined.
+    virtual std::optional<QString> askLoginPassword(const QString &title, const QString &text) = 0;
+    // The front end switched to the unit's screen stream: cancel it.
+    virtual void loginCancel() = 0;
 };
 
 class TelnetLogin
@@ -29,7 +65,9 @@ public:
         m_buffer.clear();
     }
     // Upper-cased text received since the last recognised prompt.
-    QByteArray &LoginBuffer() { return m_buffer; }
+    const QByteArray &LoginBuffer() const { return m_buffer; }
+
+    void TelnetFeed(const QByteArray &text, const LoginTexts &texts, LoginPeer &peer);
 
 private:
     LoginState m_state = LoginState::Idle;

@@ -162,6 +162,14 @@ bool Settings::setPassword(const QString &clear)
     return store("config", "password", *sealed);
 }
 
+void Settings::sealPlainPassword()
+{
+    const QString stored = text("config", "password", PasswordPlaceholder);
+    if (stored == QLatin1String(PasswordPlaceholder) || SecretBox::isSealed(encode8Bit(stored)))
+        return;
+    setPassword(stored);
+}
+
 QString Settings::doidPath() const
 {
     const QString v = sentinel("config", "doidpath");

@@ -142,6 +142,8 @@ public:
     QString lanAddress() const { return text("config", "lanaddress", "192.168.1.1"); }
     void setLanAddress(const QString &v) { put("config", "lanaddress", v); }
     QString lanPort() const { return text("config", "lanport", "3000"); }
+    // The front end's TCP port in ERB access mode.
+    QString erbPort() const { return text("config", "erbport", "24"); }
     bool erbAccess() const { return yes("config", "erbaccess", "no"); }
     void setErbAccess(bool on) { putYes("config", "erbaccess", on); }
     QString promptUserName() const { return text("config", "promptusername", "ERB login"); }
@@ -154,6 +156,9 @@ public:
     // Stores the password sealed; returns false (and keeps the old value) when
     // it could not be sealed or written.
     bool setPassword(const QString &clear);
+    // A password stored in clear (written into the file by hand) is sealed
+    // in its place; nothing for a sealed one or the placeholder.
+    void sealPlainPassword();
     // Why the last password() or setPassword() could not use the key file
     // (the file and what is wrong with it), or empty; for the operator.
     const QString &keyFileProblem() const { return m_keyProblem; }

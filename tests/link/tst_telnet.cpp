@@ -1,0 +1,144 @@
+// The login dialogue with the front end, fed piece by piece as the link
+// delivers it.
+
+#include "link/TelnetLogin.h"
+
+#include <QTest>
+
+using namespace orvel;
+
+namespace {
+
+struct RecordingPeer : LoginPeer
+{
+    void loginSend(const QByteArray &text) override { sent << text; }
+    QByteArray loginPassword() override { return password; }
+    std::optional<QString> askLoginPassword(const QString &title, const QString &text) override
+    {
+        asked << title + QLatin1Char('|') + text;
+        if (answer)
+            password = answer->toLatin1();
+        return answer;
+    }
+    void loginCancel() override { ++cancels; }
+
+    QByteArrayList sent;
+    QByteArray password = "secret";
+    std::optional<QString> answer;
+    QStringList asked;
+    int cancels = 0;
+};
+
+} // namespace
+
+class TestTelnet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void feed_data();
+    void feed();
+    void declinedPasswordFails();
+};
+
+void TestTelnet::feed_data()
+{
+    QTest::addColumn<QByteArrayList>("chunks");
+    QTest::addColumn<QString>("mubSelect");
+    QTest::addColumn<QString>("userPrompt");
+    QTest::addColumn<QByteArrayList>("sent");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<int>("cancels");
+
+    const QString zero = QStringLiteral("0");
+    const QString user = QStringLiteral("ERB login");
+    const auto connected = int(LoginState::Connected);
+    const auto failed = int(LoginState::Failed);
+
+    QTest::newRow("whole dialogue") << QByteArrayList{"\r\nERB login: ", "Password: ", "\r\nERB> ",
+                                                      "connected to modem\r\n"}
+                                    << zero << user << QByteArrayList{"root\r\n", "secret\r\n", "modem 0\r\n"}
+                                    << connected << QStringList() << 0;
+    QTest::newRow("prompt split over two arrivals")
+        << QByteArrayList{"ERB lo", "gin: "} << zero << user << QByteArrayList{"root\r\n"}
+        << int(LoginState::UserSent) << QStringList() << 0;
+    // Both prompts in one buffer: the user name only, and the buffer is
+    // emptied, so the password prompt has to come again.
+    QTest::newRow("user and password prompt together")
+        << QByteArrayList{"ERB login: Password: ", "Password: "} << zero << user
+        << QByteArrayList{"root\r\n", "secret\r\n"} << int(LoginState::PasswordSent) << QStringList() << 0;
+    QTest::newRow("letter case ignored")
+        << QByteArrayList{"erb LOGIN:"} << zero << user << QByteArrayList{"root\r\n"}
+        << int(LoginState::UserSent) << QStringList() << 0;
+    // Refused: the operator is asked, then CR LF goes out twice (the answer's
+    // and the idle one).
+    QTest::newRow("login incorrect") << QByteArrayList{"Password:", "Login incorrect\r\n"} << zero << user
+                                     << QByteArrayList{"secret\r\n", "\r\n", "\r\n"} << int(LoginState::Idle)
+                                     << QStringList{QStringLiteral(
+                                            "Telnet login Mub 0|Enter password for root")}
+                                     << 0;
+    QTest::newRow("already in use") << QByteArrayList{"ERB> ", "modem 0 ALREADY IN USE\r\n"} << zero << user
+                                    << QByteArrayList{"modem 0\r\n", "killall -9 modem\r\n"} << failed
+                                    << QStringList() << 0;
+    QTest::newRow("absent unit") << QByteArrayList{"ERB> ", "serial_open failed\r\n"} << zero << user
+                                 << QByteArrayList{"modem 0\r\n"} << failed << QStringList() << 0;
+    QTest::newRow("mub 2") << QByteArrayList{"ERB>"} << QStringLiteral("2") << user
+                           << QByteArrayList{"modem 2\r\n"} << int(LoginState::ModemSelected) << QStringList()
+                           << 0;
+    QTest::newRow("screen stream without a prompt")
+        << QByteArrayList{"<hml><Time>12:00</Time></hml>"} << zero << user << QByteArrayList() << connected
+        << QStringList() << 1;
+    QTest::newRow("nothing recognised") << QByteArrayList{"welcome\r\n"} << zero << user << QByteArrayList()
+                                        << int(LoginState::Idle) << QStringList() << 0;
+    QTest::newRow("nothing arrived") << QByteArrayList{""} << zero << user << QByteArrayList()
+                                     << int(LoginState::Idle) << QStringList() << 0;
+    // Settings are wildcard patterns; a "[" without its "]" is plain text.
+    QTest::newRow("wildcard setting")
+        << QByteArrayList{"unit 7 login:"} << zero << QStringLiteral("unit # login")
+        << QByteArrayList{"root\r\n"} << int(LoginState::UserSent) << QStringList() << 0;
+    QTest::newRow("unclosed bracket matches itself")
+        << QByteArrayList{"[erb login:"} << zero << QStringLiteral("[ERB login") << QByteArrayList{"root\r\n"}
+        << int(LoginState::UserSent) << QStringList() << 0;
+    QTest::newRow("unclosed bracket not there")
+        << QByteArrayList{"ERB login:"} << zero << QStringLiteral("[ERB login") << QByteArrayList()
+        << int(LoginState::Idle) << QStringList() << 0;
+}
+
+void TestTelnet::feed()
+{
+    QFETCH(QByteArrayList, chunks);
+    QFETCH(QString, mubSelect);
+    QFETCH(QString, userPrompt);
+    QFETCH(QByteArrayList, sent);
+    QFETCH(int, state);
+    QFETCH(QStringList, asked);
+    QFETCH(int, cancels);
+    LoginTexts texts;
+    texts.mubSelect = mubSelect;
+    texts.promptUserName = userPrompt;
+    RecordingPeer peer;
+    peer.answer = QStringLiteral("secret");
+    TelnetLogin login;
+    for (const QByteArray &chunk : chunks)
+        login.TelnetFeed(chunk, texts, peer);
+    QCOMPARE(peer.sent, sent);
+    QCOMPARE(int(login.state()), state);
+    QCOMPARE(peer.asked, asked);
+    QCOMPARE(peer.cancels, cancels);
+}
+
+void TestTelnet::declinedPasswordFails()
+{
+    // Asking again at every refusal would hold the operator in a loop.
+    RecordingPeer peer;
+    TelnetLogin login;
+    login.TelnetFeed("Login incorrect", LoginTexts(), peer);
+    QCOMPARE(peer.asked.size(), 1);
+    QVERIFY(login.TelnetFailed());
+    QVERIFY(peer.sent.isEmpty());
+    QCOMPARE(peer.password, QByteArray("secret"));
+}
+
+QTEST_GUILESS_MAIN(TestTelnet)
+#include "tst_telnet.moc"
