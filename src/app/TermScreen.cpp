@@ -435,6 +435,15 @@ void TermScreen::setGpsShown(bool shown)
 {
     m_lblGps->setVisible(shown);
     m_lblHeading->setVisible(shown);
+    m_gpsShown = shown;
+}
+bool TermScreen::gpsShown() const
+{
+    return m_gpsShown;
+}
+QString TermScreen::positionText() const
+{
+    return m_lblGps->text();
 }
 
 void TermScreen::setSpotInfo(const QString &text)

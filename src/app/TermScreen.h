@@ -64,6 +64,8 @@ public:
     void setPosition(const QString &text);
     void setHeading(const QString &text);
     void setGpsShown(bool shown);
+    bool gpsShown() const;
+    QString positionText() const;
     void setSpotInfo(const QString &text);
     void setCompression(const QString &caption, bool visible, const QString &tooltip);
     void setLinkIndicator(const QString &caption, const QString &tooltip);
@@ -140,6 +142,9 @@ private:
     QLabel *m_lblPort = nullptr;
     QLabel *m_imgMail = nullptr;
     QLabel *m_lblGps = nullptr;
+    // Shown by the operator's choice; the label itself is hidden while its
+    // frame is.
+    bool m_gpsShown = true;
     QLabel *m_lblHeading = nullptr;
     QWidget *m_keyTarget = nullptr;
 };

@@ -78,6 +78,7 @@ frmTerm::frmTerm(Settings &settings, QWidget *parent)
     buildMenus();
     wireKeyboard();
     wireSession();
+    buildBulletinLog();
 
     // Start-up: the window's part, then the session's.
     syncSoundMenu();
@@ -370,6 +371,8 @@ void frmTerm::changeEvent(QEvent *event)
         m_session.StopAllTimers();
     if (event->type() == QEvent::ActivationChange && !isActiveWindow())
         SaveWindowPosition();
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        windowActivated();
     QMainWindow::changeEvent(event);
 }
 

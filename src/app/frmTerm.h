@@ -6,6 +6,7 @@
 
 #include "app/Prompter.h"
 #include "hml/HmlSink.h"
+#include "session/BulletinLog.h"
 #include "session/TermSession.h"
 #include "ui/Resizer.h"
 #include "upgrade/ui/frmUpgrade.h"
@@ -117,6 +118,12 @@ public:
     void OpenPhoneBook();
     std::function<void(frmBook &)> configurePhoneBook;
     void ShowPrintoutModal();
+
+    // The bulletin log: checked every 50 s, written when due.
+    void LogCheck();
+    BulletinLog &bulletinLog() { return *m_bulletin; }
+    QTimer *logCheckTimer() const { return m_logCheck; }
+    QAction *showGpsAction() const { return m_mnuShowGps; }
     // Opens the upgrade dialog (not modal) on the link the session lends in
     // the Upgrade state; the loan lasts as long as the dialog.
     std::function<void(LinkLoan &loan)> openUpgradeDialog;
@@ -162,6 +169,10 @@ private:
     void SaveWindowPosition();
     void FocusScreen();
     void StopTimers();
+    void buildBulletinLog();
+    // The window came to the front: the trace and GPS entries follow their
+    // settings, the log check runs.
+    void windowActivated();
     void prepareForDetection();
     void showOffline();
     void applyChange(HmlChange change);
@@ -184,6 +195,8 @@ private:
     // The link as the panel mode shown now holds it.
     std::unique_ptr<LinkLoan> m_panelLoan;
     std::unique_ptr<LinkLoan> m_upgradeLoan;
+    std::unique_ptr<BulletinLog> m_bulletin;
+    QTimer *m_logCheck = nullptr;
     QPointer<frmUpgrade> m_upgrade;
     KeyCapture *m_keyCapture = nullptr;
     std::unique_ptr<Prompter> m_prompter;

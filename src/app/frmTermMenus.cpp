@@ -77,9 +77,11 @@ void frmTerm::buildMenus()
     }
 
     QMenu *view = menuBar()->addMenu(QStringLiteral("&View"));
-    m_mnuShowGps = view->addAction(QStringLiteral("Show GPS "), this, [this](bool on) {
-        on ? m_settings.setShowGpsYes() : m_settings.setShowGpsNo();
-        m_screen->setGpsShown(on);
+    m_mnuShowGps = view->addAction(QStringLiteral("Show GPS "), this, [this] {
+        const bool show = !m_screen->gpsShown();
+        show ? m_settings.setShowGpsYes() : m_settings.setShowGpsNo();
+        m_mnuShowGps->setChecked(show);
+        m_screen->setGpsShown(show);
     });
     m_mnuShowGps->setCheckable(true);
     m_mnuShowGps->setChecked(m_settings.showGps());

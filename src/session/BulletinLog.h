@@ -1,0 +1,67 @@
+#pragma once
+// The automatic bulletin log: at a set interval, while the screen session
+// runs, the terminal drives the unit's menus with a fixed key sequence, copies
+// what the display shows into the printout viewer and saves it as
+// Blog<mmdd><hhmm>.txt in the program folder. The key sequence does not look
+// at the unit's answers: where the menus differ, the log holds whatever the
+// display lines show.
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+namespace orvel {
+
+class KeySender;
+class PrintSink;
+class Settings;
+
+// What the log reads from the window and how it reaches the unit.
+struct BulletinScreen
+{
+    // Display line 0..7 as drawn.
+    std::function<QString(int line)> displayLine;
+    // The GPS position as shown.
+    std::function<QString()> positionText;
+    std::function<void(const QString &text)> popUp;
+    // A digit key goes out as its single character.
+    std::function<void(const QByteArray &text)> send;
+};
+
+class BulletinLog
+{
+public:
+    static constexpr int CheckIntervalMs = 50000;
+    // Between two keys of the sequence.
+    static constexpr double PauseSeconds = 0.3;
+
+    BulletinLog(Settings &settings, KeySender &keys, BulletinScreen screen);
+
+    // Whether a log is due now; records the time of this check as the last
+    // log's when it is (or when no time was stored yet, without a log).
+    bool LogDue(const QDateTime &now);
+    // Drives the menus and prints the log into the sink.
+    void GenerateTestLogs(PrintSink &sink);
+
+    // "Blog" + month, day, hours, minutes (two digits each) + ".txt".
+    static QString FileName(const QDateTime &now);
+    // [logging] lasttime as it is written: ISO 8601, local time.
+    static QString TimeText(const QDateTime &t);
+    // The stored time read back: ISO 8601, or the locale's date-and-time form
+    // of files written before; invalid when it is neither.
+    static QDateTime ReadTime(const QString &text);
+    // Minute boundaries passed between two times, whichever comes first.
+    static qint64 MinutesBetween(const QDateTime &a, const QDateTime &b);
+
+private:
+    void pause();
+    void backOut();
+    void keys(std::initializer_list<const char *> digits);
+
+    Settings &m_settings;
+    KeySender &m_keys;
+    BulletinScreen m_screen;
+};
+
+} // namespace orvel
