@@ -74,6 +74,10 @@ struct SimOptions
                                  // of the book is never answered (0: never)
     int bookBadProgressAt = 0;   // the nth entry goes out with 150 as its first field (0: none)
     bool bookRefuseBurn = false; // "burnbk" answers "UF" and stores nothing
+
+    // The line: bytes a second each way, taken in and sent no faster than
+    // that (0: no limit). 115200 baud carries 11520.
+    int lineRate = 0;
 };
 
 // How far apart the two pieces of a split reply go out, in milliseconds: far

@@ -162,6 +162,10 @@ int main(int argc, char *argv[])
         {QStringLiteral("book-refuse-burn"),
          QStringLiteral("Answer \"UF\" to storing the phone book (\"burnbk\") and store nothing; the "
                         "terminal does not check that reply, so only the unit's state shows it.")},
+        {QStringLiteral("line-rate"),
+         QStringLiteral("Take in and send no more than <n> bytes a second, in every mode (11520 for "
+                        "115200 baud; default 0: no limit)."),
+         QStringLiteral("n")},
     });
     p.process(app);
 
@@ -233,6 +237,11 @@ int main(int argc, char *argv[])
         okSeconds = okSeconds && good && *field >= 1;
     }
     options.bookRefuseBurn = p.isSet(QStringLiteral("book-refuse-burn"));
+    if (p.isSet(QStringLiteral("line-rate"))) {
+        bool good = false;
+        options.lineRate = p.value(QStringLiteral("line-rate")).toInt(&good);
+        okSeconds = okSeconds && good && options.lineRate >= 0;
+    }
     if (p.isSet(QStringLiteral("phonebook"))) {
         QByteArrayList entries;
         QString error;
