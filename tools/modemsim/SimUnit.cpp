@@ -44,7 +44,7 @@ qsizetype splitPoint(const QByteArray &reply)
 
 SimUnit::SimUnit(const SimOptions &options, QObject *parent)
     : QObject(parent), m_options(options), m_session(options), m_tracer(options), m_config(options),
-      m_inputLine(options.lineRate), m_outputLine(options.lineRate)
+      m_loader(options), m_inputLine(options.lineRate), m_outputLine(options.lineRate)
 {
     m_silent = options.silent;
     m_delayTimer.setSingleShot(true);
@@ -56,6 +56,14 @@ SimUnit::SimUnit(const SimOptions &options, QObject *parent)
     }
     connect(&m_session, &SimSession::output, this, &SimUnit::send);
     connect(&m_tracer, &SimTracer::output, this, &SimUnit::send);
+    connect(&m_loader, &SimLoader::output, this, &SimUnit::send);
+    connect(&m_loader, &SimLoader::boot, this, &SimUnit::restart);
+    connect(&m_loader, &SimLoader::fallSilent, this, [this] { m_silent = true; });
+    connect(&m_loader, &SimLoader::dropLink, this, &SimUnit::dropLink);
+    m_loader.catchUpInput = [this] {
+        m_inputLine.releaseDue();
+        return m_inputLine.queued() > 0;
+    };
     connect(&m_inputLine, &LinePacer::release, this, &SimUnit::takeIn);
     connect(&m_outputLine, &LinePacer::release, this, &SimUnit::lineSent);
     installStandardCommands();
@@ -144,6 +152,10 @@ void SimUnit::installStandardCommands()
         sendReply({SimConfig::ActiveReply()});
     });
     addCommand("AT+WHOVRARESET", [this](const QByteArray &) { restart(); });
+    addCommand("AT+WHOVRACSWLOAD", [this](const QByteArray &) {
+        m_mode = Mode::Load;
+        m_loader.begin();
+    });
     // Addressed to the LAN front end; the unit itself takes no notice.
     addCommand("AT+ERB_TRANSPARENT_MODE", [](const QByteArray &) {});
 }
@@ -235,6 +247,11 @@ void SimUnit::takeIn(const QByteArray &bytes)
         // A restarting unit takes nothing, not even the rest of this arrival.
         if (m_restarting)
             return;
+        if (m_mode == Mode::Load) {
+            // The load is binary: no echo, no line, no cancel.
+            m_loader.receive(QByteArrayView(bytes).sliced(i));
+            return;
+        }
         if (m_mode != Mode::HmlSession) {
             receiveCommandByte(bytes.at(i++));
             continue;

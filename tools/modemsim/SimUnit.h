@@ -4,7 +4,8 @@
 // mode at a time; each mode handles the bytes it gets. Command mode reads AT
 // command lines from a table of handlers, so that new dialogues register their
 // commands; the screen session (SimSession) streams HML and takes the keys;
-// the configuration interface (SimConfig) answers its short commands.
+// the configuration interface (SimConfig) answers its short commands; the
+// software loader (SimLoader) takes a new installation byte by byte.
 //
 // With a line rate, what arrives waits in the unit's input line and is taken
 // in no faster than that rate, and what the unit sends goes out no faster
@@ -12,6 +13,7 @@
 
 #include "modemsim/LinePacer.h"
 #include "modemsim/SimConfig.h"
+#include "modemsim/SimLoader.h"
 #include "modemsim/SimOptions.h"
 #include "modemsim/SimSession.h"
 #include "modemsim/SimTestMode.h"
@@ -38,7 +40,8 @@ public:
         Command,
         HmlSession,
         Test,
-        Config
+        Config,
+        Load
     };
 
     // A command handler gets the whole line as received (without CR/LF).
@@ -59,6 +62,8 @@ public:
     // The configuration interface: the device table, the level.
     SimConfig &config() { return m_config; }
     const SimConfig &config() const { return m_config; }
+    // The software loader and its record of the last load.
+    const SimLoader &loader() const { return m_loader; }
     // The line each way (see SimOptions::lineRate).
     const LinePacer &inputLine() const { return m_inputLine; }
     const LinePacer &outputLine() const { return m_outputLine; }
@@ -132,6 +137,7 @@ private:
     SimTestMode m_testMode;
     SimTracer m_tracer;
     SimConfig m_config;
+    SimLoader m_loader;
     bool m_restarting = false;
     LinePacer m_inputLine;
     LinePacer m_outputLine;
