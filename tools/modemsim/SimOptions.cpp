@@ -1,6 +1,27 @@
 #include "modemsim/SimOptions.h"
 
+#include <QStringList>
+
+#include <array>
+#include <utility>
+
 namespace orvel::modemsim {
+
+namespace {
+
+// The one list of step names, for reading and writing them.
+const std::array<std::pair<LoadStep, const char *>, 8> StepNames = {{
+    {LoadStep::Sync, "sync"},
+    {LoadStep::Echo, "echo"},
+    {LoadStep::Catalog, "catalog"},
+    {LoadStep::Erase, "erase"},
+    {LoadStep::Header, "header"},
+    {LoadStep::Body, "body"},
+    {LoadStep::Crc, "crc"},
+    {LoadStep::CrcAck, "crcack"},
+}};
+
+} // namespace
 
 QByteArray PartNumberForModel(const QString &name)
 {
@@ -49,6 +70,56 @@ bool ParseCompression(const QString &text, Compression &out)
         out = Compression::V44;
     else
         return false;
+    return true;
+}
+
+bool ParseLoadStep(const QString &text, LoadStep &out)
+{
+    const QString t = text.toLower();
+    for (const auto &[step, name] : StepNames) {
+        if (t == QLatin1String(name)) {
+            out = step;
+            return true;
+        }
+    }
+    return false;
+}
+
+QString LoadStepName(LoadStep step)
+{
+    for (const auto &[s, name] : StepNames) {
+        if (s == step)
+            return QLatin1String(name);
+    }
+    return QStringLiteral("none");
+}
+
+QString LoadStepNames()
+{
+    QStringList names;
+    for (const auto &entry : StepNames)
+        names << QLatin1String(entry.second);
+    return names.join(QStringLiteral(", "));
+}
+
+bool ParseRefuseBlock(const QString &text, int &block, int &times)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() > 2)
+        return false;
+    bool ok = false;
+    const int n = parts.at(0).toInt(&ok);
+    if (!ok || n < 1)
+        return false;
+    int t = 1;
+    if (parts.size() == 2) {
+        if (parts.at(1).compare(QLatin1String("always"), Qt::CaseInsensitive) == 0)
+            t = RefuseAlways;
+        else if (t = parts.at(1).toInt(&ok); !ok || t < 1)
+            return false;
+    }
+    block = n;
+    times = t;
     return true;
 }
 

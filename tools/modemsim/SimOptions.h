@@ -5,6 +5,7 @@
 #include <QByteArrayList>
 #include <QString>
 
+#include <climits>
 #include <optional>
 
 namespace orvel::modemsim {
@@ -21,6 +22,21 @@ enum class Compression
     None,
     V42b,
     V44
+};
+
+// The places in the software load where the unit can be made to fall silent
+// or drop the link: instead of what it would send there, nothing more.
+enum class LoadStep
+{
+    None,
+    Sync,    // the sync byte after the load command (the bytes before it still go out)
+    Echo,    // the echo of the first record command
+    Catalog, // the acknowledgement of the catalog header
+    Erase,   // the acknowledgement after the catalog's end, once the erase time is over
+    Header,  // the acknowledgement of the first data block header
+    Body,    // the answer to the first data block body
+    Crc,     // the echo of the first segment check
+    CrcAck   // the answer to the first segment check
 };
 
 struct SimOptions
@@ -74,7 +90,33 @@ struct SimOptions
                                  // of the book is never answered (0: never)
     int bookBadProgressAt = 0;   // the nth entry goes out with 150 as its first field (0: none)
     bool bookRefuseBurn = false; // "burnbk" answers "UF" and stores nothing
+
+    // The line: bytes a second each way, taken in and sent no faster than
+    // that (0: no limit). 115200 baud carries 11520.
+    int lineRate = 0;
+
+    // The software loader. What goes out after the load command: loadLead,
+    // the sync byte, loadTail (the terminal drops what comes before the sync
+    // and drains what follows it).
+    QByteArray loadLead = QByteArrayLiteral("\r\nOK\r\n\xff\x00");
+    QByteArray loadTail = QByteArrayLiteral("\x00\x00");
+    double eraseSeconds = 2.0; // erasing the previous installation, after the catalog
+    // The pause after which a data block body of uncertain length is taken as
+    // complete, counted from the last byte the unit took in.
+    int loadQuietMs = 25;
+
+    // Faults of the software loader. Data blocks count from 1 in the order
+    // they first arrive in a load; a block sent again after a refusal is the
+    // same block.
+    int refuseBlock = 0;                    // 0: none
+    int refuseBlockTimes = 1;               // its first n attempts (RefuseAlways: every one)
+    int wrongEchoAt = 0;                    // the nth echoed record command (from 1) once gets a
+                                            // wrong echo (0: none)
+    LoadStep loadSilentAt = LoadStep::None; // falls silent there for good
+    LoadStep loadDropAt = LoadStep::None;   // drops the link there
 };
+
+constexpr int RefuseAlways = INT_MAX;
 
 // How far apart the two pieces of a split reply go out, in milliseconds: far
 // enough that they arrive in separate reads.
@@ -86,5 +128,14 @@ QByteArray PartNumberForModel(const QString &name);
 bool ParseUploadAnswer(const QString &text, UploadAnswer &out);
 // "none", "v42b", "v44".
 bool ParseCompression(const QString &text, Compression &out);
+// "sync", "echo", "catalog", "erase", "header", "body", "crc", "crcack" (any
+// letter case), and back.
+bool ParseLoadStep(const QString &text, LoadStep &out);
+QString LoadStepName(LoadStep step);
+// All step names, comma separated, for messages and help.
+QString LoadStepNames();
+// "n" (the nth block, its first attempt), "n:times" or "n:always"; n and
+// times from 1.
+bool ParseRefuseBlock(const QString &text, int &block, int &times);
 
 } // namespace orvel::modemsim

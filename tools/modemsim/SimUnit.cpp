@@ -43,7 +43,8 @@ qsizetype splitPoint(const QByteArray &reply)
 } // namespace
 
 SimUnit::SimUnit(const SimOptions &options, QObject *parent)
-    : QObject(parent), m_options(options), m_session(options), m_tracer(options), m_config(options)
+    : QObject(parent), m_options(options), m_session(options), m_tracer(options), m_config(options),
+      m_loader(options), m_inputLine(options.lineRate), m_outputLine(options.lineRate)
 {
     m_silent = options.silent;
     m_delayTimer.setSingleShot(true);
@@ -55,6 +56,16 @@ SimUnit::SimUnit(const SimOptions &options, QObject *parent)
     }
     connect(&m_session, &SimSession::output, this, &SimUnit::send);
     connect(&m_tracer, &SimTracer::output, this, &SimUnit::send);
+    connect(&m_loader, &SimLoader::output, this, &SimUnit::send);
+    connect(&m_loader, &SimLoader::boot, this, &SimUnit::restart);
+    connect(&m_loader, &SimLoader::fallSilent, this, [this] { m_silent = true; });
+    connect(&m_loader, &SimLoader::dropLink, this, &SimUnit::dropLink);
+    m_loader.catchUpInput = [this] {
+        m_inputLine.releaseDue();
+        return m_inputLine.queued() > 0;
+    };
+    connect(&m_inputLine, &LinePacer::release, this, &SimUnit::takeIn);
+    connect(&m_outputLine, &LinePacer::release, this, &SimUnit::lineSent);
     installStandardCommands();
 }
 
@@ -141,6 +152,10 @@ void SimUnit::installStandardCommands()
         sendReply({SimConfig::ActiveReply()});
     });
     addCommand("AT+WHOVRARESET", [this](const QByteArray &) { restart(); });
+    addCommand("AT+WHOVRACSWLOAD", [this](const QByteArray &) {
+        m_mode = Mode::Load;
+        m_loader.begin();
+    });
     // Addressed to the LAN front end; the unit itself takes no notice.
     addCommand("AT+ERB_TRANSPARENT_MODE", [](const QByteArray &) {});
 }
@@ -193,13 +208,36 @@ void SimUnit::transmitNow(const QByteArray &bytes)
         QByteArray noise;
         for (char c : bytes)
             noise += char(0x80 | ((c * 7) & 0x7f));
-        emit transmit(noise);
+        m_outputLine.push(noise);
         return;
     }
+    m_outputLine.push(bytes);
+}
+
+void SimUnit::lineSent(const QByteArray &bytes)
+{
     emit transmit(bytes);
+    if (m_hangUpDue && m_outputLine.queued() == 0) {
+        m_hangUpDue = false;
+        emit hangUp();
+    }
+}
+
+void SimUnit::dropLink()
+{
+    if (m_outputLine.queued() > 0) {
+        m_hangUpDue = true;
+        return;
+    }
+    emit hangUp();
 }
 
 void SimUnit::receive(const QByteArray &bytes)
+{
+    m_inputLine.push(bytes);
+}
+
+void SimUnit::takeIn(const QByteArray &bytes)
 {
     m_received += bytes;
     if (m_log.isOpen())
@@ -209,6 +247,11 @@ void SimUnit::receive(const QByteArray &bytes)
         // A restarting unit takes nothing, not even the rest of this arrival.
         if (m_restarting)
             return;
+        if (m_mode == Mode::Load) {
+            // The load is binary: no echo, no line, no cancel.
+            m_loader.receive(QByteArrayView(bytes).sliced(i));
+            return;
+        }
         if (m_mode != Mode::HmlSession) {
             receiveCommandByte(bytes.at(i++));
             continue;
@@ -368,7 +411,7 @@ void SimUnit::startSession()
         if (m_options.dropAfter >= 0)
             QTimer::singleShot(int(m_options.dropAfter * 1000), this, [this] {
                 leaveSession();
-                emit hangUp();
+                dropLink();
             });
         if (m_options.printAfter >= 0)
             QTimer::singleShot(int(m_options.printAfter * 1000), this, [this] {

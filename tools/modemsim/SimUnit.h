@@ -4,9 +4,16 @@
 // mode at a time; each mode handles the bytes it gets. Command mode reads AT
 // command lines from a table of handlers, so that new dialogues register their
 // commands; the screen session (SimSession) streams HML and takes the keys;
-// the configuration interface (SimConfig) answers its short commands.
+// the configuration interface (SimConfig) answers its short commands; the
+// software loader (SimLoader) takes a new installation byte by byte.
+//
+// With a line rate, what arrives waits in the unit's input line and is taken
+// in no faster than that rate, and what the unit sends goes out no faster
+// either (LinePacer), in every mode.
 
+#include "modemsim/LinePacer.h"
 #include "modemsim/SimConfig.h"
+#include "modemsim/SimLoader.h"
 #include "modemsim/SimOptions.h"
 #include "modemsim/SimSession.h"
 #include "modemsim/SimTestMode.h"
@@ -33,7 +40,8 @@ public:
         Command,
         HmlSession,
         Test,
-        Config
+        Config,
+        Load
     };
 
     // A command handler gets the whole line as received (without CR/LF).
@@ -43,7 +51,8 @@ public:
 
     const SimOptions &options() const { return m_options; }
     Mode mode() const { return m_mode; }
-    // Everything received so far, in order.
+    // Everything taken in so far, in order (with a line rate, what has come
+    // through the input line; the rest waits in inputLine()).
     const QByteArray &received() const { return m_received; }
     bool isSilent() const { return m_silent; }
     int startAttempts() const { return m_startAttempts; }
@@ -53,6 +62,11 @@ public:
     // The configuration interface: the device table, the level.
     SimConfig &config() { return m_config; }
     const SimConfig &config() const { return m_config; }
+    // The software loader and its record of the last load.
+    const SimLoader &loader() const { return m_loader; }
+    // The line each way (see SimOptions::lineRate).
+    const LinePacer &inputLine() const { return m_inputLine; }
+    const LinePacer &outputLine() const { return m_outputLine; }
     // Between the restart command and restarted(): the unit takes nothing and
     // answers nothing.
     bool isRestarting() const { return m_restarting; }
@@ -65,6 +79,7 @@ public:
     // registration of the same command replaces the earlier one.
     void addCommand(const QByteArray &command, CommandHandler handler, bool prefix = false);
 
+    // Bytes from the terminal, as they arrive on the carrier.
     void receive(const QByteArray &bytes);
 
     // Sends text to the terminal unless the unit is silent.
@@ -80,6 +95,8 @@ signals:
     void restarted();
 
 private:
+    // Bytes the unit takes in from its input line.
+    void takeIn(const QByteArray &bytes);
     void receiveCommandByte(char c);
     void runLine(const QByteArray &line);
     void startSession();
@@ -92,6 +109,9 @@ private:
     void transmitNow(const QByteArray &bytes);
     void sendDelayed();
     void restart();
+    // Hangs up once what the unit has sent is out.
+    void dropLink();
+    void lineSent(const QByteArray &bytes);
     // Takes the trace control characters out of session keys and acts on them.
     QByteArray takeTraceControls(QByteArrayView keys);
 
@@ -117,7 +137,11 @@ private:
     SimTestMode m_testMode;
     SimTracer m_tracer;
     SimConfig m_config;
+    SimLoader m_loader;
     bool m_restarting = false;
+    LinePacer m_inputLine;
+    LinePacer m_outputLine;
+    bool m_hangUpDue = false;
     // Output held back behind the second piece of a split reply, so that
     // nothing overtakes it; sent one piece per tick of the timer.
     QByteArrayList m_delayed;

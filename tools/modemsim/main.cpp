@@ -4,12 +4,14 @@
 
 #include "modemsim/ModemSim.h"
 #include "modemsim/SimConfig.h"
+#include "modemsim/SimLoader.h"
 #include "modemsim/SimPhoneBook.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>
@@ -53,6 +55,20 @@ double nonNegativeOption(const QCommandLineParser &p, const QString &name, doubl
     const double v = p.value(name).toDouble(&good);
     ok = ok && good && v >= 0;
     return v;
+}
+
+// Bytes given as pairs of hex digits ("0d0aff"; empty: none). False for
+// anything else.
+bool hexBytes(const QString &text, QByteArray &out)
+{
+    if (text.size() % 2 != 0)
+        return false;
+    for (QChar c : text) {
+        if (c.unicode() > 0x7f || !std::isxdigit(c.toLatin1()))
+            return false;
+    }
+    out = QByteArray::fromHex(text.toLatin1());
+    return true;
 }
 
 } // namespace
@@ -162,6 +178,46 @@ int main(int argc, char *argv[])
         {QStringLiteral("book-refuse-burn"),
          QStringLiteral("Answer \"UF\" to storing the phone book (\"burnbk\") and store nothing; the "
                         "terminal does not check that reply, so only the unit's state shows it.")},
+        {QStringLiteral("line-rate"),
+         QStringLiteral("Take in and send no more than <n> bytes a second, in every mode (11520 for "
+                        "115200 baud; default 0: no limit)."),
+         QStringLiteral("n")},
+        {QStringLiteral("erase-time"),
+         QStringLiteral("Seconds the software loader takes to erase the previous installation after "
+                        "the catalog (default 2)."),
+         QStringLiteral("s")},
+        {QStringLiteral("load-lead"),
+         QStringLiteral("Bytes (hex) the loader sends before its sync byte (default 0d0a4f4b0d0aff00: "
+                        "\"OK\" and noise; must not hold aa)."),
+         QStringLiteral("hex")},
+        {QStringLiteral("load-tail"),
+         QStringLiteral("Bytes (hex) the loader sends after its sync byte (default 0000)."),
+         QStringLiteral("hex")},
+        {QStringLiteral("load-quiet"),
+         QStringLiteral("Milliseconds without a byte after which the loader takes a data block body of "
+                        "uncertain length as complete (default 25)."),
+         QStringLiteral("ms")},
+        {QStringLiteral("refuse-block"),
+         QStringLiteral("Refuse the body of the <n>th data block of a load (counting from 1 in the order "
+                        "blocks first arrive; a block sent again is the same block): its first attempt, "
+                        "\"<n>:<times>\" its first <times> attempts, \"<n>:always\" every attempt."),
+         QStringLiteral("n[:times|:always]")},
+        {QStringLiteral("wrong-echo"),
+         QStringLiteral("Echo the <n>th record command of a load (counting from 1 the commands the loader "
+                        "echoes) wrongly, once; the loader then waits for the command again."),
+         QStringLiteral("n")},
+        {QStringLiteral("load-silent-at"),
+         QStringLiteral("Fall silent for good at this step of the load instead of answering: %1 (the "
+                        "sync byte; the echo of the first record command; the acknowledgement of the "
+                        "catalog header; of the catalog's end, after erasing; of the first data block "
+                        "header; the answer to the first block body; the echo of the first segment "
+                        "check; its answer).")
+             .arg(LoadStepNames()),
+         QStringLiteral("step")},
+        {QStringLiteral("load-drop-at"),
+         QStringLiteral("Drop the link at this step of the load instead of answering (steps as for "
+                        "--load-silent-at)."),
+         QStringLiteral("step")},
     });
     p.process(app);
 
@@ -233,6 +289,50 @@ int main(int argc, char *argv[])
         okSeconds = okSeconds && good && *field >= 1;
     }
     options.bookRefuseBurn = p.isSet(QStringLiteral("book-refuse-burn"));
+    if (p.isSet(QStringLiteral("line-rate"))) {
+        bool good = false;
+        options.lineRate = p.value(QStringLiteral("line-rate")).toInt(&good);
+        okSeconds = okSeconds && good && options.lineRate >= 0;
+    }
+    options.eraseSeconds =
+        nonNegativeOption(p, QStringLiteral("erase-time"), options.eraseSeconds, okSeconds);
+    if (p.isSet(QStringLiteral("load-quiet"))) {
+        bool good = false;
+        options.loadQuietMs = p.value(QStringLiteral("load-quiet")).toInt(&good);
+        okSeconds = okSeconds && good && options.loadQuietMs >= 1;
+    }
+    for (const auto &[name, field] : {std::pair{QStringLiteral("load-lead"), &options.loadLead},
+                                      std::pair{QStringLiteral("load-tail"), &options.loadTail}}) {
+        if (p.isSet(name) && !hexBytes(p.value(name), *field)) {
+            std::fprintf(stderr, "modemsim: --%s wants pairs of hex digits: %s\n", qPrintable(name),
+                         qPrintable(p.value(name)));
+            return 2;
+        }
+    }
+    if (options.loadLead.contains(char(LoadByte::Sync))) {
+        std::fprintf(stderr, "modemsim: --load-lead must not hold the sync byte aa\n");
+        return 2;
+    }
+    if (p.isSet(QStringLiteral("refuse-block")) &&
+        !ParseRefuseBlock(p.value(QStringLiteral("refuse-block")), options.refuseBlock,
+                          options.refuseBlockTimes)) {
+        std::fprintf(stderr, "modemsim: --refuse-block wants n, n:times or n:always: %s\n",
+                     qPrintable(p.value(QStringLiteral("refuse-block"))));
+        return 2;
+    }
+    if (p.isSet(QStringLiteral("wrong-echo"))) {
+        bool good = false;
+        options.wrongEchoAt = p.value(QStringLiteral("wrong-echo")).toInt(&good);
+        okSeconds = okSeconds && good && options.wrongEchoAt >= 1;
+    }
+    for (const auto &[name, field] : {std::pair{QStringLiteral("load-silent-at"), &options.loadSilentAt},
+                                      std::pair{QStringLiteral("load-drop-at"), &options.loadDropAt}}) {
+        if (p.isSet(name) && !ParseLoadStep(p.value(name), *field)) {
+            std::fprintf(stderr, "modemsim: unknown load step %s (one of %s)\n", qPrintable(p.value(name)),
+                         qPrintable(LoadStepNames()));
+            return 2;
+        }
+    }
     if (p.isSet(QStringLiteral("phonebook"))) {
         QByteArrayList entries;
         QString error;
