@@ -75,7 +75,6 @@ int RunUploadCommand(Settings &settings, const QString &file, QTextStream &out, 
     StandardErrorSink sink(err);
     RecordTable records;
     CatalogTable catalog;
-    catalog.message = [&err](const QString &text) { err << text << Qt::endl; };
     UploadResult result;
     {
         const auto loan = session.LendLink(TerminalState::Upgrade, LoanEnd::Stay);

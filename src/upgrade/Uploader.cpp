@@ -29,6 +29,7 @@ Uploader::Uploader(LinkChannel &link, Settings &settings, RecordTable &records, 
     : QObject(parent), m_link(link), m_settings(settings), m_records(records), m_catalog(catalog),
       m_front(front), m_printSink(printSink)
 {
+    m_catalog.message = [this](const QString &text) { m_front.message(text); };
     m_tmrReader.setInterval(ReaderTickMs);
     connect(&m_tmrReader, &QTimer::timeout, this, [this] {
         if (!m_records.ReaderTick())
@@ -95,7 +96,9 @@ UploadResult Uploader::RunUpload(const QString &path)
 
 bool Uploader::StartTransfer()
 {
-    if (!m_link.LinkOpen()) {
+    // A serial port that cannot be opened leaves the link closed even where
+    // LinkOpen reports success.
+    if (!m_link.LinkOpen() || !m_link.linkIsOpen()) {
         m_result.failure = QStringLiteral("cannot start transfer");
         m_front.message(m_result.failure);
         return false;
@@ -108,7 +111,7 @@ bool Uploader::StartTransfer()
     const QDeadlineTimer deadline(m_limits.longAnswerMs);
     for (;;) {
         const auto b = readByte(int(std::max<qint64>(0, deadline.remainingTime())),
-                                QStringLiteral("while waiting for its load mode"));
+                                QStringLiteral("while waiting for its load mode"), m_limits.longAnswerMs);
         if (!b) {
             m_front.message(m_result.failure);
             return false;
@@ -339,7 +342,7 @@ void Uploader::ShowBlockProgress(const ImageRecord &record)
     show(BlockProgressText(m_blockCounter, m_totalBlocks, record.Address));
 }
 
-std::optional<quint8> Uploader::readByte(int limitMs, const QString &step)
+std::optional<quint8> Uploader::readByte(int limitMs, const QString &step, int statedMs)
 {
     if (stopped())
         return std::nullopt;
@@ -348,7 +351,7 @@ std::optional<quint8> Uploader::readByte(int limitMs, const QString &step)
         m_result.failure =
             m_link.linkIsOpen()
                 ? QStringLiteral("No answer from the modem unit %1 (%2 s); the upload was stopped.")
-                      .arg(step, QString::number(limitMs / 1000.0))
+                      .arg(step, QString::number((statedMs < 0 ? limitMs : statedMs) / 1000.0))
                 : QStringLiteral("The link to the modem unit was lost %1; the upload was stopped.").arg(step);
     }
     return b;

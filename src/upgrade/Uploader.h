@@ -124,7 +124,9 @@ private:
 
     // The next byte from the unit, or nothing (the upload is then stopped,
     // with the step named in the failure).
-    std::optional<quint8> readByte(int limitMs, const QString &step);
+    // statedMs: the limit the message names when the wait had only what was
+    // left of a longer one.
+    std::optional<quint8> readByte(int limitMs, const QString &step, int statedMs = -1);
     void send(quint8 byte);
     void sendU32(quint32 v);
     void sendU16(quint16 v);

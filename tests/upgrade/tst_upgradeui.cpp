@@ -2,6 +2,7 @@
 // file check, and the keys that close it.
 
 #include "common/ImageBuilder.h"
+#include "common/SimFixture.h"
 #include "link/LinkChannel.h"
 #include "settings/Settings.h"
 #include "upgrade/ui/frmUpgrade.h"
@@ -29,6 +30,7 @@ private slots:
     void dropRules();
     void okRefusesOtherFiles();
     void escapeCancels();
+    void wholeUploadFromTheDialog();
 
 private:
     struct Dialog
@@ -224,6 +226,68 @@ void TestUpgradeUi::escapeCancels()
     QTest::keyClick(&d.dialog, Qt::Key_Escape);
     QVERIFY(!d.dialog.isVisible());
     QCOMPARE(d.restarts, 1);
+}
+
+void TestUpgradeUi::wholeUploadFromTheDialog()
+{
+    orvel::modemsim::SimOptions options;
+    options.eraseSeconds = 1.5; // long enough for the countdown to tick
+    options.restartSeconds = 0.5;
+    SimFixture f(options);
+    ImageBuilder image;
+    image.record(0xA0, CatalogBuilder().cpm4(1, 0, 0x8000).spm4(2, 0, 0x10, 1).data);
+    for (int i = 0; i < 6; ++i)
+        image.block(0xB0, 4, 1, 0, 0x8000 + quint32(i) * 2048, patternData(2048, i));
+    const QString path = f.dir.filePath(QStringLiteral("new software.MBD"));
+    QVERIFY(image.save(path));
+    f.settings.setDownload(path);
+    f.settings.setBlocks(QStringLiteral(" 7"));
+    f.settings.setDownloadTime(QStringLiteral(" 245.6"));
+
+    Dialog d(f.settings);
+    d.dialog.show();
+    QVERIFY(d.dialog.okButton()->isEnabled());
+    // Watched while the upload runs: every input is off, Escape and the
+    // window's close change nothing, the time counts down.
+    bool sawDisabled = false;
+    bool stayedAfterEscape = false;
+    QString countdown;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, &d.dialog, [&] {
+        if (!d.dialog.uploading())
+            return;
+        sawDisabled = !d.dialog.okButton()->isEnabled() && !d.dialog.cancelButton()->isEnabled() &&
+                      !d.dialog.text1()->isEnabled() && !d.dialog.browseButton()->isEnabled() &&
+                      d.dialog.label3()->isHidden() && !d.dialog.progressBar()->isHidden();
+        QTest::keyClick(&d.dialog, Qt::Key_Escape);
+        d.dialog.close();
+        stayedAfterEscape = d.dialog.isVisible() && d.restarts == 0;
+        // The first count; once the upload has stored its own duration the
+        // label counts from that.
+        if (countdown.isEmpty() && d.dialog.timeLabel()->text().startsWith(QLatin1String("Time remaining ")))
+            countdown = d.dialog.timeLabel()->text();
+    });
+    watch.start(100);
+    d.dialog.okButton()->click();
+    watch.stop();
+
+    const UploadResult &result = d.dialog.lastResult();
+    QVERIFY2(result.complete(), qPrintable(result.failure + d.messages.join(QLatin1Char('|'))));
+    QVERIFY(sawDisabled);
+    QVERIFY(stayedAfterEscape);
+    // 246 seconds stored, one or two gone.
+    QVERIFY2(countdown.startsWith(QLatin1String("Time remaining 4 minutes and ")), qPrintable(countdown));
+    QVERIFY(d.messages.isEmpty());
+    QVERIFY(f.unit().loader().booted());
+    QCOMPARE(f.unit().loader().blocks().size(), 6);
+    QCOMPARE(d.dialog.progressBar()->maximum(), 7 + 96);
+    QCOMPARE(d.dialog.progressBar()->value(), d.dialog.progressBar()->maximum());
+    // Done: the dialog has closed itself and the session is to start again.
+    QVERIFY(!d.dialog.isVisible());
+    QCOMPARE(d.restarts, 1);
+    QVERIFY(!d.link.linkIsOpen());
+    QVERIFY(!f.settings.downloadTime().isEmpty());
+    QVERIFY(f.settings.downloadTime() != QLatin1String("245.6"));
 }
 
 QTEST_MAIN(TestUpgradeUi)

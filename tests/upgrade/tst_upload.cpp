@@ -1,0 +1,385 @@
+// The upload against the simulated unit's loader over a real pseudo-terminal:
+// the unit parses and checks every byte, so the tests compare what it
+// received with the image, and its fault options drive the retries and the
+// time limits.
+
+#include "base/Numbers.h"
+#include "common/ImageBuilder.h"
+#include "common/SimFixture.h"
+#include "link/LinkChannel.h"
+#include "print/PrintSink.h"
+#include "upgrade/Uploader.h"
+
+#include <QTest>
+
+using namespace orvel;
+using namespace orvel::testing;
+using orvel::modemsim::LoadStep;
+using orvel::modemsim::SimOptions;
+
+namespace {
+
+struct RecordingFront : UploadFront
+{
+    void message(const QString &text) override { messages << text; }
+    void progressText(const QString &text) override { texts << text; }
+    void progressChanged(int value, int maximum) override
+    {
+        values << value;
+        max = maximum;
+    }
+    void countdownStart() override { ++countdowns; }
+    QStringList messages;
+    QStringList texts;
+    QList<int> values;
+    int max = 0;
+    int countdowns = 0;
+};
+
+struct RecordingSink : PrintSink
+{
+    void NewPrintJob() override {}
+    void PrintLine(const QString &text) override { lines << text; }
+    void PrintJobComplete() override {}
+    void SaveLogToFile(const QString &) override {}
+    QStringList lines;
+};
+
+SimOptions quickUnit()
+{
+    SimOptions o;
+    o.eraseSeconds = 0.2;
+    o.restartSeconds = 0.5;
+    return o;
+}
+
+// A catalog of three segments (a CPM4, an SPM4 and one of a type the program
+// does not know) and blocks for the first two, with records the upload skips
+// in between.
+struct SampleImage
+{
+    SampleImage()
+    {
+        CatalogBuilder catalog(0xCAFEF00D, 0x5A, 0x01020304);
+        catalog.cpm4(1, 0, 0x00100000).spm4(2, 1, 0x0100, 3).other(7, 9);
+        image.record(0xA0, catalog.data);
+        block(0xB0, 4, 1, 0, 0x00100000, 1001);
+        image.record(0x55, {});
+        block(0xAF, 5, 2, 3, 768 + 3000, 1003);
+        image.record(0xC8, "skipped");
+        block(0xB0, 4, 1, 0, 0x00100000 + 1001, 1000);
+        block(0xB0, 4, 1, 0, 0x00100000 + 2001, 0);
+    }
+    void block(quint8 command, quint8 type, quint8 id, quint8 bank, quint32 address, int length)
+    {
+        const QByteArray data = patternData(length, int(address));
+        image.block(command, type, id, bank, address, data);
+        blocks << Block{command, type, id, bank, address, data};
+    }
+    struct Block
+    {
+        quint8 command, type, id, bank;
+        quint32 address;
+        QByteArray data;
+    };
+    ImageBuilder image;
+    QList<Block> blocks;
+};
+
+struct Rig
+{
+    explicit Rig(const SimOptions &options = quickUnit())
+        : f(options), link(f.settings), uploader(link, f.settings, records, catalog, front, &sink)
+    {
+        UploadLimits limits;
+        limits.longAnswerMs = 3000;
+        limits.shortAnswerMs = 1500;
+        uploader.setLimits(limits);
+    }
+    UploadResult run(const QByteArray &bytes, int totalBlocks = 8)
+    {
+        const QString path = f.dir.filePath(QStringLiteral("image.mbd"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write the image");
+        file.close();
+        uploader.setTotalBlocks(totalBlocks);
+        uploader.setProgress(1, totalBlocks + 96);
+        return uploader.RunUpload(path);
+    }
+    const orvel::modemsim::SimLoader &loader() { return f.unit().loader(); }
+
+    SimFixture f;
+    LinkChannel link;
+    RecordTable records;
+    CatalogTable catalog;
+    RecordingFront front;
+    RecordingSink sink;
+    Uploader uploader;
+};
+
+} // namespace
+
+class TestUpload : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void wholeImageArrivesAndBoots();
+    void refusedBlocksAreRetried_data();
+    void refusedBlocksAreRetried();
+    void wrongEchoIsRepeated();
+    void timeLimitsEndTheUpload_data();
+    void timeLimitsEndTheUpload();
+    void droppedLinkEndsTheUpload_data();
+    void droppedLinkEndsTheUpload();
+    void badImageSendsNothing();
+    void noLinkNoTransfer();
+};
+
+void TestUpload::wholeImageArrivesAndBoots()
+{
+    Rig rig;
+    const SampleImage sample;
+    const UploadResult result = rig.run(sample.image.bytes);
+    QVERIFY2(result.complete(), qPrintable(result.failure + rig.front.messages.join(QLatin1Char('|'))));
+    QCOMPARE(result.blocksSent, 4);
+    QCOMPARE(result.crcChecks, 3);
+
+    const auto &loader = rig.loader();
+    QVERIFY(loader.synced());
+    QVERIFY(loader.booted());
+    QVERIFY(loader.unexpected().isEmpty());
+    // The catalog as the unit parsed it: numbers most significant byte first,
+    // 21 bytes for CPM4, 20 for SPM4, 11 for the unknown type.
+    QVERIFY(loader.catalog().has_value());
+    const auto &catalog = *loader.catalog();
+    QVERIFY(catalog.accepted());
+    QCOMPARE(catalog.entryCount, quint8(3));
+    QCOMPARE(catalog.headerValue1, quint32(0xCAFEF00D));
+    QCOMPARE(catalog.headerByte, quint8(0x5A));
+    QCOMPARE(catalog.headerValue2, quint32(0x01020304));
+    QCOMPARE(catalog.entries.size(), 3);
+    QCOMPARE(catalog.entries[0].raw.size(), 21);
+    QCOMPARE(catalog.entries[0].baseAddress, quint32(0x00100000));
+    QCOMPARE(catalog.entries[0].value1, quint32(0x01020304));
+    QCOMPARE(catalog.entries[0].value3, quint32(0xC3C3C3C3));
+    QCOMPARE(catalog.entries[0].byte1, quint8(0x1B));
+    QCOMPARE(catalog.entries[1].raw.size(), 20);
+    QCOMPARE(catalog.entries[1].moduleType, quint8(1));
+    QCOMPARE(catalog.entries[1].value4, quint32(0xD4D4D4D4));
+    QCOMPARE(catalog.entries[1].baseWord, quint16(0x0100));
+    QCOMPARE(catalog.entries[1].bank, quint8(3));
+    QCOMPARE(catalog.entries[2].raw.size(), 11);
+    QCOMPARE(catalog.entries[2].segType, quint8(7));
+    QCOMPARE(catalog.entries[2].value2, quint32(0x35363738));
+
+    // The blocks: offsets inside their segments, word counts rounded half to
+    // even, data and sums checked by the unit.
+    const QList<quint32> offsets{0, 3000, 1001, 2001};
+    const QList<quint16> words{500, 502, 500, 0};
+    QCOMPARE(loader.blocks().size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const auto &b = loader.blocks().at(i);
+        QVERIFY(b.accepted());
+        QCOMPARE(b.command, sample.blocks[i].command);
+        QCOMPARE(b.segType, sample.blocks[i].type);
+        QCOMPARE(b.segId, sample.blocks[i].id);
+        QCOMPARE(b.bank, sample.blocks[i].bank);
+        QCOMPARE(b.offset, offsets[i]);
+        QCOMPARE(b.words, words[i]);
+        QCOMPARE(b.data(), sample.blocks[i].data);
+    }
+    QCOMPARE(loader.crcChecks().size(), 3);
+    QCOMPARE(loader.crcChecks()[1].segType, quint8(5));
+    QCOMPARE(loader.crcChecks()[1].segId, quint8(2));
+
+    // What the operator saw, in order.
+    QCOMPARE(rig.front.messages, QStringList{QStringLiteral("catalog environemnt mismatch error")} +
+                                     QStringList{QStringLiteral("unexpected")});
+    const QStringList expected{QStringLiteral("Sending Catalog"),
+                               QStringLiteral("Removing previous installation"),
+                               QStringLiteral("Copying Files"),
+                               QStringLiteral("Block 000 of 8 segment total 0 KB"),
+                               QStringLiteral("Block 001 of 8 segment total 3 KB"),
+                               QStringLiteral("Block 002 of 8 segment total 1 KB"),
+                               QStringLiteral("Block 003 of 8 segment total 2 KB"),
+                               QStringLiteral("Checking CRC"),
+                               QStringLiteral("CRC check CPM4 segment 1"),
+                               QStringLiteral("CRC check SPM4 segment 2"),
+                               QStringLiteral("CRC check CPM4 segment 9"),
+                               QStringLiteral("Booting system for the first time")};
+    QCOMPARE(rig.front.texts, expected);
+    QCOMPARE(rig.front.countdowns, 1);
+    // Progress: 1, an odd catalog entry each, 50 for the erase, a block each,
+    // an odd segment's CRC each, then full.
+    QCOMPARE(rig.front.values, (QList<int>{1, 2, 3, 53, 54, 55, 56, 57, 58, 59, 104}));
+    QVERIFY(rig.sink.lines.isEmpty());
+    QVERIFY(!rig.f.settings.downloadTime().isEmpty());
+    QVERIFY(WholeNumber(rig.f.settings.downloadTime()).has_value());
+    QVERIFY(!rig.link.linkIsOpen());
+    // The unit boots its new software and answers again.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        rig.f.unit().mode() == orvel::modemsim::SimUnit::Mode::Command && !rig.f.unit().isRestarting(), 5000);
+}
+
+void TestUpload::refusedBlocksAreRetried_data()
+{
+    QTest::addColumn<int>("times");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("retried");
+    QTest::addColumn<int>("refused");
+    const QString retry1 = QStringLiteral("\r\n**************retry block1\r\n");
+    const QString retry2 = QStringLiteral("\r\n**************retry block2\r\n");
+    QTest::newRow("once") << 1 << QStringList{retry1} << 1 << 0;
+    QTest::newRow("twice") << 2 << QStringList{retry1, retry2} << 1 << 0;
+    QTest::newRow("always") << orvel::modemsim::RefuseAlways << QStringList{retry1, retry2} << 0 << 1;
+}
+
+void TestUpload::refusedBlocksAreRetried()
+{
+    QFETCH(int, times);
+    QFETCH(QStringList, lines);
+    QFETCH(int, retried);
+    QFETCH(int, refused);
+    SimOptions o = quickUnit();
+    o.refuseBlock = 2;
+    o.refuseBlockTimes = times;
+    Rig rig(o);
+    const UploadResult result = rig.run(SampleImage().image.bytes);
+    QCOMPARE(result.failure, QString());
+    QCOMPARE(rig.sink.lines, lines);
+    QCOMPARE(result.blocksRetried, retried);
+    QCOMPARE(result.blocksRefused, refused);
+    QCOMPARE(result.blocksSent, 4 - refused);
+    // Only blocks taken at the first attempt count and move the bar.
+    QCOMPARE(rig.uploader.BlockCounter(), 3);
+    // The refused block does not count: the next one shows the same number.
+    const QStringList blockTexts = rig.front.texts.filter(QStringLiteral("Block "));
+    QCOMPARE(blockTexts, (QStringList{QStringLiteral("Block 000 of 8 segment total 0 KB"),
+                                      QStringLiteral("Block 001 of 8 segment total 3 KB"),
+                                      QStringLiteral("Block 001 of 8 segment total 1 KB"),
+                                      QStringLiteral("Block 002 of 8 segment total 2 KB")}));
+    const bool gaveUp = rig.front.messages.contains(
+        QStringLiteral("Unrecoverable Error - please load software using alternative means"));
+    QCOMPARE(gaveUp, refused > 0);
+    // The upload goes on to the end either way.
+    QVERIFY(result.bootSent);
+    QVERIFY(rig.loader().booted());
+    QCOMPARE(result.complete(), refused == 0);
+    QCOMPARE(rig.loader().blocks().size(), 4 + std::min(times, 2));
+}
+
+void TestUpload::wrongEchoIsRepeated()
+{
+    SimOptions o = quickUnit();
+    o.wrongEchoAt = 3; // the catalog, the first block, then the 0xAF block
+    Rig rig(o);
+    const UploadResult result = rig.run(SampleImage().image.bytes);
+    QVERIFY2(result.complete(), qPrintable(result.failure));
+    QCOMPARE(rig.sink.lines,
+             QStringList{QStringLiteral("send block cmd unexpected got 176expected was 175")});
+    QCOMPARE(rig.uploader.BlockCounter(), 4);
+    QCOMPARE(rig.loader().commands().count(char(0xAF)), 2);
+}
+
+void TestUpload::timeLimitsEndTheUpload_data()
+{
+    QTest::addColumn<LoadStep>("step");
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<int>("blocksSent");
+    QTest::newRow("sync") << LoadStep::Sync << QStringLiteral("while waiting for its load mode (3 s)") << 0;
+    QTest::newRow("echo") << LoadStep::Echo
+                          << QStringLiteral("while waiting for the echo of a record (1.5 s)") << 0;
+    QTest::newRow("catalog") << LoadStep::Catalog
+                             << QStringLiteral("while waiting for the acknowledgement of the catalog (1.5 s)")
+                             << 0;
+    QTest::newRow("erase") << LoadStep::Erase
+                           << QStringLiteral("while it removed the previous installation (3 s)") << 0;
+    QTest::newRow("header") << LoadStep::Header
+                            << QStringLiteral(
+                                   "while waiting for the acknowledgement of a block header (1.5 s)")
+                            << 0;
+    QTest::newRow("body") << LoadStep::Body
+                          << QStringLiteral("while waiting for the acknowledgement of a block's data") << 0;
+    QTest::newRow("crc") << LoadStep::Crc
+                         << QStringLiteral("while waiting for the echo of a CRC check (1.5 s)") << 4;
+    QTest::newRow("crc acknowledgement")
+        << LoadStep::CrcAck << QStringLiteral("while it checked a segment's CRC (1.5 s)") << 4;
+}
+
+void TestUpload::timeLimitsEndTheUpload()
+{
+    QFETCH(LoadStep, step);
+    QFETCH(QString, named);
+    QFETCH(int, blocksSent);
+    SimOptions o = quickUnit();
+    o.loadSilentAt = step;
+    Rig rig(o);
+    const QString before = rig.f.settings.downloadTime();
+    const UploadResult result = rig.run(SampleImage().image.bytes);
+    QVERIFY2(result.failure.startsWith(QStringLiteral("No answer from the modem unit ")),
+             qPrintable(result.failure));
+    QVERIFY2(result.failure.contains(named), qPrintable(result.failure));
+    QVERIFY(result.failure.endsWith(QStringLiteral("the upload was stopped.")));
+    QCOMPARE(rig.front.messages.constLast(), result.failure);
+    QCOMPARE(result.blocksSent, blocksSent);
+    QVERIFY(!result.complete());
+    QVERIFY(!result.bootSent);
+    QVERIFY(!rig.loader().booted());
+    QVERIFY(!rig.link.linkIsOpen());
+    QVERIFY(!rig.records.imageOpen());
+    QCOMPARE(rig.f.settings.downloadTime(), before);
+}
+
+void TestUpload::droppedLinkEndsTheUpload_data()
+{
+    QTest::addColumn<LoadStep>("step");
+    QTest::newRow("erase") << LoadStep::Erase;
+    QTest::newRow("body") << LoadStep::Body;
+}
+
+void TestUpload::droppedLinkEndsTheUpload()
+{
+    QFETCH(LoadStep, step);
+    SimOptions o = quickUnit();
+    o.loadDropAt = step;
+    Rig rig(o);
+    // The long limit would take minutes: the lost link must end it at once.
+    UploadLimits limits;
+    limits.longAnswerMs = limits.shortAnswerMs = 60000;
+    rig.uploader.setLimits(limits);
+    const UploadResult result = rig.run(SampleImage().image.bytes);
+    QVERIFY2(result.failure.startsWith(QStringLiteral("The link to the modem unit was lost while ")),
+             qPrintable(result.failure));
+    QVERIFY(!result.bootSent);
+    QVERIFY(!rig.link.linkIsOpen());
+    QCOMPARE(rig.front.messages.constLast(), result.failure);
+}
+
+void TestUpload::badImageSendsNothing()
+{
+    Rig rig;
+    const QByteArray cut = SampleImage().image.bytes.chopped(3);
+    const UploadResult result = rig.run(cut);
+    QCOMPARE(result.failure, QStringLiteral("bad file format: the file ends inside record 7"));
+    QCOMPARE(rig.front.messages, QStringList{result.failure});
+    QVERIFY(!rig.link.linkIsOpen());
+    QTest::qWait(100);
+    QVERIFY(rig.f.unit().received().isEmpty());
+    QCOMPARE(rig.loader().loads(), 0);
+}
+
+void TestUpload::noLinkNoTransfer()
+{
+    Rig rig;
+    rig.f.settings.setPortDevice(rig.f.dir.filePath(QStringLiteral("no-such-device")));
+    const UploadResult result = rig.run(SampleImage().image.bytes);
+    QCOMPARE(result.failure, QStringLiteral("cannot start transfer"));
+    QCOMPARE(rig.front.messages, QStringList{QStringLiteral("cannot start transfer")});
+    QVERIFY(!rig.records.imageOpen());
+    QVERIFY(rig.f.unit().received().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestUpload)
+#include "tst_upload.moc"
