@@ -227,11 +227,16 @@ int RunPhoneBookCommand(Settings &settings, bool save, const QString &file, Conf
 
 std::optional<QString> ReadOwnerPassword(QTextStream &prompt)
 {
+    return ReadSecret(prompt, QStringLiteral("Owner password: "));
+}
+
+std::optional<QString> ReadSecret(QTextStream &prompt, const QString &label)
+{
     std::string line;
     const bool terminal = ::isatty(STDIN_FILENO) == 1;
     termios saved = {};
     if (terminal) {
-        prompt << "Owner password: " << Qt::flush;
+        prompt << label << Qt::flush;
         if (::tcgetattr(STDIN_FILENO, &saved) == 0) {
             termios quiet = saved;
             quiet.c_lflag &= ~tcflag_t(ECHO);

@@ -51,5 +51,7 @@ int RunPhoneBookCommand(Settings &settings, bool save, const QString &file, Conf
 // The owner password from the terminal without echo, or as one line from
 // standard input when that is not a terminal. Never from anywhere else.
 std::optional<QString> ReadOwnerPassword(QTextStream &prompt);
+// A secret line read the same way, after the label.
+std::optional<QString> ReadSecret(QTextStream &prompt, const QString &label);
 
 } // namespace orvel

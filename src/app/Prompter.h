@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class QWidget;
 
 namespace orvel {
@@ -15,6 +17,8 @@ public:
     virtual void message(QWidget *parent, const QString &title, const QString &text);
     // Yes/No question; true for Yes.
     virtual bool question(QWidget *parent, const QString &title, const QString &text);
+    // A masked line of input; nothing when cancelled.
+    virtual std::optional<QString> password(QWidget *parent, const QString &title, const QString &text);
 };
 
 } // namespace orvel

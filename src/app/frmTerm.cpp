@@ -79,6 +79,9 @@ frmTerm::frmTerm(Settings &settings, QWidget *parent)
     wireKeyboard();
     wireSession();
     buildBulletinLog();
+    m_session.link().loginPasswordPrompt = [this](const QString &title, const QString &text) {
+        return m_prompter->password(this, title, text);
+    };
 
     // Start-up: the window's part, then the session's.
     syncSoundMenu();

@@ -6,6 +6,7 @@
 #include "app/Probe.h"
 #include "app/UploadCommand.h"
 #include "app/frmTerm.h"
+#include "link/LinkChannel.h"
 #include "link/SerialPorts.h"
 #include "settings/AppFolder.h"
 #include "settings/Settings.h"
@@ -106,6 +107,15 @@ int main(int argc, char *argv[])
         for (int i = 0; i < devices.size(); ++i)
             out << "com " << (i + 1) << ": " << devices.at(i) << '\n';
         return 0;
+    }
+
+    // Without a window, the front end's login password (when it refuses the
+    // stored one) is read from the terminal, never from the command line.
+    if (qobject_cast<QApplication *>(app.get()) == nullptr) {
+        LinkChannel::setDefaultPasswordPrompt([&err](const QString &title, const QString &text) {
+            err << title << Qt::endl;
+            return ReadSecret(err, text + QStringLiteral(": "));
+        });
     }
 
     const bool demo = p.isSet(QStringLiteral("demo"));

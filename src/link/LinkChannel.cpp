@@ -30,7 +30,23 @@ QSerialPort::FlowControl flowOf(int handshaking)
 
 } // namespace
 
-LinkChannel::LinkChannel(Settings &settings, QObject *parent) : QObject(parent), m_settings(settings)
+namespace {
+
+LinkChannel::PasswordPrompt &defaultPasswordPrompt()
+{
+    static LinkChannel::PasswordPrompt prompt;
+    return prompt;
+}
+
+} // namespace
+
+void LinkChannel::setDefaultPasswordPrompt(PasswordPrompt prompt)
+{
+    defaultPasswordPrompt() = std::move(prompt);
+}
+
+LinkChannel::LinkChannel(Settings &settings, QObject *parent)
+    : QObject(parent), loginPasswordPrompt(defaultPasswordPrompt()), m_settings(settings)
 {
     SerialParams params;
     params.parse(m_settingsText);

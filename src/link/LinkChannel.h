@@ -102,7 +102,11 @@ public:
     // Asks the operator for the login password, masked, when the front end
     // refused it (title, text); nothing when declined or when no one can be
     // asked. The answer is stored sealed.
-    std::function<std::optional<QString>(const QString &title, const QString &text)> loginPasswordPrompt;
+    using PasswordPrompt = std::function<std::optional<QString>(const QString &title, const QString &text)>;
+    PasswordPrompt loginPasswordPrompt;
+    // What every link made afterwards starts with as its loginPasswordPrompt
+    // (the command-line modes ask on the terminal).
+    static void setDefaultPasswordPrompt(PasswordPrompt prompt);
     bool TelnetLoggedIn() const { return m_login.TelnetLoggedIn(); }
 
 signals:

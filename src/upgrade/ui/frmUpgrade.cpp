@@ -177,9 +177,12 @@ frmUpgrade::frmUpgrade(LinkChannel &link, Settings &settings, PrintSink *printSi
     buttons->addWidget(m_okButton);
     buttons->addWidget(m_cancelButton);
     layout->addLayout(buttons);
-    // Wide enough for the long texts to wrap into a few lines; the height
-    // follows the labels shown.
-    m_label1->setMinimumWidth(m_label1->fontMetrics().averageCharWidth() * 60);
+    // One width for the whole dialog, wide enough for the long texts to wrap
+    // into a few lines, so that it keeps its width when the warning gives way
+    // to the progress; the height follows the labels shown.
+    const int width = m_label1->fontMetrics().averageCharWidth() * 72;
+    m_label1->setFixedWidth(width);
+    m_label3->setFixedWidth(width);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     m_tmrCountdown.setInterval(1000);

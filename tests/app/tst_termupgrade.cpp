@@ -1,0 +1,112 @@
+// The upgrade from the terminal window: the Mode menu entry lends the link to
+// the dialog, the session comes back when it closes, and closing the window
+// during an upload asks first.
+
+#include "app/TerminalFixture.h"
+#include "common/ImageBuilder.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace termtest;
+using namespace orvel::testing;
+
+class TestTermUpgrade : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cancelResumesTheSession();
+    void uploadThenTheUnitIsDetectedAgain();
+};
+
+namespace {
+
+SimOptions quickUnit()
+{
+    SimOptions o;
+    o.eraseSeconds = 1.0;
+    o.restartSeconds = 0.5;
+    return o;
+}
+
+QString writeImage(const QTemporaryDir &dir)
+{
+    ImageBuilder image;
+    image.record(0xA0, CatalogBuilder().cpm4(1, 0, 0).data);
+    for (int i = 0; i < 4; ++i)
+        image.block(0xB0, 4, 1, 0, quint32(i) * 4096, patternData(4096, i));
+    const QString path = dir.filePath(QStringLiteral("unit.mbd"));
+    if (!image.save(path))
+        qFatal("cannot write the image");
+    return path;
+}
+
+bool waitForSession(Terminal &t)
+{
+    return QTest::qWaitFor([&] { return t.window->terminalState() == TerminalState::Session; }, 20000);
+}
+
+} // namespace
+
+void TestTermUpgrade::cancelResumesTheSession()
+{
+    Terminal t(quickUnit());
+    QVERIFY(waitForSession(t));
+    QVERIFY(t.window->upgradeAction()->isEnabled());
+    t.window->upgradeAction()->trigger();
+    QPointer<frmUpgrade> dialog = t.window->upgradeDialog();
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!dialog->isModal());
+    QCOMPARE(t.window->terminalState(), TerminalState::Upgrade);
+    // The entry again brings the same dialog to the front, no second one.
+    t.window->upgradeAction()->trigger();
+    QCOMPARE(t.window->upgradeDialog(), dialog.data());
+
+    dialog->cancelButton()->click();
+    QTRY_VERIFY(!dialog);
+    QVERIFY(waitForSession(t));
+    QCOMPARE(t.unit().loader().loads(), 0);
+}
+
+void TestTermUpgrade::uploadThenTheUnitIsDetectedAgain()
+{
+    Terminal t(quickUnit(), /*answerYes=*/false);
+    QVERIFY(waitForSession(t));
+    t.fixture.settings.setDownload(writeImage(t.fixture.dir));
+    t.fixture.settings.setBlocks(QStringLiteral(" 5"));
+    QStringList messages;
+    t.window->configureUpgrade = [&](frmUpgrade &d) {
+        d.showMessage = [&](const QString &text) { messages << text; };
+    };
+    t.window->upgradeAction()->trigger();
+    QPointer<frmUpgrade> dialog = t.window->upgradeDialog();
+    QVERIFY(dialog);
+
+    // Closing the terminal during the upload asks first; "No" keeps it open.
+    bool askedWhileUploading = false;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, t.window.get(), [&] {
+        if (!dialog || !dialog->uploading() || askedWhileUploading)
+            return;
+        t.window->close();
+        askedWhileUploading = !t.prompts.filter(QStringLiteral("Close the terminal anyway?")).isEmpty();
+    });
+    closer.start(100);
+    dialog->okButton()->click();
+    closer.stop();
+
+    QVERIFY(askedWhileUploading);
+    QVERIFY(t.window->isVisible());
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('|'))));
+    QVERIFY(t.unit().loader().booted());
+    QTRY_VERIFY(!dialog);
+    // The unit boots its new software; the terminal finds it again.
+    QVERIFY(waitForSession(t));
+}
+
+QTEST_MAIN(TestTermUpgrade)
+#include "tst_termupgrade.moc"
