@@ -40,6 +40,8 @@ ProbeReport RunProbe(Settings &settings, QTextStream *failures)
     session.state_await_hml_intro();
     const ModemDetector &detector = session.detector();
     report.detection = session.lastDetection();
+    if (report.detection == QLatin1String("busy"))
+        report.busyReason = link.openFailure().reason();
     report.model = detector.TerminalModel();
     report.title = detector.ModelTitle();
     report.sessionStarted = session.state() == TerminalState::Session;
@@ -55,7 +57,10 @@ ProbeReport RunProbe(Settings &settings, QTextStream *failures)
 void PrintProbeReport(const ProbeReport &r, QTextStream &out)
 {
     out << "link: " << (r.device.isEmpty() ? QStringLiteral("(no serial device)") : r.device) << '\n';
-    out << "detection: " << r.detection << '\n';
+    out << "detection: " << r.detection;
+    if (!r.busyReason.isEmpty())
+        out << " (" << r.busyReason << ')';
+    out << '\n';
     if (r.detection == QLatin1String("ok")) {
         out << "model: " << r.model << '\n';
         out << "title: \"" << r.title << "\"\n";

@@ -19,7 +19,8 @@ struct ProbeReport
     bool upgradeVisible = true;
     bool upgradeEnabled = true;
     bool sessionStarted = false;
-    QString device; // what was opened: "LAN host:port" or the serial device
+    QString device;     // what was opened: "LAN host:port" or the serial device
+    QString busyReason; // why the serial port did not open ("busy")
 };
 
 // The session's pop-up messages (why it did not start) go to failures when given.

@@ -182,8 +182,13 @@ void TermScreen::build()
     m_tmrMsg->setInterval(PopUpMilliseconds);
     connect(m_tmrMsg, &QTimer::timeout, this, [this] {
         m_tmrMsg->stop();
-        if (m_state() != TerminalState::Closing)
-            ClearPopUp();
+        if (m_state() == TerminalState::Closing)
+            return;
+        // A pop-up shown over a steady message gives way to it again.
+        const QString steady = m_steadyText;
+        ClearPopUp();
+        if (!steady.isEmpty())
+            ShowSteadyMessage(steady);
     });
 }
 
@@ -261,8 +266,37 @@ void TermScreen::ShowPopUp(const QString &text)
     m_tmrMsg->start();
 }
 
+void TermScreen::ShowSteadyMessage(const QString &text)
+{
+    ShowPopUp(text);
+    m_tmrMsg->stop();
+    m_steadyText = text;
+}
+
+void TermScreen::setStale(bool stale, const QString &tooltip)
+{
+    m_stale = stale;
+    for (QLabel *label : {m_lblSim, m_lblComp, m_lblSpot, m_lblTemp, m_lblTempPsu, m_imgMail, m_lblZone,
+                          m_lblTime, m_lblGps, m_lblHeading}) {
+        label->setEnabled(!stale);
+        // Each reading keeps its own explanation while fresh.
+        const QVariant own = label->property("freshToolTip");
+        if (stale) {
+            if (!own.isValid())
+                label->setProperty("freshToolTip", label->toolTip());
+            label->setToolTip(tooltip);
+        } else if (own.isValid()) {
+            label->setToolTip(own.toString());
+            label->setProperty("freshToolTip", QVariant());
+        }
+    }
+    for (QPushButton *key : m_sk)
+        key->setEnabled(!stale);
+}
+
 void TermScreen::ClearPopUp()
 {
+    m_steadyText.clear();
     m_msgFrame->hide();
     m_lblMsg[0]->clear();
     m_lblMsg[1]->clear();

@@ -41,7 +41,13 @@ public:
     void RedrawTextLines();
     void RedrawSoftKeys();
     void ShowPopUp(const QString &text);
+    // The pop-up without its lifetime: it stays until cleared.
+    void ShowSteadyMessage(const QString &text);
     void ClearPopUp();
+    // What the status strip shows of the unit is stale (greyed, with the
+    // tooltip saying since when) and the soft keys are off; or fresh again.
+    void setStale(bool stale, const QString &tooltip = {});
+    bool stale() const { return m_stale; }
     void ShowChoice();
     void HideChoice();
     void ShowMenu();
@@ -121,6 +127,9 @@ private:
     std::array<QLabel *, 8> m_lines{};
     QFrame *m_keys = nullptr;
     std::array<QPushButton *, 4> m_sk{};
+    bool m_stale = false;
+    // The steady message a passing pop-up returns to.
+    QString m_steadyText;
     QFrame *m_nav = nullptr;
     QPushButton *m_esc = nullptr;
     QLabel *m_logo = nullptr;

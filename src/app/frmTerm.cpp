@@ -125,8 +125,18 @@ void frmTerm::wireSession()
     });
     connect(s, &TermSession::preparingDetection, this, &frmTerm::prepareForDetection);
     connect(s, &TermSession::sessionEntered, this, [this] {
+        m_screen->ClearPopUp();
         if (isActiveWindow())
             m_keyCapture->setFocus();
+    });
+    connect(s, &TermSession::contactLost, this, [this](const QTime &since, const QString &text) {
+        m_screen->setStale(true,
+                           QStringLiteral("No contact since ") + since.toString(QStringLiteral("HH:mm")));
+        m_screen->ShowSteadyMessage(text);
+    });
+    connect(s, &TermSession::contactRestored, this, [this] {
+        m_screen->setStale(false);
+        m_screen->ClearPopUp();
     });
     connect(s, &TermSession::wentOffline, this, &frmTerm::showOffline);
     connect(s, &TermSession::timersStopped, this, &frmTerm::StopTimers);
@@ -242,6 +252,9 @@ void frmTerm::UpdateModeMenu()
 // focused, soft keys shown.
 void frmTerm::prepareForDetection()
 {
+    // "Offline" gives way; a lost contact stays told while it is retried.
+    if (!m_screen->stale())
+        m_screen->ClearPopUp();
     hidePages();
     m_txtRx->hide();
     CompactWindow();
@@ -263,6 +276,9 @@ void frmTerm::showOffline()
     m_txtRx->hide();
     m_screen->navFrame()->show();
     m_screen->navFrame()->raise();
+    // An empty screen could be a unit that says nothing: the word says why.
+    m_screen->setStale(false);
+    m_screen->ShowSteadyMessage(QStringLiteral("Offline|Mode > Terminal MMI connects again"));
 }
 
 void frmTerm::beep(qint16 tone)

@@ -155,9 +155,12 @@ void LinkChannel::openSerialPort()
     if (!device.isEmpty()) {
         m_port.setPortName(device);
         m_port.setFlowControl(flowOf(m_handshaking));
-        // Failure leaves it closed: callers see "busy". A device path that
-        // names no serial device would look the same, so it is told.
-        if (!m_port.open(QIODevice::ReadWrite) && chosenByPath) {
+        // Failure leaves it closed: callers see "busy", and openFailure()
+        // says why. A device path that names no serial device is also told
+        // as a problem of the settings.
+        const bool opened = m_port.open(QIODevice::ReadWrite);
+        m_openFailure = opened ? PortOpenFailure() : DiagnosePortOpenFailure(device);
+        if (!opened && chosenByPath) {
             if (const QString problem = SerialDeviceProblem(device); !problem.isEmpty()) {
                 m_settings.Notice(
                     QStringLiteral("%1, the [port] device in %2, %3.\n"
@@ -165,6 +168,11 @@ void LinkChannel::openSerialPort()
                         .arg(named, m_settings.filePath(), problem));
             }
         }
+    } else {
+        // No device at that port number: nothing to open.
+        m_openFailure = PortOpenFailure();
+        m_openFailure.kind = PortOpenFailure::Kind::Missing;
+        m_openFailure.device = QStringLiteral("for port %1").arg(m_commPort);
     }
     m_port.clearError();
 }

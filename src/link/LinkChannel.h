@@ -63,6 +63,8 @@ public:
     // The device LinkOpen opens: [port] device when set, else port CommPort().
     QString serialDevice() const;
     bool serialOpen() const { return m_port.isOpen(); }
+    // Why the serial port did not open at the last attempt (kind None when it did).
+    const PortOpenFailure &openFailure() const { return m_openFailure; }
     QSerialPort &comPort() { return m_port; }
 
     int socketState() const;
@@ -148,6 +150,7 @@ private:
     int m_commPort = 1;
     QString m_settingsText = QStringLiteral("115200,n,8,1");
     int m_handshaking = 0;
+    PortOpenFailure m_openFailure;
 };
 
 } // namespace orvel

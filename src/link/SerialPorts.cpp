@@ -3,13 +3,19 @@
 #include "base/Numbers.h"
 
 #include <QCollator>
+#include <QCoreApplication>
 #include <QFile>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
 #include <algorithm>
 
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +76,126 @@ QString SerialDeviceProblem(const QString &path)
     const bool terminal = ::isatty(fd) == 1;
     ::close(fd);
     return terminal ? QString() : QStringLiteral("is not a serial device");
+}
+
+namespace {
+
+// The process that holds the device: the one named in its serial lock file
+// (programs that open serial ports as this one does take one), else the
+// first whose open files include it (processes of other users are visible to
+// root only).
+QString deviceHolder(const QString &device)
+{
+    const QString target = QFileInfo(device).canonicalFilePath();
+    const auto describe = [](const QString &pid) {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        const QString name =
+            comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll()).trimmed() : QString();
+        return name.isEmpty() ? QStringLiteral("process %1").arg(pid)
+                              : QStringLiteral("%1 (process %2)").arg(name, pid);
+    };
+    // /dev/pts/7 is locked as LCK..pts_7.
+    QString lockName = target;
+    if (lockName.startsWith(QLatin1String("/dev/")))
+        lockName = lockName.mid(5);
+    lockName = QStringLiteral("LCK..") + lockName.replace(QLatin1Char('/'), QLatin1Char('_'));
+    for (const char *folder : {"/run/lock", "/var/lock", "/tmp"}) {
+        QFile lock(QLatin1String(folder) + QLatin1Char('/') + lockName);
+        if (!lock.open(QIODevice::ReadOnly))
+            continue;
+        const QString pid = QString::fromLatin1(lock.readLine()).trimmed();
+        bool number = false;
+        // A lock left by a program that ended names nobody.
+        if (pid.toLongLong(&number) > 0 && number && QFileInfo::exists(QStringLiteral("/proc/") + pid))
+            return describe(pid);
+    }
+    const qint64 self = QCoreApplication::applicationPid();
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : pids) {
+        bool number = false;
+        if (pid.toLongLong(&number) == self || !number)
+            continue;
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+        for (const QFileInfo &fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
+            if (fd.symLinkTarget() == target)
+                return describe(pid);
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+PortOpenFailure DiagnosePortOpenFailure(const QString &device)
+{
+    PortOpenFailure f;
+    f.device = device;
+    const QByteArray native = QFile::encodeName(device);
+    struct stat st = {};
+    if (device.isEmpty() || ::stat(native.constData(), &st) != 0) {
+        f.kind = PortOpenFailure::Kind::Missing;
+        return f;
+    }
+    if (::access(native.constData(), R_OK | W_OK) != 0 && errno == EACCES) {
+        f.kind = PortOpenFailure::Kind::Denied;
+        if (const group *g = ::getgrgid(st.st_gid))
+            f.group = QString::fromLocal8Bit(g->gr_name);
+        return f;
+    }
+    f.detail = SerialDeviceProblem(device);
+    if (!f.detail.isEmpty()) {
+        f.kind = PortOpenFailure::Kind::NotSerial;
+        return f;
+    }
+    f.kind = PortOpenFailure::Kind::Busy;
+    f.holder = deviceHolder(device);
+    return f;
+}
+
+QString PortOpenFailure::popUpText() const
+{
+    switch (kind) {
+    case Kind::None:
+        return {};
+    case Kind::Missing:
+        return QStringLiteral("No serial device %1|Plug it in, or choose another under Configure > Port")
+            .arg(device);
+    case Kind::NotSerial:
+        return QStringLiteral("%1 %2|Choose the port under Configure > Port").arg(device, detail);
+    case Kind::Denied:
+        return QStringLiteral("No permission to open %1|Join the group %2, then log in again")
+            .arg(device, group.isEmpty() ? QStringLiteral("dialout") : group);
+    case Kind::Busy:
+        return holder.isEmpty()
+                   ? QStringLiteral("Port is busy - check running applications")
+                   : QStringLiteral("Port is busy - check running applications|Held by ") + holder;
+    }
+    return {};
+}
+
+QString PortOpenFailure::reason() const
+{
+    switch (kind) {
+    case Kind::None:
+        return {};
+    case Kind::Missing:
+        return QStringLiteral(
+                   "the serial device %1 does not exist; plug the adapter in, or choose the port under "
+                   "Configure > Port (or [port] device in the settings)")
+            .arg(device);
+    case Kind::NotSerial:
+        return QStringLiteral("%1 %2; choose the port under Configure > Port").arg(device, detail);
+    case Kind::Denied: {
+        const QString g = group.isEmpty() ? QStringLiteral("dialout") : group;
+        return QStringLiteral("permission denied on %1; it belongs to the group %2: add your user to it "
+                              "(sudo usermod -aG %2 $USER) and log in again")
+            .arg(device, g);
+    }
+    case Kind::Busy:
+        return holder.isEmpty() ? QStringLiteral("%1 is held by another program").arg(device)
+                                : QStringLiteral("%1 is held by %2").arg(device, holder);
+    }
+    return {};
 }
 
 bool SerialParams::parse(const QString &text)

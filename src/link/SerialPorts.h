@@ -23,6 +23,33 @@ bool PortExists(int n);
 // device that failed to open: it may open the device for a moment to ask.
 QString SerialDeviceProblem(const QString &path);
 
+// Why a serial device could not be opened, as the operator can act on it.
+struct PortOpenFailure
+{
+    enum class Kind
+    {
+        None,
+        Missing,   // no such device
+        NotSerial, // a folder, a file, a device that is no terminal
+        Denied,    // the user may not open it
+        Busy       // another program holds it
+    };
+    Kind kind = Kind::None;
+    QString device;
+    QString group;  // Denied: the group that owns the device
+    QString holder; // Busy: "name (process N)" when it can be found out
+    QString detail; // NotSerial: what the device is
+
+    // Two lines for the pop-up, separated by "|".
+    QString popUpText() const;
+    // One sentence, for standard error and messages.
+    QString reason() const;
+};
+
+// Looks at a device that failed to open: whether it exists, is a serial
+// device, may be opened by this user, and which process holds it.
+PortOpenFailure DiagnosePortOpenFailure(const QString &device);
+
 // The four fields of a settings string such as "115200,n,8,1".
 struct SerialParams
 {

@@ -7,6 +7,7 @@
 #include "testif/TestCommands.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 namespace orvel {
 
@@ -58,6 +59,9 @@ TermSession::TermSession(Settings &settings, QObject *parent)
     connect(&m_tmrWatchdog, &QTimer::timeout, this, &TermSession::watchdogTick);
     connect(&m_tmrRefresh, &QTimer::timeout, this, &TermSession::refreshTick);
     connect(&m_tmrSpawnBook, &QTimer::timeout, this, &TermSession::phoneBookRequested);
+    setUpTimer(m_tmrReopen, ReopenMs, false);
+    connect(&m_tmrReopen, &QTimer::timeout, this, &TermSession::reopenTick);
+    connect(&m_link, &LinkChannel::serialLost, this, &TermSession::onSerialLost);
 
     connect(&m_detector, &ModemDetector::applicationTitleChanged, this, &TermSession::setApplicationTitle);
     connect(&m_detector, &ModemDetector::linkIndicatorBlanked, this,
@@ -129,7 +133,7 @@ void TermSession::Close()
 
 void TermSession::StopAllTimers()
 {
-    for (QTimer *t : {&m_tmrStart, &m_tmrWatchdog, &m_tmrRefresh, &m_tmrSpawnBook})
+    for (QTimer *t : {&m_tmrStart, &m_tmrWatchdog, &m_tmrRefresh, &m_tmrSpawnBook, &m_tmrReopen})
         t->stop();
     emit timersStopped();
 }
@@ -154,7 +158,7 @@ void TermSession::FirstConnect()
         startConfirmedSession(true);
     } else if (result == QLatin1String("busy")) {
         if (m_front->frontVisible() && m_state != TerminalState::Offline && m_state != TerminalState::Closing)
-            emit popUp(QStringLiteral("Port is busy - check running applications"));
+            emit popUp(busyText());
     } else if (result == QLatin1String("none")) {
         if (m_front->frontVisible() && m_state != TerminalState::Offline &&
             m_state != TerminalState::Closing) {
@@ -169,6 +173,12 @@ void TermSession::FirstConnect()
             setState(TerminalState::NoContact);
         }
     }
+}
+
+QString TermSession::busyText() const
+{
+    const QString text = m_link.openFailure().popUpText();
+    return text.isEmpty() ? QStringLiteral("Port is busy - check running applications") : text;
 }
 
 void TermSession::state_await_hml_intro()
@@ -194,6 +204,9 @@ void TermSession::state_await_hml_intro()
     } else if (result == QLatin1String("check speed")) {
         emit popUp(QStringLiteral("Invalid response at ") + m_link.SerialSettings() +
                    QStringLiteral("|Check parameters and try again"));
+    } else if (result == QLatin1String("busy")) {
+        // Nothing else tells the operator why a restart found no port.
+        emit popUp(busyText());
     }
     setBusy(false);
 }
@@ -213,12 +226,70 @@ void TermSession::startConfirmedSession(bool onlyOverSerial)
     }
 }
 
+QString TermSession::unitPlace() const
+{
+    if (m_link.lanAccess())
+        return m_settings.lanAddress();
+    const QString device = m_link.serialDevice();
+    return device.isEmpty() ? QStringLiteral("port %1").arg(m_link.CommPort()) : device;
+}
+
+void TermSession::loseContact()
+{
+    if (!m_contactLostAt.isValid())
+        m_contactLostAt = QTime::currentTime();
+    emit contactLost(m_contactLostAt,
+                     QStringLiteral("No contact with the modem unit|on %1, retrying").arg(unitPlace()));
+}
+
+void TermSession::onSerialLost()
+{
+    switch (m_state) {
+    case TerminalState::Session:
+    case TerminalState::Connecting:
+    case TerminalState::NoContact:
+        break;
+    default:
+        return; // a borrower or a panel mode has the link: they see it themselves
+    }
+    loseContact();
+    // Noticed at once and tried again soon: the watchdog alone would take up
+    // to two of its periods.
+    m_tmrReopen.start();
+}
+
+void TermSession::reopenTick()
+{
+    switch (m_state) {
+    case TerminalState::Session:
+    case TerminalState::Connecting:
+    case TerminalState::NoContact:
+        break;
+    default:
+        m_tmrReopen.stop();
+        return;
+    }
+    // A transition is waiting for the unit: try on the next tick.
+    if (m_busy > 0)
+        return;
+    m_link.ReopenSerial();
+    if (!m_link.serialOpen())
+        return;
+    m_tmrReopen.stop();
+    state_await_hml_intro();
+}
+
 void TermSession::EnterSession()
 {
     m_tmrWatchdog.start();
     m_keys.RequestFullRedraw();
     setState(TerminalState::Session);
     m_resumeSession = true;
+    m_tmrReopen.stop();
+    if (m_contactLostAt.isValid()) {
+        m_contactLostAt = QTime();
+        emit contactRestored();
+    }
     emit sessionEntered();
     WaitSeconds(0.2);
     m_link.LinkSend(KeySender::FullRedrawSequence);
@@ -234,6 +305,11 @@ QPair<QString, QString> TermSession::linkIndicator() const
                                            QStringLiteral(" server ") + s.peerAddress().toString() +
                                            QStringLiteral(" port ") + QString::number(s.peerPort())};
     }
+    // A device named in the settings is shown by its name: there is no port
+    // number to speak of.
+    const QString device = m_settings.portDevice().trimmed();
+    if (!device.isEmpty())
+        return {QFileInfo(device).fileName(), device + QStringLiteral(" access is via serial port")};
     return {QStringLiteral("COM") + QString::number(m_link.CommPort()),
             QStringLiteral(" access is via serial port")};
 }
@@ -259,11 +335,11 @@ void TermSession::OfflineAndClose()
 void TermSession::watchdogTick()
 {
     if (!m_dataSeen) {
+        loseContact();
         m_link.LinkClose();
         // Open the serial port again (an unplugged adapter closed it) and drop
         // what waits in it; over LAN access too, as the unit may be on either.
         m_link.ReopenSerial();
-        emit popUp(QStringLiteral("Trying to connect"));
         m_decoder.screen().VtReset();
         emit textLinesChanged();
         state_await_hml_intro();
@@ -360,6 +436,10 @@ void TermSession::SwitchMub()
     WaitSeconds(0.1);
     GoOffline();
     m_link.LinkClose();
+    // The front end has left the unit. Over the serial port the line stays,
+    // so without this the next open would trust the old login and never
+    // select the new unit.
+    m_link.login().TelnetReset();
     emit captionChanged(m_appTitle + QLatin1Char(' '));
     if (before == TerminalState::Session)
         state_await_hml_intro();

@@ -20,6 +20,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTime>
 #include <QTimer>
 
 #include <memory>
@@ -96,6 +97,8 @@ public:
     static constexpr int WatchdogMs = 8000;
     static constexpr int RefreshMs = 800;
     static constexpr int PhoneBookDelayMs = 250;
+    // How often a lost serial port is tried again, besides the watchdog.
+    static constexpr int ReopenMs = 500;
 
     explicit TermSession(Settings &settings, QObject *parent = nullptr);
     ~TermSession() override;
@@ -171,6 +174,11 @@ signals:
     void sessionEntered();
     // The session went offline: the screen shows no session any more.
     void wentOffline();
+    // The unit stopped answering or the port went away: what the screen shows
+    // of it is stale since the given time; text says what the session does.
+    void contactLost(const QTime &since, const QString &text);
+    // The session runs again.
+    void contactRestored();
     // Every timer stopped (the front end stops its own and clears the pop-up).
     void timersStopped();
     // The character screen was reset or marked dirty: redraw the text lines.
@@ -201,6 +209,13 @@ private:
 
     void setState(TerminalState state);
     void setBusy(bool busy);
+    // The pop-up for a serial port that did not open: why, and what to do.
+    QString busyText() const;
+    void onSerialLost();
+    void reopenTick();
+    void loseContact();
+    // The unit's device as the operator knows it: the serial device or the LAN address.
+    QString unitPlace() const;
     void setApplicationTitle(const QString &title);
     void startConfirmedSession(bool onlyOverSerial);
     void watchdogTick();
@@ -235,6 +250,9 @@ private:
     QTimer m_tmrWatchdog;
     QTimer m_tmrRefresh;
     QTimer m_tmrSpawnBook;
+    QTimer m_tmrReopen;
+    // When contact was lost; invalid while there is contact.
+    QTime m_contactLostAt;
 };
 
 } // namespace orvel

@@ -30,6 +30,8 @@ private slots:
     void startUpReachesSession();
     void noContactAndWatchdogRestart();
     void silentSessionIsRestartedByWatchdog();
+    void lostPortIsShownAndComesBack();
+    void offlineIsSaid();
     void shutdownTakesWindowOffline();
     void checkSpeedAtStart_data();
     void checkSpeedAtStart();
@@ -56,7 +58,8 @@ void TestTerm::startUpReachesSession()
     WAIT_FOR_SESSION(t);
     QVERIFY(t.prompts.isEmpty());
     QVERIFY(t.window->windowTitle().startsWith(QLatin1String("Hovra Wenta ")));
-    QCOMPARE(t.screen().statusLabel("lblPort")->text(), QStringLiteral("COM1"));
+    // The device named in the settings, not a port number.
+    QCOMPARE(t.screen().statusLabel("lblPort")->text(), QStringLiteral("modem-pty"));
     QVERIFY(t.window->terminalAction()->isChecked());
     QVERIFY(t.window->watchdogTimer()->isActive());
     // The unit's first screen and status arrive and are drawn.
@@ -411,6 +414,62 @@ void TestTerm::telnetMenu()
     QVERIFY(!window.telnetEntry(2)->isChecked());
     QCOMPARE(window.terminalState(), TerminalState::Offline);
     window.close();
+}
+
+void TestTerm::lostPortIsShownAndComesBack()
+{
+    Terminal t;
+    WAIT_FOR_SESSION(t);
+    QLabel *clock = t.screen().statusLabel("lblTime");
+    const QString freshTip = clock->toolTip();
+
+    // The adapter is pulled: noticed at once, not at the watchdog's next look.
+    const QString link = t.fixture.sim.pty()->path();
+    t.fixture.sim.pty()->hangUp();
+    QTRY_VERIFY_WITH_TIMEOUT(t.screen().stale(), 2000);
+    QVERIFY(!clock->isEnabled());
+    QVERIFY2(clock->toolTip().startsWith(QLatin1String("No contact since ")), qPrintable(clock->toolTip()));
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(!t.screen().softKey(i)->isEnabled());
+    QVERIFY(t.screen().popUpShown());
+    QCOMPARE(t.screen().popUpLine(0), QStringLiteral("No contact with the modem unit"));
+    QCOMPARE(t.screen().popUpLine(1), QStringLiteral("on %1, retrying").arg(t.fixture.settings.portDevice()));
+    // Steady, not a flash: still there after a pop-up's lifetime.
+    QTest::qWait(2500);
+    QVERIFY(t.screen().popUpShown());
+    QCOMPARE(t.screen().popUpLine(0), QStringLiteral("No contact with the modem unit"));
+
+    // The adapter is back on the same path: the session returns by itself.
+    QVERIFY(t.fixture.sim.openPty(link));
+    QTRY_COMPARE_WITH_TIMEOUT(t.window->terminalState(), TerminalState::Session, 6000);
+    QTRY_VERIFY(!t.screen().stale());
+    QVERIFY(clock->isEnabled());
+    QCOMPARE(clock->toolTip(), freshTip);
+    // The keys the unit's screen offers work again.
+    const auto anyKeyEnabled = [&] {
+        for (int i = 0; i < 4; ++i) {
+            if (t.screen().softKey(i)->isEnabled())
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(anyKeyEnabled(), 5000);
+    QVERIFY(!t.screen().popUpShown());
+}
+
+void TestTerm::offlineIsSaid()
+{
+    Terminal t;
+    WAIT_FOR_SESSION(t);
+    t.window->offlineAction()->trigger();
+    QCOMPARE(t.window->terminalState(), TerminalState::Offline);
+    QVERIFY(t.screen().popUpShown());
+    QCOMPARE(t.screen().popUpLine(0), QStringLiteral("Offline"));
+    QTest::qWait(2500);
+    QVERIFY(t.screen().popUpShown());
+    t.window->terminalAction()->trigger();
+    QCOMPARE(t.window->terminalState(), TerminalState::Session);
+    QVERIFY(!t.screen().popUpShown());
 }
 
 QTEST_MAIN(TestTerm)

@@ -105,7 +105,7 @@ void TestSession::firstConnectStartsTheSession()
     QVERIFY(r.session.watchdogTimer().isActive());
     QCOMPARE(states.first().first().value<TerminalState>(), TerminalState::Connecting);
     QCOMPARE(states.last().first().value<TerminalState>(), TerminalState::Session);
-    QCOMPARE(indicator.last().at(0).toString(), QStringLiteral("COM1"));
+    QCOMPARE(indicator.last().at(0).toString(), QStringLiteral("modem-pty"));
     QVERIFY(r.front.told.isEmpty());
 }
 

@@ -1,0 +1,129 @@
+// Why a serial port did not open, as the operator is told: a missing device,
+// a device this user may not open, and one another program holds; in the
+// program's --probe and in the session's pop-up.
+
+#include "common/PortHolder.h"
+#include "common/RunProgram.h"
+#include "common/SimFixture.h"
+#include "link/LinkChannel.h"
+#include "link/SerialPorts.h"
+#include "session/TermSession.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace orvel;
+
+class TestPortFailure : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void missingDevice();
+    void heldByAnotherProgram();
+    void deniedToThisUser();
+    void restartTellsWhy();
+};
+
+void TestPortFailure::missingDevice()
+{
+    SimFixture f;
+    const QString gone = f.dir.filePath(QStringLiteral("ttyUSB7"));
+    f.settings.setPortDevice(gone);
+    const PortOpenFailure failure = DiagnosePortOpenFailure(gone);
+    QCOMPARE(failure.kind, PortOpenFailure::Kind::Missing);
+    QCOMPARE(
+        failure.popUpText(),
+        QStringLiteral("No serial device %1|Plug it in, or choose another under Configure > Port").arg(gone));
+
+    const RunResult r = runProgram({QStringLiteral("--probe"), QStringLiteral("--folder"), f.dir.path()});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.out.contains(
+                 QStringLiteral("detection: busy (the serial device %1 does not exist; plug the adapter "
+                                "in, or choose the port under Configure > Port")
+                     .arg(gone)),
+             qPrintable(r.out));
+    QVERIFY2(r.err.contains(QStringLiteral("No serial device ") + gone), qPrintable(r.err));
+}
+
+void TestPortFailure::heldByAnotherProgram()
+{
+    SimFixture f;
+    PortHolder holder(f.sim.pty()->devicePath());
+    const PortOpenFailure failure = DiagnosePortOpenFailure(f.sim.pty()->devicePath());
+    QCOMPARE(failure.kind, PortOpenFailure::Kind::Busy);
+    const QString holderText = QStringLiteral("porthold (process %1)").arg(holder.process.processId());
+    QCOMPARE(failure.holder, holderText);
+    QCOMPARE(failure.popUpText(),
+             QStringLiteral("Port is busy - check running applications|Held by ") + holderText);
+
+    const RunResult r = runProgram({QStringLiteral("--probe"), QStringLiteral("--folder"), f.dir.path()});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.out.contains(QStringLiteral("detection: busy (%1 is held by %2)")
+                                .arg(QFileInfo(f.sim.pty()->devicePath()).canonicalFilePath(), holderText)),
+             qPrintable(r.out));
+}
+
+void TestPortFailure::deniedToThisUser()
+{
+    // File modes mean nothing to root: the check runs as another user, on the
+    // pseudo-terminal, which only its owner may read.
+    SimFixture f;
+    const QString device = f.sim.pty()->devicePath();
+    struct stat st = {};
+    QVERIFY(::stat(QFile::encodeName(device).constData(), &st) == 0);
+    const group *g = ::getgrgid(st.st_gid);
+    QVERIFY(g);
+    const QString groupName = QString::fromLocal8Bit(g->gr_name);
+    QProcess check;
+    if (::geteuid() == 0) {
+        check.setChildProcessModifier([] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(97);
+        });
+    } else if (::access(QFile::encodeName(device).constData(), R_OK | W_OK) == 0) {
+        QSKIP(
+            "this user may open the pseudo-terminal; the check needs root to run it as someone who may not");
+    }
+    // From a copy the other user can reach.
+    const QString program = f.dir.filePath(QStringLiteral("portcheck"));
+    QVERIFY(QFile::copy(QStringLiteral(ORVEL_BIN_DIR "/portcheck"), program));
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(f.dir.path(),
+                          QFile::permissions(f.dir.path()) | QFile::ExeOther | QFile::ReadOther);
+    check.start(program, {device});
+    QVERIFY(check.waitForFinished(10000));
+    QCOMPARE(check.exitCode(), 0);
+    const QStringList lines = QString::fromLocal8Bit(check.readAllStandardOutput()).split(QLatin1Char('\n'));
+    QCOMPARE(lines.value(0), QStringLiteral("No permission to open %1|Join the group %2, then log in again")
+                                 .arg(device, groupName));
+    QCOMPARE(lines.value(1),
+             QStringLiteral("permission denied on %1; it belongs to the group %2: add your user to "
+                            "it (sudo usermod -aG %2 $USER) and log in again")
+                 .arg(device, groupName));
+}
+
+void TestPortFailure::restartTellsWhy()
+{
+    // "Terminal MMI" with the device gone says so instead of nothing.
+    SimFixture f;
+    const QString gone = f.dir.filePath(QStringLiteral("gone"));
+    f.settings.setPortDevice(gone);
+    TermSession session(f.settings);
+    QSignalSpy popUps(&session, &TermSession::popUp);
+    session.state_await_hml_intro();
+    QCOMPARE(session.lastDetection(), QStringLiteral("busy"));
+    QCOMPARE(popUps.size(), 1);
+    QCOMPARE(
+        popUps.at(0).at(0).toString(),
+        QStringLiteral("No serial device %1|Plug it in, or choose another under Configure > Port").arg(gone));
+    // The status line names the device, not a port number.
+    QCOMPARE(session.linkIndicator().first, QStringLiteral("gone"));
+}
+
+QTEST_GUILESS_MAIN(TestPortFailure)
+#include "tst_portfailure.moc"
