@@ -36,8 +36,13 @@ QDateTime BulletinLog::ReadTime(const QString &text)
     for (const QLocale::FormatType format :
          {QLocale::ShortFormat, QLocale::LongFormat, QLocale::NarrowFormat}) {
         dt = locale.toDateTime(t, format);
-        if (dt.isValid())
+        if (dt.isValid()) {
+            // A short form's two-digit year reads as 19xx; the log's times
+            // are of this century.
+            if (dt.date().year() < 1970)
+                dt = dt.addYears(100);
             return dt;
+        }
     }
     return {};
 }
