@@ -8,6 +8,7 @@
 #include "settings/Settings.h"
 #include "trace/ui/TraceController.h"
 #include "ui/frmAbout.h"
+#include "ui/frmManual.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -94,8 +95,7 @@ void frmTerm::buildMenus()
     m_mnuZoomOut->setEnabled(false);
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
-    help->addAction(QStringLiteral("User Manual"), this,
-                    [this] { tell(QStringLiteral("Insert the user CD for your terminal")); });
+    help->addAction(QStringLiteral("User Manual"), this, [this] { frmManual::ShowManual(this); });
     help->addAction(QStringLiteral("About"), this, [this] { frmAbout::ShowAbout(m_settings, this); });
 }
 
