@@ -140,10 +140,13 @@ bool openPort(QSerialPort &port, const QString &path)
     return port.open(QIODevice::ReadWrite);
 }
 
-Figures floodConsole(const char *base)
+// lineRate: bytes a second the unit sends at most (0: as fast as it can).
+Figures floodConsole(const char *base, int lineRate = 0)
 {
     QTemporaryDir dir;
-    orvel::modemsim::ModemSim sim({});
+    orvel::modemsim::SimOptions options;
+    options.lineRate = lineRate;
+    orvel::modemsim::ModemSim sim(options);
     sim.openPty(dir.filePath(QStringLiteral("pty")));
     QSerialPort port;
     openPort(port, sim.pty()->path());
@@ -266,10 +269,13 @@ int main(int argc, char *argv[])
             print("console, Hex", floodConsole("optHex"));
         else if (c == QLatin1String("dec"))
             print("console, Dec", floodConsole("optDec"));
+        else if (c == QLatin1String("paced"))
+            // The flood spread over about a second: the box is shown many times.
+            print("console, Ascii, 1 MiB/s", floodConsole("optAscii", 1 << 20));
         else if (c == QLatin1String("trace"))
             floodTrace();
         else
-            std::fprintf(stderr, "unknown case %s (bare, ascii, hex, dec, trace)\n", qPrintable(c));
+            std::fprintf(stderr, "unknown case %s (bare, ascii, hex, dec, paced, trace)\n", qPrintable(c));
     }
     std::printf("peak RSS after: %ld KiB\n", statusKiB("VmHWM:"));
     return 0;

@@ -41,8 +41,8 @@ void TraceController::channelTraceText(int channel, const QByteArray &text)
     if (!w) {
         w = std::make_unique<frmTraceInstance>(m_settings.folder());
         connect(w.get(), &frmTraceInstance::showLogRequested, this, &TraceController::showLog);
-        // Beside the terminal window, each channel a little lower than the one
-        // before, so that neither hides the operator's work nor each other.
+        // Beside the terminal window, so that it hides none of the operator's
+        // work; each channel a little lower, so that every caption stays in sight.
         PlaceBeside(w.get(), m_terminal, (channel - 1) * ChannelCascade);
         keepingFocus([&] { w->Load(); });
         w->NameInstance(channel);
