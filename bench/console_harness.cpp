@@ -253,7 +253,8 @@ void floodTrace()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    // The cases to run, by name (all of them without arguments).
+    // The cases to run, by name (without arguments all but "paced", which
+    // takes a second).
     QStringList cases = app.arguments().mid(1);
     if (cases.isEmpty())
         cases = {QStringLiteral("bare"), QStringLiteral("ascii"), QStringLiteral("hex"),
