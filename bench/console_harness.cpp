@@ -20,9 +20,11 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSerialPort>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <cstdio>
@@ -61,7 +63,8 @@ struct Figures
     double wall = 0;
     qint64 maxGapMs = 0;
     qint64 bytes = 0;
-    QList<long> rss; // KiB at a quarter, half, three quarters and the end of the flood
+    qint64 edits = 0; // changes of the text box's document
+    QList<long> rss;  // KiB at a quarter, half, three quarters and the end of the flood
 };
 
 // Runs the event loop until done() holds after an arrival, watching a 10 ms
@@ -74,7 +77,9 @@ public:
     {
     }
 
-    Figures run(const std::function<void()> &start)
+    // start: sets the flood going; finish: brings the window up to what
+    // arrived (it shows text a few dozen times a second while a flood lasts).
+    Figures run(const std::function<void()> &start, const std::function<void()> &finish)
     {
         Figures f;
         QEventLoop loop;
@@ -103,8 +108,7 @@ public:
         giveUp.start(120000);
         start();
         loop.exec();
-        // The window shows what is pending in the turn after the last arrival.
-        QApplication::processEvents();
+        finish();
         f.cpu = cpuSeconds() - cpu0;
         f.wall = double(wall.elapsed()) / 1000.0;
         QObject::disconnect(conn);
@@ -120,8 +124,10 @@ private:
 void print(const char *name, const Figures &f)
 {
     const double mib = double(f.bytes) / double(1 << 20);
-    std::printf("%-26s %8.2f MiB %7.2f s CPU %6.2f s CPU/MiB %6.2f s wall %5lld ms max gap  RSS KiB:", name,
-                mib, f.cpu, f.cpu / mib, f.wall, static_cast<long long>(f.maxGapMs));
+    std::printf(
+        "%-26s %8.2f MiB %7.2f s CPU %6.2f s CPU/MiB %6.2f s wall %5lld ms max gap %5lld edits  RSS KiB:",
+        name, mib, f.cpu, f.cpu / mib, f.wall, static_cast<long long>(f.maxGapMs),
+        static_cast<long long>(f.edits));
     for (long r : f.rss)
         std::printf(" %ld", r);
     std::printf("\n");
@@ -134,10 +140,13 @@ bool openPort(QSerialPort &port, const QString &path)
     return port.open(QIODevice::ReadWrite);
 }
 
-Figures floodConsole(const char *base)
+// lineRate: bytes a second the unit sends at most (0: as fast as it can).
+Figures floodConsole(const char *base, int lineRate = 0)
 {
     QTemporaryDir dir;
-    orvel::modemsim::ModemSim sim({});
+    orvel::modemsim::SimOptions options;
+    options.lineRate = lineRate;
+    orvel::modemsim::ModemSim sim(options);
     sim.openPty(dir.filePath(QStringLiteral("pty")));
     QSerialPort port;
     openPort(port, sim.pty()->path());
@@ -159,7 +168,19 @@ Figures floodConsole(const char *base)
             tail = (tail + bytes).right(6);
         },
         [&] { return tail == "\r\nOK\r\n"; });
-    return flood.run([&] { port.write("at+simflood=" + QByteArray::number(FloodBytes) + '\r'); });
+    qint64 edits = 0;
+    QObject::connect(box.document(), &QTextDocument::contentsChange, [&] { ++edits; });
+    Figures f = flood.run([&] { port.write("at+simflood=" + QByteArray::number(FloodBytes) + '\r'); },
+                          [&] { box.flushDisplay(); });
+    f.edits = edits;
+    if (!bare) {
+        // What the box shows after the flood: the console's text, every line end one line break.
+        const bool same = box.toPlainText() == box.shownText();
+        std::printf("%-26s the box holds %lld characters of %lld received, shown %s\n", "",
+                    static_cast<long long>(box.consoleText().size()), static_cast<long long>(f.bytes),
+                    same ? "whole" : "WRONG");
+    }
+    return f;
 }
 
 struct ForwardSink : HmlSink
@@ -214,7 +235,11 @@ void floodTrace()
     Flood flood(
         port, [&](const QByteArray &bytes) { decoder.HmlFeed(bytes); },
         [&] { return sink.general == generalRecords; });
-    Figures f = flood.run([&] { sim.serialUnit()->send(stream); });
+    qint64 edits = 0;
+    QObject::connect(trace.tracer()->findChild<QPlainTextEdit *>()->document(),
+                     &QTextDocument::contentsChange, [&] { ++edits; });
+    Figures f = flood.run([&] { sim.serialUnit()->send(stream); }, [&] { trace.tracer()->flushPending(); });
+    f.edits = edits;
     print("trace window, logging", f);
     trace.closeAll();
     const qint64 logged = QFileInfo(dir.filePath(QStringLiteral("trace.log"))).size();
@@ -228,13 +253,31 @@ void floodTrace()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // The cases to run, by name (without arguments all but "paced", which
+    // takes a second).
+    QStringList cases = app.arguments().mid(1);
+    if (cases.isEmpty())
+        cases = {QStringLiteral("bare"), QStringLiteral("ascii"), QStringLiteral("hex"),
+                 QStringLiteral("dec"), QStringLiteral("trace")};
     std::printf("1 MiB at full speed over a pseudo-terminal; peak RSS before: %ld KiB\n",
                 statusKiB("VmHWM:"));
-    print("bare reader (no console)", floodConsole(nullptr));
-    print("console, Ascii", floodConsole("optAscii"));
-    print("console, Hex", floodConsole("optHex"));
-    print("console, Dec", floodConsole("optDec"));
-    floodTrace();
+    for (const QString &c : std::as_const(cases)) {
+        if (c == QLatin1String("bare"))
+            print("bare reader (no console)", floodConsole(nullptr));
+        else if (c == QLatin1String("ascii"))
+            print("console, Ascii", floodConsole("optAscii"));
+        else if (c == QLatin1String("hex"))
+            print("console, Hex", floodConsole("optHex"));
+        else if (c == QLatin1String("dec"))
+            print("console, Dec", floodConsole("optDec"));
+        else if (c == QLatin1String("paced"))
+            // The flood spread over about a second: the box is shown many times.
+            print("console, Ascii, 1 MiB/s", floodConsole("optAscii", 1 << 20));
+        else if (c == QLatin1String("trace"))
+            floodTrace();
+        else
+            std::fprintf(stderr, "unknown case %s (bare, ascii, hex, dec, paced, trace)\n", qPrintable(c));
+    }
     std::printf("peak RSS after: %ld KiB\n", statusKiB("VmHWM:"));
     return 0;
 }

@@ -57,6 +57,9 @@ void frmTerm::buildAuxPanel()
         if (on)
             m_keyCapture->setFocus();
     });
+    connect(m_pageConsole, &RawConsolePage::messageRequested, this,
+            [this](const QString &text) { tell(text); });
+    connect(m_pageConsole, &RawConsolePage::beepRequested, this, [this] { beep(0); });
     connect(m_pageTest, &TestPage::sendBytes, this, sendOnLoan);
     connect(m_pageTest, &TestPage::quitRequested, this, &frmTerm::EnterTestInterface);
     connect(m_pageTest, &TestPage::messageRequested, this, [this](const QString &text) { tell(text); });

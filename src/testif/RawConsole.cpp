@@ -7,6 +7,7 @@ namespace orvel {
 namespace {
 
 constexpr int NotAByte = -1;
+constexpr int NotANumber = -2;
 
 int DigitValue(QChar c)
 {
@@ -20,21 +21,31 @@ int DigitValue(QChar c)
     return 99;
 }
 
-// The value of a piece of the send line, read as far as it reads as a
-// number: no digits at all give 0; anything outside 0..255 gives NotAByte.
+// The value of a piece of the send line: an empty piece is 0; a sign and
+// digits of the radix are a number, kept when it is in 0..255 (NotAByte
+// otherwise); anything else is NotANumber.
 int PieceValue(QStringView piece, int radix)
 {
+    if (piece.isEmpty())
+        return 0;
     qsizetype i = 0;
     bool negative = false;
-    if (i < piece.size() && (piece[i] == QLatin1Char('-') || piece[i] == QLatin1Char('+')))
+    if (piece[i] == QLatin1Char('-') || piece[i] == QLatin1Char('+'))
         negative = piece[i++] == QLatin1Char('-');
+    if (i == piece.size())
+        return NotANumber;
     int value = 0;
-    for (; i < piece.size() && DigitValue(piece[i]) < radix; ++i) {
-        value = value * radix + DigitValue(piece[i]);
-        if (value > 255)
-            return NotAByte;
+    bool inRange = true;
+    for (; i < piece.size(); ++i) {
+        const int digit = DigitValue(piece[i]);
+        if (digit >= radix)
+            return NotANumber;
+        if (inRange) {
+            value = value * radix + digit;
+            inRange = value <= 255;
+        }
     }
-    if (negative && value != 0)
+    if (!inRange || (negative && value != 0))
         return NotAByte;
     return value;
 }
@@ -44,27 +55,44 @@ int PieceValue(QStringView piece, int radix)
 RawConsole::Encoded RawConsole::EncodeSendLine(const QString &line, Base base)
 {
     if (base == Base::Ascii)
-        return {line.toLatin1() + '\r', line};
+        return {line.toLatin1() + '\r', line, {}};
     Encoded out;
     out.line = line;
     out.line.replace(QLatin1Char(','), QLatin1Char(' '));
     const int radix = base == Base::Hex ? 16 : 10;
     for (const QString &piece : out.line.split(QLatin1Char(' '))) {
         const int value = PieceValue(piece, radix);
+        if (value == NotANumber) {
+            // Nothing goes out: a typing slip must not reach the unit as
+            // some other byte.
+            out.bytes.clear();
+            out.refused = piece;
+            out.line = line;
+            return out;
+        }
         if (value != NotAByte)
             out.bytes += char(value);
     }
     return out;
 }
 
-QByteArray RawConsole::Send(QString &line)
+QString RawConsole::RefusalMessage(const QString &piece, Base base)
+{
+    return QLatin1Char('"') + piece + QLatin1Char('"') +
+           (base == Base::Hex ? QStringLiteral(" is not a hexadecimal number")
+                              : QStringLiteral(" is not a decimal number"));
+}
+
+RawConsole::Encoded RawConsole::Send(QString &line)
 {
     m_history.HistoryCommit(line);
     Encoded encoded = EncodeSendLine(line, m_base);
     line = encoded.line;
     if (m_base == Base::Ascii)
         m_repeating = m_repeat;
-    return encoded.bytes;
+    else if (!encoded.refused.isNull())
+        m_repeating = false;
+    return encoded;
 }
 
 void RawConsole::setRepeat(bool on)

@@ -24,21 +24,27 @@ public:
     {
         QByteArray bytes; // what goes to the modem unit
         QString line;     // the send line afterwards ("," shown as a blank in Hex and Dec)
+        QString refused;  // the first piece that is not a number (null when none)
     };
 
     // The bytes one "Send" of the send line puts on the link. Hex and Dec: the
-    // line split at blanks and commas, every piece (an empty one too) one byte
-    // of that value; a piece that is not a number counts 0, one outside
-    // 0..255 sends nothing. Ascii: the line followed by CR.
+    // line split at blanks and commas, every piece one byte of that value (an
+    // empty piece, between two blanks, is 0); a number outside 0..255 sends
+    // nothing. A piece that is not a number in the base (an optional sign and
+    // digits) refuses the whole line: nothing is sent and the line stays as
+    // typed. Ascii: the line followed by CR.
     static Encoded EncodeSendLine(const QString &line, Base base);
+    // What the operator is told of a refused piece.
+    static QString RefusalMessage(const QString &piece, Base base);
 
     Base base() const { return m_base; }
     void setBase(Base base) { m_base = base; }
 
     // "Send": commits the line to the history and returns what to send; the
     // line is changed to its shown form. In Ascii the repeat timer follows
-    // "repeat" (see repeating()).
-    QByteArray Send(QString &line);
+    // "repeat" (see repeating()); a refused line stops a repetition, so that
+    // the operator is told once, not at every tick.
+    Encoded Send(QString &line);
 
     bool repeat() const { return m_repeat; }
     // Unchecking "repeat" stops a running repetition at once; checking it

@@ -4,16 +4,10 @@ namespace orvel {
 
 void TraceText::append(QStringView piece)
 {
-    if (m_text.size() + piece.size() <= MaxChars) {
-        m_text += piece;
-        return;
-    }
-    // Only the tail survives; build just that.
-    if (piece.size() >= KeepChars) {
-        m_text = piece.last(KeepChars).toString();
-        return;
-    }
-    m_text = m_text.right(KeepChars - piece.size()).append(piece);
+    if (m_tail.text().size() + piece.size() <= MaxChars)
+        m_tail.append(piece);
+    else
+        m_tail.appendKeepingLast(piece, KeepChars);
 }
 
 } // namespace orvel

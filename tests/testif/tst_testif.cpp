@@ -9,6 +9,7 @@
 #include "testif/TestCommands.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,6 +19,68 @@ Q_DECLARE_METATYPE(orvel::RawConsole::Base)
 Q_DECLARE_METATYPE(orvel::ChannelTest::Refusal)
 Q_DECLARE_METATYPE(orvel::ChannelTest::Settings)
 
+namespace {
+
+enum class Form
+{
+    Ascii,
+    Hex,
+    Dec
+};
+
+// The console's rule as it reads: every piece appended on its own, the oldest
+// 4096 characters removed first whenever the box holds more than 5000. `all`
+// is everything appended, `text` what the box keeps.
+struct LiteralConsole
+{
+    QString all;
+    QString text;
+
+    void piece(const QString &p)
+    {
+        if (text.size() > 5000)
+            text.remove(0, 4096);
+        text += p;
+        all += p;
+    }
+    void append(Form form, const QString &arrival)
+    {
+        if (form == Form::Ascii) {
+            for (qsizetype at = 0; at < arrival.size(); at += 4096)
+                piece(arrival.mid(at, 4096));
+            return;
+        }
+        for (QChar c : arrival)
+            piece(form == Form::Hex ? ConsoleBuffer::HexPiece(c.unicode())
+                                    : ConsoleBuffer::DecPiece(c.unicode()));
+    }
+};
+
+// Every line end of the unit shown as one line break: a run of CRs with or
+// without an LF, or an LF alone.
+QString ShownLineEnds(const QString &text)
+{
+    static const QRegularExpression lineEnd(QStringLiteral("\r+\n?|\n"));
+    return QString(text).replace(lineEnd, QStringLiteral("\n"));
+}
+
+// Lines as the unit sends them, of varying length, some ended by an echoed CR
+// before the CR LF, up to `size` characters.
+QString UnitText(qsizetype size, int seed)
+{
+    QString out;
+    for (int n = seed; out.size() < size; ++n) {
+        out += QString(10 + n % 70, QChar(u'A' + n % 26));
+        out += n % 5 == 0 ? QStringLiteral("\r\r\n") : QStringLiteral("\r\n");
+    }
+    out.truncate(size);
+    return out;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Form)
+
 class TestTestIf : public QObject
 {
     Q_OBJECT
@@ -26,12 +89,15 @@ private slots:
     void consoleSizeRule_data();
     void consoleSizeRule();
     void consoleFloodStaysBounded();
+    void consoleKeepsWhatTheRuleKeeps_data();
+    void consoleKeepsWhatTheRuleKeeps();
     void numericForms_data();
     void numericForms();
     void historyKeepsTenEntries();
     void historyBrowsing();
     void sendLine_data();
     void sendLine();
+    void refusedLineSendsNothing();
     void repeatFollowsAsciiSends();
     void commandFile_data();
     void commandFile();
@@ -90,6 +156,85 @@ void TestTestIf::consoleFloodStaysBounded()
         QVERIFY(console.text().endsWith(QStringLiteral("hAB hAB ")));
         all = console.text();
     }
+}
+
+void TestTestIf::consoleKeepsWhatTheRuleKeeps_data()
+{
+    QTest::addColumn<Form>("form");
+    QTest::addColumn<QList<qsizetype>>("arrivals"); // received characters per arrival
+
+    const struct
+    {
+        const char *name;
+        QList<qsizetype> arrivals;
+    } floods[] = {
+        {"one character", {1}},
+        {"one piece less one", {4095}},
+        {"one piece", {4096}},
+        {"one piece and one", {4097}},
+        {"up to the limit", {5000}},
+        {"one over the limit", {5001}},
+        {"two pieces", {8192}},
+        {"the most the box holds", {9096}},
+        {"one more than that", {9097}},
+        {"three pieces and one", {12289}},
+        {"1 MiB at once", {1 << 20}},
+        {"limit, then one", {5000, 1}},
+        {"one over, then one", {5001, 1}},
+        {"one over, then a piece", {5001, 4096}},
+        {"full, then full again", {9096, 9096}},
+        {"a line at a time", QList<qsizetype>(400, 67)},
+        {"bursts around the limits", {4999, 2, 4095, 4097, 1, 5000, 17, 9097, 3}},
+        {"1 MiB in pipe-sized reads", QList<qsizetype>(256, 4096)},
+    };
+    for (const auto &f : floods) {
+        QTest::addRow("ascii, %s", f.name) << Form::Ascii << f.arrivals;
+        // The numeric forms append a piece per character: fewer characters reach the limits.
+        if (f.arrivals.size() < 100 || f.arrivals.first() < 1000) {
+            QTest::addRow("hex, %s", f.name) << Form::Hex << f.arrivals;
+            QTest::addRow("dec, %s", f.name) << Form::Dec << f.arrivals;
+        }
+    }
+}
+
+void TestTestIf::consoleKeepsWhatTheRuleKeeps()
+{
+    QFETCH(Form, form);
+    QFETCH(QList<qsizetype>, arrivals);
+
+    ConsoleBuffer console;
+    LiteralConsole literal;
+    int seed = 0;
+    for (qsizetype size : arrivals) {
+        QString arrival = UnitText(size, seed++);
+        // Bytes above 127 and a lone LF too, as a line noise would bring them.
+        if (size > 3) {
+            arrival[size / 2] = QChar(0xe9);
+            arrival[size / 3] = QLatin1Char('\n');
+        }
+        literal.append(form, arrival);
+        switch (form) {
+        case Form::Ascii:
+            console.ConsoleAppend(arrival);
+            break;
+        case Form::Hex:
+            console.ConsoleAppendHex(arrival);
+            break;
+        case Form::Dec:
+            console.ConsoleAppendDec(arrival);
+            break;
+        }
+        QCOMPARE(console.text().size(), literal.text.size());
+    }
+    QCOMPARE(console.text(), literal.text);
+    // What is shown is the kept text's part of everything shown: a line end
+    // cut by the removal at the front is not shown twice.
+    const QString gone = literal.all.left(literal.all.size() - literal.text.size());
+    const QString shownAll = ShownLineEnds(literal.all);
+    const QString shownGone = ShownLineEnds(gone);
+    QVERIFY(shownAll.startsWith(shownGone));
+    QCOMPARE(console.tail().shown(), shownAll.mid(shownGone.size()));
+    QCOMPARE(console.tail().shownEnd(), shownAll.size());
 }
 
 void TestTestIf::numericForms_data()
@@ -165,22 +310,46 @@ void TestTestIf::sendLine_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("refused");
 
     QTest::newRow("hex with comma") << B::Hex << QStringLiteral("41,54 0d") << QByteArray("AT\r")
-                                    << QStringLiteral("41 54 0d");
+                                    << QStringLiteral("41 54 0d") << QString();
     QTest::newRow("hex two blanks") << B::Hex << QStringLiteral("41  54") << QByteArray("A\0T", 3)
-                                    << QStringLiteral("41  54");
-    QTest::newRow("hex not a number")
-        << B::Hex << QStringLiteral("zz") << QByteArray(1, '\0') << QStringLiteral("zz");
+                                    << QStringLiteral("41  54") << QString();
     QTest::newRow("hex out of range")
-        << B::Hex << QStringLiteral("100 ff") << QByteArray("\xff") << QStringLiteral("100 ff");
+        << B::Hex << QStringLiteral("100 ff") << QByteArray("\xff") << QStringLiteral("100 ff") << QString();
+    QTest::newRow("hex long but a number")
+        << B::Hex << QStringLiteral("0000000041 FfFfFfFfFf") << QByteArray("A")
+        << QStringLiteral("0000000041 FfFfFfFfFf") << QString();
     QTest::newRow("hex trailing blank")
-        << B::Hex << QStringLiteral("41 ") << QByteArray("A\0", 2) << QStringLiteral("41 ");
-    QTest::newRow("dec") << B::Dec << QStringLiteral("65,84") << QByteArray("AT") << QStringLiteral("65 84");
-    QTest::newRow("dec out of range")
-        << B::Dec << QStringLiteral("256 -1 255") << QByteArray("\xff") << QStringLiteral("256 -1 255");
-    QTest::newRow("ascii ends in CR")
-        << B::Ascii << QStringLiteral("at, ok") << QByteArray("at, ok\r") << QStringLiteral("at, ok");
+        << B::Hex << QStringLiteral("41 ") << QByteArray("A\0", 2) << QStringLiteral("41 ") << QString();
+    QTest::newRow("hex with a sign") << B::Hex << QStringLiteral("+41 -0 -1") << QByteArray("A\0", 2)
+                                     << QStringLiteral("+41 -0 -1") << QString();
+    QTest::newRow("dec") << B::Dec << QStringLiteral("65,84") << QByteArray("AT") << QStringLiteral("65 84")
+                         << QString();
+    QTest::newRow("dec out of range") << B::Dec << QStringLiteral("256 -1 255") << QByteArray("\xff")
+                                      << QStringLiteral("256 -1 255") << QString();
+    // Text that is not a number in the base refuses the whole line, which
+    // stays as typed (its commas too).
+    QTest::newRow("hex not a number")
+        << B::Hex << QStringLiteral("zz") << QByteArray() << QStringLiteral("zz") << QStringLiteral("zz");
+    QTest::newRow("hex, one piece of three") << B::Hex << QStringLiteral("41,4g 42") << QByteArray()
+                                             << QStringLiteral("41,4g 42") << QStringLiteral("4g");
+    QTest::newRow("hex with 0x") << B::Hex << QStringLiteral("0x41") << QByteArray() << QStringLiteral("0x41")
+                                 << QStringLiteral("0x41");
+    QTest::newRow("hex sign alone") << B::Hex << QStringLiteral("41 -") << QByteArray()
+                                    << QStringLiteral("41 -") << QStringLiteral("-");
+    QTest::newRow("dec with hex digits") << B::Dec << QStringLiteral("65 1f") << QByteArray()
+                                         << QStringLiteral("65 1f") << QStringLiteral("1f");
+    QTest::newRow("dec with a decimal comma read as a separator")
+        << B::Dec << QStringLiteral("6,5") << QByteArray("\x06\x05") << QStringLiteral("6 5") << QString();
+    QTest::newRow("dec with a point")
+        << B::Dec << QStringLiteral("6.5") << QByteArray() << QStringLiteral("6.5") << QStringLiteral("6.5");
+    QTest::newRow("dec, a number too long for any word still refused for its letter")
+        << B::Dec << QStringLiteral("99999999999x") << QByteArray() << QStringLiteral("99999999999x")
+        << QStringLiteral("99999999999x");
+    QTest::newRow("ascii ends in CR") << B::Ascii << QStringLiteral("at, ok") << QByteArray("at, ok\r")
+                                      << QStringLiteral("at, ok") << QString();
 }
 
 void TestTestIf::sendLine()
@@ -189,13 +358,39 @@ void TestTestIf::sendLine()
     QFETCH(QString, line);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, shown);
+    QFETCH(QString, refused);
 
     RawConsole console;
     console.setBase(base);
     QString edited = line;
-    QCOMPARE(console.Send(edited), bytes);
+    const RawConsole::Encoded encoded = console.Send(edited);
+    QCOMPARE(encoded.bytes, bytes);
+    QCOMPARE(encoded.refused, refused);
+    QCOMPARE(encoded.refused.isNull(), refused.isNull());
     QCOMPARE(edited, shown);
     QCOMPARE(console.history().HistoryFirst(), line);
+}
+
+void TestTestIf::refusedLineSendsNothing()
+{
+    QCOMPARE(RawConsole::RefusalMessage(QStringLiteral("zz"), RawConsole::Base::Hex),
+             QStringLiteral("\"zz\" is not a hexadecimal number"));
+    QCOMPARE(RawConsole::RefusalMessage(QStringLiteral("1f"), RawConsole::Base::Dec),
+             QStringLiteral("\"1f\" is not a decimal number"));
+    // A repetition (started in Ascii, going on in Hex) ends at a refused line,
+    // so that the operator is not told again at every tick.
+    RawConsole c;
+    QString line = QStringLiteral("at");
+    c.setRepeat(true);
+    c.Send(line);
+    QVERIFY(c.repeating());
+    c.setBase(RawConsole::Base::Hex);
+    line = QStringLiteral("41");
+    c.Send(line);
+    QVERIFY(c.repeating());
+    line = QStringLiteral("at");
+    QVERIFY(c.Send(line).bytes.isEmpty());
+    QVERIFY(!c.repeating());
 }
 
 void TestTestIf::repeatFollowsAsciiSends()
@@ -208,7 +403,8 @@ void TestTestIf::repeatFollowsAsciiSends()
     QVERIFY(c.repeating());
     // A repetition started in Ascii goes on in another base.
     c.setBase(RawConsole::Base::Hex);
-    c.Send(line);
+    QString hexLine = QStringLiteral("41");
+    c.Send(hexLine);
     QVERIFY(c.repeating());
     c.setRepeat(false);
     QVERIFY(!c.repeating());

@@ -8,11 +8,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,8 +50,12 @@ class TestTestIfUi : public QObject
 
 private slots:
     void consoleShowsLinesAndTakesNoKeys();
+    void consoleBoxFollowsTheFlood_data();
+    void consoleBoxFollowsTheFlood();
     void sendLineKeys();
     void hexBaseShowsAndSends();
+    void notANumberIsRefused_data();
+    void notANumberIsRefused();
     void linkOpenFailureSendsNothing();
     void repeatTimer();
     void autoSend();
@@ -67,12 +74,85 @@ void TestTestIfUi::consoleShowsLinesAndTakesNoKeys()
     // Shown once the event loop turns, one line per unit line.
     QTRY_COMPARE(box.toPlainText(), QStringLiteral("OK\nati\nHovra\n"));
 
+    // The echo's CR and the answer's CR LF, in arrivals of their own, end one line.
+    box.clearConsole();
+    box.ConsoleAppend(QStringLiteral("at\r"));
+    box.flushDisplay();
+    box.ConsoleAppend(QStringLiteral("\r\nOK\r\n"));
+    QTRY_COMPARE(box.toPlainText(), QStringLiteral("at\nOK\n"));
+    box.clearConsole();
+    box.ConsoleAppend(QStringLiteral("OK\r\nati\r\nHovra\r\n"));
+    box.flushDisplay();
+
     QTest::keyClicks(&box, QStringLiteral("typed"));
     QTest::keyClick(&box, Qt::Key_Delete);
     QCOMPARE(box.consoleText(), QStringLiteral("OK\r\nati\r\nHovra\r\n"));
     box.selectAll();
     QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("OK\nati\nHovra\n"));
+}
+
+void TestTestIfUi::consoleBoxFollowsTheFlood_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QList<int>>("arrivals"); // received characters per arrival
+    QTest::addColumn<int>("turnEvery");       // arrivals between two turns of the event loop
+
+    for (const char *base : {"optAscii", "optHex", "optDec"}) {
+        QTest::addRow("%s, a line a turn", base) << QString::fromLatin1(base) << QList<int>(300, 67) << 1;
+        QTest::addRow("%s, many lines a turn", base)
+            << QString::fromLatin1(base) << QList<int>(300, 67) << 40;
+        QTest::addRow("%s, around the limits", base)
+            << QString::fromLatin1(base) << QList<int>{4999, 2, 4095, 4097, 1, 5000, 17, 9097, 3, 1, 9096}
+            << 1;
+        QTest::addRow("%s, more than the box holds in one turn", base)
+            << QString::fromLatin1(base) << QList<int>{100, 30000, 5} << 2;
+    }
+}
+
+void TestTestIfUi::consoleBoxFollowsTheFlood()
+{
+    QFETCH(QString, base);
+    QFETCH(QList<int>, arrivals);
+    QFETCH(int, turnEvery);
+
+    ConsoleBox box;
+    RawConsolePage page(&box);
+    box.resize(589, 240);
+    box.show();
+    child<QRadioButton>(&page, base.toLatin1().constData())->click();
+    // What the box held before is replaced in part, then wholly.
+    QString all = QStringLiteral("before\r\n"); // everything appended, in its form
+    box.ConsoleAppend(all);
+    box.flushDisplay();
+    for (int i = 0; i < arrivals.size(); ++i) {
+        QString arrival;
+        for (int n = 0; arrival.size() < arrivals[i]; ++n)
+            arrival += QString(n % 60 + 3, QChar(u'a' + (i + n) % 26)) + QStringLiteral("\r\n");
+        arrival.truncate(arrivals[i]); // a line end may be cut in two
+        page.showReceived(arrival);
+        for (QChar c : arrival)
+            all += base == QLatin1String("optHex")   ? ConsoleBuffer::HexPiece(c.unicode())
+                   : base == QLatin1String("optDec") ? ConsoleBuffer::DecPiece(c.unicode())
+                                                     : QString(c);
+        if ((i + 1) % turnEvery == 0)
+            QCoreApplication::processEvents();
+    }
+    // The box holds exactly the console's part of everything shown, every
+    // line end one line break, and shows its end.
+    static const QRegularExpression lineEnd(QStringLiteral("\\r+\\n?|\\n"));
+    const QString shownAll = QString(all).replace(lineEnd, QStringLiteral("\n"));
+    const QString shownGone =
+        all.left(all.size() - box.consoleText().size()).replace(lineEnd, QStringLiteral("\n"));
+    const QString shown = shownAll.mid(shownGone.size());
+    QVERIFY(box.consoleText().size() <= ConsoleBuffer::MaxChars + ConsoleBuffer::DropChars);
+    // Shown within a few dozen milliseconds of the last arrival.
+    QTRY_COMPARE(box.toPlainText(), shown);
+    QCOMPARE(box.textCursor().position(), shown.size());
+    QCOMPARE(box.verticalScrollBar()->value(), box.verticalScrollBar()->maximum());
+    QVERIFY(box.verticalScrollBar()->maximum() > 0);
+    box.clearConsole();
+    QCOMPARE(box.toPlainText(), QString());
 }
 
 void TestTestIfUi::sendLineKeys()
@@ -135,9 +215,61 @@ void TestTestIfUi::hexBaseShowsAndSends()
 
     page.showReceived(QStringLiteral("AT"));
     QCOMPARE(box.consoleText(), QStringLiteral("h41 h54 "));
+    // The numeric forms are shown in a fixed-pitch font, so their columns line up.
+    QVERIFY(QFontInfo(box.font()).fixedPitch());
     QTest::mouseClick(child<QRadioButton>(&page, "optDec"), Qt::LeftButton);
     page.showReceived(QStringLiteral("A"));
     QCOMPARE(box.consoleText(), QStringLiteral("h41 h54 d 65 "));
+    QVERIFY(QFontInfo(box.font()).fixedPitch());
+    QTest::mouseClick(child<QRadioButton>(&page, "optAscii"), Qt::LeftButton);
+    page.showReceived(QStringLiteral("OK"));
+    QCOMPARE(box.font().family(), QApplication::font(&box).family());
+}
+
+void TestTestIfUi::notANumberIsRefused_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("hex, letters") << QStringLiteral("optHex") << QStringLiteral("41 zz")
+                                  << QStringLiteral("\"zz\" is not a hexadecimal number");
+    QTest::newRow("hex, typed as text") << QStringLiteral("optHex") << QStringLiteral("at")
+                                        << QStringLiteral("\"at\" is not a hexadecimal number");
+    QTest::newRow("dec, hex digits") << QStringLiteral("optDec") << QStringLiteral("65,4f")
+                                     << QStringLiteral("\"4f\" is not a decimal number");
+}
+
+void TestTestIfUi::notANumberIsRefused()
+{
+    QFETCH(QString, base);
+    QFETCH(QString, line);
+    QFETCH(QString, message);
+
+    ConsoleBox box;
+    RawConsolePage page(&box);
+    page.show();
+    QSignalSpy spy(&page, &RawConsolePage::sendBytes);
+    QSignalSpy beeps(&page, &RawConsolePage::beepRequested);
+    QSignalSpy messages(&page, &RawConsolePage::messageRequested);
+    // A repetition started in Ascii would otherwise tell the operator at every tick.
+    child<QCheckBox>(&page, "chkRepeat")->setChecked(true);
+    page.Send();
+    QVERIFY(page.tmrRepeater()->isActive());
+    spy.clear();
+
+    QTest::mouseClick(child<QRadioButton>(&page, base.toLatin1().constData()), Qt::LeftButton);
+    auto *sendLine = child<QLineEdit>(&page, "txtRawBytes");
+    sendLine->setText(line);
+    QTest::keyClick(sendLine, Qt::Key_Return);
+    QCOMPARE(spy.count(), 0); // not even a zero byte
+    QCOMPARE(beeps.count(), 1);
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.first().at(0).toString(), message);
+    QVERIFY(!page.tmrRepeater()->isActive());
+    // The line stays as typed for the operator to mend, and is in the history.
+    QCOMPARE(sendLine->text(), line);
+    QCOMPARE(page.console().history().HistoryFirst(), line);
 }
 
 void TestTestIfUi::linkOpenFailureSendsNothing()

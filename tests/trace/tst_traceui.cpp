@@ -6,6 +6,8 @@
 #include "trace/ui/frmTraceInstance.h"
 #include "trace/ui/frmTracer.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -35,12 +37,13 @@ QByteArray sent(const QSignalSpy &spy)
 // replaced by a recorder that reads the log as the editor would see it.
 struct Rig
 {
-    Rig() : settings(dir.path()), trace(settings, nullptr), spy(&trace, &TraceController::sendToUnit)
+    explicit Rig(QWidget *terminal = nullptr)
+        : settings(dir.path()), trace(settings, terminal), spy(&trace, &TraceController::sendToUnit)
     {
         trace.setEditorLauncher([this](const QString &path) {
             opened << path;
             seenByEditor << readAll(path);
-            return true;
+            return editorAvailable;
         });
     }
 
@@ -50,7 +53,16 @@ struct Rig
     QSignalSpy spy;
     QStringList opened;
     QList<QByteArray> seenByEditor;
+    bool editorAvailable = true;
 };
+
+// Closes a window as the window manager's close box does: a close event for
+// the platform window, not a call of the widget's close().
+void closeBox(QWidget *w)
+{
+    QCloseEvent event;
+    QCoreApplication::sendEvent(w->windowHandle(), &event);
+}
 
 } // namespace
 
@@ -67,6 +79,10 @@ private slots:
     void quitButtonEndsTracing();
     void channelRouting();
     void channelWindowClosedAndReloaded();
+    void closeBoxDoesWhatCloseDoes();
+    void showLogWithoutEditorTellsWhereTheLogIs();
+    void channelWindowsOpenBesideTheTerminal();
+    void channelWindowShowsLineEndsOnce();
 };
 
 void TestTraceUi::switchOnAndOff()
@@ -185,7 +201,7 @@ void TestTraceUi::channelRouting()
     frmTraceInstance *w = r.trace.channelWindow(1);
     QVERIFY(w);
     QVERIFY(w->isVisible());
-    QCOMPARE(w->windowTitle(), QStringLiteral("Trace Instance"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("Trace Instance 1"));
     QCOMPARE(w->channel(), 1);
     QVERIFY(w->button(1)->isHidden());
     QCOMPARE(w->shownText(), QStringLiteral("first\r\n"));
@@ -220,6 +236,112 @@ void TestTraceUi::channelWindowClosedAndReloaded()
     QCOMPARE(w->shownText(), QStringLiteral("after\r\n"));
     QCOMPARE(w->button(0)->text(), QStringLiteral("Start Logging"));
     QCOMPARE(w->log().path(), r.dir.path() + QStringLiteral("/trace 3.log"));
+}
+
+void TestTraceUi::closeBoxDoesWhatCloseDoes()
+{
+    Rig r;
+    r.trace.ToggleTrace(false);
+    r.trace.tracer()->toggleLogging();
+    r.trace.traceText("kept");
+    r.spy.clear();
+    closeBox(r.trace.tracer());
+    // As "Quit": tracing ends at the unit, the log is complete, the window goes.
+    QVERIFY(!r.trace.traceActive());
+    QCOMPARE(sent(r.spy), QByteArray("\x05\x04"));
+    QCOMPARE(readAll(r.dir.filePath(QStringLiteral("trace.log"))), QByteArray("kept\r\n"));
+    QTRY_VERIFY(!r.trace.tracer());
+
+    // A channel window hides with its log closed; its next record loads it again.
+    r.trace.channelTraceText(2, "one");
+    frmTraceInstance *w = r.trace.channelWindow(2);
+    QCOMPARE(w->windowTitle(), QStringLiteral("Trace Instance 2"));
+    w->toggleLogging();
+    r.trace.channelTraceText(2, "two");
+    closeBox(w);
+    QVERIFY(!w->isVisible());
+    QVERIFY(!w->log().isLogging());
+    QCOMPARE(readAll(r.dir.filePath(QStringLiteral("trace 2.log"))), QByteArray("two\r\n\r\n"));
+    r.trace.channelTraceText(2, "three");
+    QCOMPARE(r.trace.channelWindow(2), w);
+    QVERIFY(w->isVisible());
+}
+
+void TestTraceUi::showLogWithoutEditorTellsWhereTheLogIs()
+{
+    Rig r;
+    r.editorAvailable = false;
+    QSignalSpy messages(&r.trace, &TraceController::messageRequested);
+    r.trace.ToggleTrace(false);
+    frmTracer *w = r.trace.tracer();
+    w->toggleLogging();
+    r.trace.traceText("one");
+    QTest::mouseClick(w->button(2), Qt::LeftButton);
+    const QString log = r.dir.filePath(QStringLiteral("trace.log"));
+    QCOMPARE(r.opened, QStringList{log});
+    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages.first().at(0).toString(), TraceController::NoEditorMessage(log));
+    QVERIFY(messages.first().at(0).toString().endsWith(log));
+    // The file it names is closed and complete.
+    QVERIFY(!w->log().isLogging());
+    QCOMPARE(readAll(log), QByteArray("one\r\n"));
+
+    // A channel window's log the same.
+    r.trace.channelTraceText(4, "x");
+    QTest::mouseClick(r.trace.channelWindow(4)->button(2), Qt::LeftButton);
+    QCOMPARE(messages.count(), 2);
+    QVERIFY(messages.last().at(0).toString().endsWith(r.dir.path() + QStringLiteral("/trace 4.log")));
+    // With an editor there is nothing to tell.
+    r.editorAvailable = true;
+    QTest::mouseClick(w->button(2), Qt::LeftButton);
+    QCOMPARE(messages.count(), 2);
+}
+
+void TestTraceUi::channelWindowsOpenBesideTheTerminal()
+{
+    QWidget terminal;
+    terminal.setWindowTitle(QStringLiteral("terminal"));
+    // Room beside it on the test screen (800 by 600).
+    terminal.setGeometry(40, 40, 200, 300);
+    terminal.show();
+    terminal.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&terminal));
+
+    Rig r(&terminal);
+    r.trace.channelTraceText(1, "first");
+    r.trace.channelTraceText(3, "third");
+    frmTraceInstance *one = r.trace.channelWindow(1);
+    frmTraceInstance *three = r.trace.channelWindow(3);
+    QVERIFY(QTest::qWaitForWindowExposed(one));
+    QVERIFY(QTest::qWaitForWindowExposed(three));
+    // Beside it, covering none of it, each channel a little lower.
+    for (frmTraceInstance *w : {one, three})
+        QVERIFY2(!w->frameGeometry().intersects(terminal.frameGeometry()), qPrintable(w->windowTitle()));
+    QCOMPARE(three->y() - one->y(), 2 * TraceController::ChannelCascade);
+    // The keyboard stays with the terminal window.
+    QTest::qWait(50);
+    QCOMPARE(QApplication::activeWindow(), &terminal);
+    QVERIFY(one->testAttribute(Qt::WA_ShowWithoutActivating));
+}
+
+void TestTraceUi::channelWindowShowsLineEndsOnce()
+{
+    Rig r;
+    // Records of 197 characters and their CR LF: when the text outgrows 1000
+    // characters, the 200 that stay begin with the LF of a CR LF.
+    QString all;
+    for (int i = 0; i < 6; ++i) {
+        const QByteArray record(197, char('a' + i));
+        r.trace.channelTraceText(5, record);
+        all += QString::fromLatin1(record) + QStringLiteral("\r\n");
+    }
+    frmTraceInstance *w = r.trace.channelWindow(5);
+    QCOMPARE(w->shownText(), all.right(200));
+    QVERIFY(w->shownText().startsWith(QLatin1Char('\n')));
+    // The box shows each line end as one line break, and no empty first line
+    // for the line end whose CR went.
+    auto *box = w->findChild<QPlainTextEdit *>(QStringLiteral("lblText"));
+    QTRY_COMPARE(box->toPlainText(), QString(197, QLatin1Char('f')) + QStringLiteral("\n"));
 }
 
 QTEST_MAIN(TestTraceUi)

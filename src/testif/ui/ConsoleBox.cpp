@@ -1,63 +1,67 @@
 #include "testif/ui/ConsoleBox.h"
 
+#include <QApplication>
+#include <QFontDatabase>
 #include <QKeyEvent>
-#include <QScrollBar>
 
 namespace orvel {
 
-ConsoleBox::ConsoleBox(QWidget *parent) : QPlainTextEdit(parent)
+ConsoleBox::ConsoleBox(QWidget *parent) : QPlainTextEdit(parent), m_view(this, m_buffer.tail())
 {
     setObjectName(QStringLiteral("txtRx"));
     setReadOnly(true);
     setUndoRedoEnabled(false);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_display.setSingleShot(true);
-    m_display.setInterval(0);
-    connect(&m_display, &QTimer::timeout, this, &ConsoleBox::flushDisplay);
 }
 
 void ConsoleBox::ConsoleAppend(const QString &text)
 {
     m_buffer.ConsoleAppend(text);
+    setFixedPitch(false);
     scheduleDisplay();
 }
 
 void ConsoleBox::ConsoleAppendHex(const QString &text)
 {
     m_buffer.ConsoleAppendHex(text);
+    setFixedPitch(true);
     scheduleDisplay();
 }
 
 void ConsoleBox::ConsoleAppendDec(const QString &text)
 {
     m_buffer.ConsoleAppendDec(text);
+    setFixedPitch(true);
     scheduleDisplay();
 }
 
 void ConsoleBox::clearConsole()
 {
     m_buffer.clear();
-    m_display.stop();
-    clear();
+    m_view.showNow();
+}
+
+void ConsoleBox::setFixedPitch(bool on)
+{
+    if (on == m_fixedPitch)
+        return;
+    m_fixedPitch = on;
+    // The size stays whatever the window's zoom made it.
+    QFont f = on ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QApplication::font(this);
+    if (font().pointSizeF() > 0)
+        f.setPointSizeF(font().pointSizeF());
+    setFont(f);
 }
 
 void ConsoleBox::scheduleDisplay()
 {
-    if (!m_display.isActive())
-        m_display.start();
+    m_view.schedule();
 }
 
 void ConsoleBox::flushDisplay()
 {
-    m_display.stop();
-    // The unit's lines end in CR LF; the box breaks lines at LF alone.
-    QString shown = m_buffer.text();
-    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    setPlainText(shown);
-    moveCursor(QTextCursor::End);
-    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    m_view.showNow();
 }
 
 void ConsoleBox::keyPressEvent(QKeyEvent *event)

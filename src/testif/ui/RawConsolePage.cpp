@@ -102,17 +102,23 @@ void RawConsolePage::Send()
     if (!m_linkOpen())
         return;
     QString line = m_txtRawBytes->text();
-    const QByteArray bytes = m_console.Send(line);
+    const RawConsole::Encoded encoded = m_console.Send(line);
     showLastCommand(m_console.history().HistoryFirst());
     m_txtRawBytes->setText(line);
-    if (!bytes.isEmpty())
-        emit sendBytes(bytes);
+    if (!encoded.bytes.isEmpty())
+        emit sendBytes(encoded.bytes);
     if (m_console.repeating())
         m_tmrRepeater->start();
     else
         m_tmrRepeater->stop();
     m_txtRawBytes->selectAll();
     m_cmdSend->setDefault(true);
+    if (!encoded.refused.isNull()) {
+        // The repeat timer is stopped first: the message box waits for the
+        // operator in a loop of its own.
+        emit beepRequested();
+        emit messageRequested(RawConsole::RefusalMessage(encoded.refused, m_console.base()));
+    }
 }
 
 void RawConsolePage::focusSendLine()

@@ -57,6 +57,10 @@ signals:
     // "auto send" changed: when on, the window gives the focus to its key
     // capture and sends typed keys as they come.
     void autoSendChanged(bool on);
+    // A Hex or Dec line that is not numbers was refused: the system beep and
+    // a message box for the operator (OK only).
+    void beepRequested();
+    void messageRequested(const QString &text);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

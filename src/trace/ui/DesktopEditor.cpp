@@ -27,9 +27,10 @@ bool DesktopEditor::Open(const QString &path)
 {
     if (StartFromVariable("VISUAL", path))
         return true;
-    if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        return true;
-    return StartFromVariable("EDITOR", path);
+    // $EDITOR is not tried: it names a terminal editor, which started without
+    // a terminal shows nothing, and the operator would never learn where the
+    // log is.
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 } // namespace orvel

@@ -5,7 +5,9 @@
 #include "trace/ui/DesktopEditor.h"
 #include "trace/ui/frmTraceInstance.h"
 #include "trace/ui/frmTracer.h"
+#include "ui/CenterOver.h"
 
+#include <QDir>
 #include <QWidget>
 
 namespace orvel {
@@ -39,10 +41,13 @@ void TraceController::channelTraceText(int channel, const QByteArray &text)
     if (!w) {
         w = std::make_unique<frmTraceInstance>(m_settings.folder());
         connect(w.get(), &frmTraceInstance::showLogRequested, this, &TraceController::showLog);
-        w->Load();
+        // Beside the terminal window, so that it hides none of the operator's
+        // work; each channel a little lower, so that every caption stays in sight.
+        PlaceBeside(w.get(), m_terminal, (channel - 1) * ChannelCascade);
+        keepingFocus([&] { w->Load(); });
         w->NameInstance(channel);
     } else if (w->isHidden()) {
-        w->Load();
+        keepingFocus([&] { w->Load(); });
     }
     w->TraceText(text);
 }
@@ -70,11 +75,18 @@ void TraceController::startTrace()
         connect(m_tracer, &frmTracer::flushRequested, this, &TraceController::onFlush);
         connect(m_tracer, &frmTracer::showLogRequested, this, &TraceController::showLog);
     }
+    keepingFocus([this] { m_tracer->show(); });
+    emit sendToUnit(TraceChannels::TraceOn());
+}
+
+void TraceController::keepingFocus(const std::function<void()> &show)
+{
+    // The trace windows show without activating, but not every platform
+    // honours that: the terminal window then takes the keyboard back.
     const bool terminalActive = m_terminal && m_terminal->isActiveWindow();
-    m_tracer->show();
+    show();
     if (terminalActive)
         m_terminal->activateWindow();
-    emit sendToUnit(TraceChannels::TraceOn());
 }
 
 void TraceController::CloseTrace()
@@ -106,7 +118,14 @@ void TraceController::onFlush()
 
 void TraceController::showLog(const QString &path)
 {
-    m_launcher(path);
+    if (!m_launcher(path))
+        emit messageRequested(NoEditorMessage(path));
+}
+
+QString TraceController::NoEditorMessage(const QString &path)
+{
+    return QStringLiteral("No text editor could be started to show the log.\nThe log file is ") +
+           QDir::toNativeSeparators(path);
 }
 
 void TraceController::closeAll()

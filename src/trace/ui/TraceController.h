@@ -29,9 +29,15 @@ public:
     // Opens a log in a text editor; returns false when none could be started.
     using EditorLauncher = std::function<bool(const QString &path)>;
 
-    // terminal: the terminal window, given the focus back when tracing starts.
+    // terminal: the terminal window, given the focus back when tracing starts,
+    // beside which the channel windows open.
     TraceController(Settings &settings, QWidget *terminal, QObject *parent = nullptr);
     ~TraceController() override;
+
+    // How far each channel window opens below the one before, in pixels.
+    static constexpr int ChannelCascade = 28;
+    // What the operator is told when no editor could show a log.
+    static QString NoEditorMessage(const QString &path);
 
     // Tests replace the desktop's editor.
     void setEditorLauncher(EditorLauncher launcher) { m_launcher = std::move(launcher); }
@@ -62,11 +68,15 @@ signals:
     void sendToUnit(const QByteArray &bytes);
     // For the check mark of "T&race".
     void traceActiveChanged(bool on);
+    // A message box for the operator: "Trace not available in this mode", or
+    // where the log is when no editor could show it.
     void messageRequested(const QString &text);
     void beepRequested();
 
 private:
     void startTrace();
+    // Shows a trace window; the terminal window keeps the keyboard when it had it.
+    void keepingFocus(const std::function<void()> &show);
     void onTracerUnloaded();
     void onFlush();
     void showLog(const QString &path);

@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 
 namespace orvel {
 
@@ -21,9 +20,12 @@ constexpr int ButtonHeightTwips = 400;
 } // namespace
 
 TraceWindow::TraceWindow(const QString &logPath, const QString &prevLogPath, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_log(logPath, prevLogPath)
+    : QWidget(parent, Qt::Window), m_log(logPath, prevLogPath), m_lblText(new QPlainTextEdit(this)),
+      m_view(m_lblText, m_text.tail(), [this] { m_log.flush(); })
 {
-    m_lblText = new QPlainTextEdit(this);
+    // Trace windows open while the operator works in the terminal window:
+    // they must not take the keyboard from it.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     m_lblText->setObjectName(QStringLiteral("lblText"));
     m_lblText->setReadOnly(true);
     m_lblText->setUndoRedoEnabled(false);
@@ -34,9 +36,6 @@ TraceWindow::TraceWindow(const QString &logPath, const QString &prevLogPath, QWi
     }
     connect(m_cmdTrace[LoggingButton], &QPushButton::clicked, this, &TraceWindow::toggleLogging);
     connect(m_cmdTrace[ShowLogButton], &QPushButton::clicked, this, &TraceWindow::showLog);
-    m_pending.setSingleShot(true);
-    m_pending.setInterval(0);
-    connect(&m_pending, &QTimer::timeout, this, &TraceWindow::flushPending);
     resize(TwipsToPixelsX(this, 7000), TwipsToPixelsY(this, 3600));
 }
 
@@ -49,22 +48,12 @@ void TraceWindow::appendRecord(const QString &text, const QByteArray &logLine)
 
 void TraceWindow::schedule()
 {
-    if (!m_pending.isActive())
-        m_pending.start();
+    m_view.schedule();
 }
 
 void TraceWindow::flushPending()
 {
-    m_pending.stop();
-    m_log.flush();
-    QString shown = m_text.text();
-    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (m_lblText->toPlainText() != shown) {
-        m_lblText->setPlainText(shown);
-        m_lblText->moveCursor(QTextCursor::End);
-        m_lblText->verticalScrollBar()->setValue(m_lblText->verticalScrollBar()->maximum());
-    }
+    m_view.showNow();
 }
 
 void TraceWindow::toggleLogging()
@@ -93,8 +82,7 @@ void TraceWindow::resetContent()
 void TraceWindow::clearText()
 {
     m_text.clear();
-    m_pending.stop();
-    m_lblText->clear();
+    m_view.showNow();
 }
 
 void TraceWindow::resizeEvent(QResizeEvent *event)

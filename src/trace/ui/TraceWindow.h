@@ -2,14 +2,16 @@
 // What the trace window and the channel trace windows share: the read-only
 // text box (lblText) with its limit, the buttons cmdTrace(0..3), the log file
 // with its logging toggle and "Show Log", and the layout rule. Records are
-// taken at once (text kept, log written to its buffer) and shown once per
-// turn of the event loop, when the log is also flushed, so a flood of
-// records costs one redraw and one write per turn.
+// taken at once (text kept, log written to its buffer) and shown by a
+// TailView, when the log is also flushed: in the turn of the event loop they
+// came in, or while a flood lasts a few dozen times a second, each time only
+// appending what came and removing what went. The windows show without
+// taking the keyboard focus from the window the operator works in.
 
 #include "trace/TraceLog.h"
 #include "trace/TraceText.h"
+#include "ui/TailView.h"
 
-#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -40,7 +42,7 @@ public:
     void toggleLogging();
     // "Show Log": logging stops first, so the editor sees a complete file.
     void showLog();
-    // Shows pending text and flushes the log now.
+    // Shows pending text and flushes the log now (the window's close does too).
     void flushPending();
 
     const QString &shownText() const { return m_text.text(); }
@@ -67,8 +69,8 @@ private:
 
     TraceText m_text;
     QPlainTextEdit *m_lblText;
+    TailView m_view;
     std::array<QPushButton *, 4> m_cmdTrace{};
-    QTimer m_pending;
 };
 
 } // namespace orvel

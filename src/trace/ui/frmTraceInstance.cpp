@@ -1,5 +1,6 @@
 #include "trace/ui/frmTraceInstance.h"
 
+#include "base/TextUtil.h"
 #include "trace/TraceChannels.h"
 
 #include <QPushButton>
@@ -25,6 +26,8 @@ void frmTraceInstance::NameInstance(int channel)
 {
     m_channel = channel;
     m_log.setPath(TraceChannels::ChannelLogPath(m_folder, channel));
+    // Several channels may trace at once: each window says which it shows.
+    setWindowTitle(QStringLiteral("Trace Instance") + NumText(channel));
 }
 
 void frmTraceInstance::TraceText(const QByteArray &text)

@@ -16,7 +16,7 @@ public:
 
     // The load: text emptied, logging off, shown.
     void Load();
-    // Sets the channel number and the log path.
+    // Sets the channel number, the log path and the caption ("Trace Instance 3").
     void NameInstance(int channel);
     int channel() const { return m_channel; }
     // A record: shown with CR LF; logged with CR LF and an empty line.
