@@ -18,7 +18,6 @@ constexpr int TempEvery = 10;
 const QByteArray Spot = "Spot beam 3";
 const QByteArray Position = "N55 40.1 E012 34.5";
 const QByteArray Heading = "270";
-const QByteArray UnitInfo = "Master MUB on Master SDU";
 const QByteArray UserInfo = "owner";
 const QByteArray MailSubject = "Weather report 06:00";
 
@@ -83,7 +82,7 @@ QByteArray SimStatus::allPackets(const QDateTime &now)
                      HmlPacket("<Temp>", temp()) + HmlPacket("<PsuTemp>", psuTemp()) +
                      HmlPacket("<Spotinfo>", Spot) + compressionPacket(m_options.compression) +
                      HmlPacket("<GpsPos>", Position) + HmlPacket("<gpshead>", Heading) +
-                     HmlPacket("<MUBinfo>", UnitInfo) + HmlPacket("<Userinfo>", UserInfo);
+                     HmlPacket("<MUBinfo>", m_options.unitInfo) + HmlPacket("<Userinfo>", UserInfo);
     if (m_options.expired)
         out += HmlPacket("<Expired>");
     return out;
@@ -130,7 +129,7 @@ QByteArray SimStatus::expand(QByteArray row) const
         .replace("%SPOT%", Spot)
         .replace("%POS%", Position)
         .replace("%HEAD%", Heading)
-        .replace("%UNIT%", UnitInfo)
+        .replace("%UNIT%", m_options.unitInfo)
         .replace("%USER%", UserInfo)
         .replace("%COMP%", compression[int(m_options.compression)])
         .replace("%MAIL%", mail);
