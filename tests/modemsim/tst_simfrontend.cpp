@@ -158,6 +158,8 @@ private slots:
     void leaveAndLoginAgainOverPty();
     void cancelWithoutLeavingReachesUnit();
     void tcpDisconnectFreesUnit();
+    void unitDropsLink_data();
+    void unitDropsLink();
     void frontEndOff();
     void commandLine();
 };
@@ -462,6 +464,38 @@ void TestSimFrontEnd::tcpDisconnectFreesUnit()
     QVERIFY(next.open(f.sim, Carrier::Tcp));
     QVERIFY(next.connectTo(Carrier::Tcp, 3));
     QCOMPARE(f.sim.frontTcp()->connectionCount(), 2);
+}
+
+void TestSimFrontEnd::unitDropsLink_data()
+{
+    QTest::addColumn<Carrier>("carrier");
+    QTest::newRow("serial line") << Carrier::Pty;
+    QTest::newRow("LAN") << Carrier::Tcp;
+}
+
+// A unit that drops its connection: the LAN client is cut off as from the
+// unit itself; the serial line stays with the front end, back at its prompt.
+// Either way the unit is free again.
+void TestSimFrontEnd::unitDropsLink()
+{
+    QFETCH(Carrier, carrier);
+    SimOptions o = quick();
+    o.dropAfter = 0;
+    Front f(o);
+    Client c;
+    QVERIFY(c.open(f.sim, carrier));
+    QVERIFY(c.connectTo(carrier, 1));
+    c.send(StartCommand);
+    if (carrier == Carrier::Pty) {
+        QVERIFY(c.expect("\r\nmodem 1: connection lost\r\n" + SimFrontEnd::CommandPrompt));
+        QCOMPARE(f.sim.ptyFront()->state(), SimFrontEnd::State::Prompt);
+        c.send("modem 1\r\n");
+        QVERIFY(c.expect("connected to modem 1\r\n"));
+    } else {
+        auto *socket = qobject_cast<QTcpSocket *>(c.device.get());
+        QTRY_COMPARE(socket->state(), QAbstractSocket::UnconnectedState);
+        QTRY_VERIFY(!f.units().holder(1));
+    }
 }
 
 // Without the front end the pseudo-terminal is the unit itself, as before,

@@ -87,13 +87,13 @@ int main(int argc, char *argv[])
         "The front end (--erb, --erb-tcp) stands before four units (0: master MUB on the master SDU, 1: "
         "slave MUB on the master SDU, 2: master MUB on the slave SDU, 3: slave MUB on the slave SDU). A "
         "client logs in at \"ERB login: \" and \"Password: \", then at \"ERB> \" picks a unit with "
-        "\"modem N\" and talks to it; \"killall -9 modem\" frees the units other clients hold. Over the "
-        "serial line a Ctrl-X followed by AT+ERB_TRANSPARENT_MODE leaves the unit."));
+        "\"modem N\" and talks to it; \"killall -9 modem\" frees the units other clients hold. A Ctrl-X "
+        "followed by AT+ERB_TRANSPARENT_MODE leaves the unit."));
     p.addHelpOption();
     p.addVersionOption();
     p.addOptions({
         {QStringLiteral("pty"),
-         QStringLiteral("Serve a pseudo-terminal (the default when --tcp is not given).")},
+         QStringLiteral("Serve a pseudo-terminal (the default when neither --tcp nor --erb-tcp is given).")},
         {QStringLiteral("link"), QStringLiteral("Make a symbolic link to the pseudo-terminal at <path>."),
          QStringLiteral("path")},
         {QStringLiteral("tcp"), QStringLiteral("Listen on 127.0.0.1:<port> (0: any free port)."),
