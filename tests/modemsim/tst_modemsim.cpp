@@ -117,6 +117,10 @@ private slots:
     void printJobs();
     void cancelLeavesSessionMidArrival();
     void sessionOverPty();
+    void statusPages_data();
+    void statusPages();
+    void updateTakesNewReadings();
+    void bulletinLogKeys();
 };
 
 void TestModemSim::startScreenIsMainMenu()
@@ -242,6 +246,13 @@ void TestModemSim::navigation_data()
     painted("table: line before the current one", {"4", Down}, ScreenKind::Table, 1, "Ch  1  52.1  lock");
     painted("table: cursor up at the top", {"4", Up}, ScreenKind::Table, 2, "Ch  1  52.1  lock");
 
+    menu("9 on the idle screen opens the service menu", {Esc, "9"}, "9 Service", 1);
+    menu("service submenus take one digit each", {Esc, "9", "4"}, "94 Diagnostics", 1);
+    painted("9 on the main menu is still Exit", {"9"}, ScreenKind::Text, 0, "Ready");
+    painted("digits on a text screen without shortcuts do nothing", {"3", "9"}, ScreenKind::Text, 0,
+            "Signal    52.1 dB/Hz");
+    painted("idle readings", {Esc, "9", "7", "4"}, ScreenKind::Text, 0, "Idle readings", ",Update,,Back");
+
     painted("field screen prompt", {"1"}, ScreenKind::Field, 0, "Number:", "Dial,Clear,,Back");
     painted("digits are echoed into the field", {"1", "00", "4", "7"}, ScreenKind::Field, 1, "0047");
     painted("backspace", {"1", "0047", "\x08"}, ScreenKind::Field, 1, "004");
@@ -330,6 +341,7 @@ void TestModemSim::redrawResendsCurrentScreen_data()
     QTest::newRow("moved table (table refresh)") << QByteArrayList{"4", Down, Down, Down};
     QTest::newRow("status text") << QByteArrayList{"3"};
     QTest::newRow("idle text") << QByteArrayList{Esc};
+    QTest::newRow("status page 3") << QByteArrayList{Esc, "9", "8", "2", Down, Down, Down, Down};
 }
 
 // What the unit sends on the redraw request alone must rebuild the whole
@@ -463,6 +475,131 @@ void TestModemSim::sessionOverPty()
     QTRY_COMPARE(decoder.model().screenKind, ScreenKind::Text);
     QTRY_COMPARE(displayLine(decoder.screen(), 0), QByteArray("Signal    52.1 dB/Hz"));
     QCOMPARE(sim.serialUnit()->received(), StartCommand + "3");
+}
+
+void TestModemSim::statusPages_data()
+{
+    QTest::addColumn<QByteArrayList>("keys"); // after opening the status pages
+    QTest::addColumn<int>("page");
+
+    QTest::newRow("opens at the first page") << QByteArrayList{} << 1;
+    QTest::newRow("one press scrolls half a page") << QByteArrayList{Down} << 1;
+    QTest::newRow("two presses turn the page") << QByteArrayList{Down, Down} << 2;
+    QTest::newRow("both presses in one arrival") << QByteArrayList{Down + Down} << 2;
+    QTest::newRow("the last page") << QByteArrayList{Down, Down, Down, Down, Down, Down} << 4;
+    QTest::newRow("no page after the last") << QByteArrayList(10, Down) << 4;
+    QTest::newRow("back up") << QByteArrayList{Down, Down, Down, Down, Up, Up} << 2;
+    QTest::newRow("no page before the first") << QByteArrayList{Up, Up} << 1;
+    QTest::newRow("a press back undoes a half step") << QByteArrayList{Down, Up, Down, Up} << 1;
+    QTest::newRow("opened again at the first page") << QByteArrayList{Down, Down, Esc, "2"} << 1;
+}
+
+// The system status in four pages; the heading on display line 2 numbers the
+// page in its first three characters, and Print prints the page shown.
+void TestModemSim::statusPages()
+{
+    QFETCH(QByteArrayList, keys);
+    QFETCH(int, page);
+    Session s;
+    s.press({Esc, "9", "8", "2"});
+    s.press(keys);
+    QCOMPARE(s.line(0), QByteArray("System status"));
+    QCOMPARE(s.line(1), "Page " + QByteArray::number(page) + " of 4");
+    QVERIFY(s.line(2).startsWith(QByteArray::number(page) + ": "));
+    for (int line = 3; line <= 6; ++line)
+        QVERIFY(!s.line(line).isEmpty());
+
+    s.press(SoftKey2);
+    const QByteArray printed = s.decoder.changes().printJobText;
+    for (int p = 1; p <= 4; ++p)
+        QCOMPARE(printed.contains("\r\n" + QByteArray::number(p) + ": "), p == page);
+}
+
+// Soft key 2 on the idle readings takes a new measurement: a new signal
+// level comes with the screen, and the idle screen shows it.
+void TestModemSim::updateTakesNewReadings()
+{
+    Session s;
+    s.press({Esc, "9", "7", "4"});
+    const QByteArray signal = s.decoder.changes().signalText;
+    const QByteArray shown = s.line(2);
+    QVERIFY(shown.contains(signal.trimmed()));
+    s.press(SoftKey2);
+    QCOMPARE(s.line(0), QByteArray("Idle readings"));
+    QVERIFY(s.decoder.changes().signalText != signal);
+    QVERIFY(s.line(2) != shown);
+    QVERIFY(s.line(2).contains(s.decoder.changes().signalText.trimmed()));
+    s.press({Esc, Esc, Esc});
+    QCOMPARE(s.line(2), "Signal " + s.decoder.changes().signalText.trimmed() + " dB/Hz");
+}
+
+// The key sequence of the terminal's bulletin log, key by key as it sends
+// them: every place where the log reads the display shows readings.
+void TestModemSim::bulletinLogKeys()
+{
+    Session s;
+    const auto backOut = [&s] { s.press(QByteArrayList(7, Esc)); };
+
+    backOut();
+    s.press({"9", "7", "4", SoftKey2});
+    backOut();
+    // The idle readings, and the signal beside them (display line 7).
+    QCOMPARE(s.line(0), QByteArray("Ready"));
+    for (int line = 2; line <= 6; ++line)
+        QVERIFY2(!s.line(line).isEmpty(), qPrintable(QString::number(line)));
+    bool number = false;
+    s.decoder.changes().signalText.trimmed().toDouble(&number);
+    QVERIFY(number);
+
+    s.press({"9", "8", "2"});
+    QSet<QByteArray> pages;
+    for (int page = 1; page <= 4; ++page) {
+        if (page > 1)
+            s.press({Down, Down});
+        QVERIFY(s.line(2).startsWith(QByteArray::number(page) + ": "));
+        QVERIFY(!s.line(2).mid(3).trimmed().isEmpty());
+        QByteArray rows = s.line(2);
+        for (int line = 3; line <= 6; ++line) {
+            QVERIFY(!s.line(line).isEmpty());
+            rows += '|' + s.line(line);
+        }
+        pages << rows;
+    }
+    QCOMPARE(pages.size(), 4);
+    backOut();
+
+    s.press({SoftKey2, SoftKey2, SoftKey1});
+    backOut();
+    backOut();
+    QCOMPARE(s.line(0), QByteArray("Ready"));
+
+    // Each diagnostics screen takes soft key 1, and ESC comes back to the menu.
+    const QList<std::pair<QByteArray, QByteArray>> diagnostics = {{"1", "Satellite link"},
+                                                                  {"2", "Network"},
+                                                                  {"3", "Position"},
+                                                                  {"8", "Power supply"},
+                                                                  {"9", "Antenna"}};
+    s.press({"9", "4"});
+    for (const auto &[digit, title] : diagnostics) {
+        s.press({digit, SoftKey1});
+        QCOMPARE(s.model().screenKind, ScreenKind::Text);
+        QCOMPARE(s.line(0), title);
+        s.press(Esc);
+        QCOMPARE(s.model().menuRecord.title, QByteArray("94 Diagnostics"));
+    }
+    // The report screens, printed whole.
+    const QList<std::pair<QByteArrayList, QByteArray>> reports = {
+        {{"7", "1"}, "Call counters"}, {{"2"}, "Link statistics"}, {{"3"}, "Alarm log"}};
+    for (const auto &[digits, title] : reports) {
+        s.press(digits);
+        QCOMPARE(s.line(0), title);
+        for (int line = 1; line <= 6; ++line)
+            QVERIFY2(!s.line(line).isEmpty(), title.constData());
+        s.press(Esc);
+        QCOMPARE(s.model().menuRecord.title, QByteArray("947 Reports"));
+    }
+    backOut();
+    QCOMPARE(s.line(0), QByteArray("Ready"));
 }
 
 QTEST_GUILESS_MAIN(TestModemSim)

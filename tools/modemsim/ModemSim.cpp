@@ -4,6 +4,15 @@ namespace orvel::modemsim {
 
 ModemSim::ModemSim(const SimOptions &options, QObject *parent) : QObject(parent), m_options(options) {}
 
+ModemSim::~ModemSim() = default;
+
+FrontUnits &ModemSim::ensureFrontUnits()
+{
+    if (!m_frontUnits)
+        m_frontUnits = std::make_unique<FrontUnits>(m_options);
+    return *m_frontUnits;
+}
+
 bool ModemSim::openPty(const QString &linkPath)
 {
     m_pty = std::make_unique<PtyEndpoint>();
@@ -11,6 +20,13 @@ bool ModemSim::openPty(const QString &linkPath)
         m_error = m_pty->errorString();
         m_pty.reset();
         return false;
+    }
+    if (m_options.frontOnPty) {
+        m_ptyFront =
+            std::make_unique<SimFrontEnd>(ensureFrontUnits(), m_options, SimFrontEnd::Carrier::Serial);
+        connect(m_pty.get(), &PtyEndpoint::received, m_ptyFront.get(), &SimFrontEnd::receive);
+        connect(m_ptyFront.get(), &SimFrontEnd::transmit, m_pty.get(), &PtyEndpoint::write);
+        return true;
     }
     m_serialUnit = std::make_unique<SimUnit>(m_options);
     connect(m_pty.get(), &PtyEndpoint::received, m_serialUnit.get(), &SimUnit::receive);
@@ -25,6 +41,17 @@ bool ModemSim::listenTcp(quint16 port)
     if (!m_tcp->listen(port)) {
         m_error = m_tcp->errorString();
         m_tcp.reset();
+        return false;
+    }
+    return true;
+}
+
+bool ModemSim::listenFrontTcp(quint16 port)
+{
+    m_frontTcp = std::make_unique<FrontTcpEndpoint>(ensureFrontUnits(), m_options);
+    if (!m_frontTcp->listen(port)) {
+        m_error = m_frontTcp->errorString();
+        m_frontTcp.reset();
         return false;
     }
     return true;

@@ -102,6 +102,32 @@ QString LoadStepNames()
     return names.join(QStringLiteral(", "));
 }
 
+bool ParseFrontUnits(const QString &text, std::array<bool, FrontUnitCount> &out)
+{
+    std::array<bool, FrontUnitCount> present{};
+    const QString t = text.trimmed();
+    if (!t.isEmpty()) {
+        for (const QString &part : t.split(QLatin1Char(','))) {
+            bool ok = false;
+            const int n = part.trimmed().toInt(&ok);
+            if (!ok || n < 0 || n >= FrontUnitCount)
+                return false;
+            present.at(size_t(n)) = true;
+        }
+    }
+    out = present;
+    return true;
+}
+
+QByteArray FrontUnitInfo(int n)
+{
+    // Two satellite units with two modem boards each, the masters first.
+    static const std::array<const char *, FrontUnitCount> Info = {
+        "Master MUB on Master SDU", "Slave MUB on Master SDU", "Master MUB on Slave SDU",
+        "Slave MUB on Slave SDU"};
+    return n >= 0 && n < FrontUnitCount ? QByteArray(Info.at(size_t(n))) : QByteArray();
+}
+
 bool ParseRefuseBlock(const QString &text, int &block, int &times)
 {
     const QStringList parts = text.split(QLatin1Char(':'));

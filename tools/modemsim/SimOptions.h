@@ -5,6 +5,7 @@
 #include <QByteArrayList>
 #include <QString>
 
+#include <array>
 #include <climits>
 #include <optional>
 
@@ -39,10 +40,16 @@ enum class LoadStep
     CrcAck   // the answer to the first segment check
 };
 
+// How many units a front end can serve.
+constexpr int FrontUnitCount = 4;
+
 struct SimOptions
 {
     // Part number answered to the model query.
     QByteArray partNumber = "505230-01A";
+    // What the unit reports of itself in the session: which modem board on
+    // which satellite unit it is.
+    QByteArray unitInfo = "Master MUB on Master SDU";
     UploadAnswer upload = UploadAnswer::Protocol;
 
     // Faults.
@@ -114,6 +121,17 @@ struct SimOptions
                                             // wrong echo (0: none)
     LoadStep loadSilentAt = LoadStep::None; // falls silent there for good
     LoadStep loadDropAt = LoadStep::None;   // drops the link there
+
+    // The front end (SimFrontEnd) that can stand before up to four units: a
+    // client logs in, picks a unit and then talks to it as if attached to it.
+    bool frontOnPty = false; // the pseudo-terminal serves the front end instead of a unit
+    QByteArray frontUser = "root";
+    QByteArray frontPassword = "hovra-erb";
+    std::array<bool, FrontUnitCount> frontUnits = {true, true, true, true}; // which units are there
+    bool frontSplitPrompts = true; // each prompt in two writes, FrontPromptGapMs apart
+    // After a refused login the login prompt comes back this much later; what
+    // arrives meanwhile is dropped.
+    double frontRetrySeconds = 1.0;
 };
 
 constexpr int RefuseAlways = INT_MAX;
@@ -121,6 +139,9 @@ constexpr int RefuseAlways = INT_MAX;
 // How far apart the two pieces of a split reply go out, in milliseconds: far
 // enough that they arrive in separate reads.
 constexpr int SplitReplyGapMs = 40;
+
+// How far apart the two pieces of a split prompt go out, in milliseconds.
+constexpr int FrontPromptGapMs = 30;
 
 // Part number of a model by name ("korro", "wenta", "tulva", "gabrio",
 // "rovena", "skelda", "unknown"); empty for an unknown name.
@@ -134,6 +155,12 @@ bool ParseLoadStep(const QString &text, LoadStep &out);
 QString LoadStepName(LoadStep step);
 // All step names, comma separated, for messages and help.
 QString LoadStepNames();
+// Which units are there: unit numbers 0..3 separated by commas ("0,2"; empty:
+// none), and back.
+bool ParseFrontUnits(const QString &text, std::array<bool, FrontUnitCount> &out);
+// The description of unit n behind the front end (SimOptions::unitInfo).
+QByteArray FrontUnitInfo(int n);
+
 // "n" (the nth block, its first attempt), "n:times" or "n:always"; n and
 // times from 1.
 bool ParseRefuseBlock(const QString &text, int &block, int &times);

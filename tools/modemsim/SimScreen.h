@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 
+#include <algorithm>
 #include <array>
 
 namespace orvel::modemsim {
@@ -29,6 +30,7 @@ enum class SimAction
     ClearField, // empties the field of a field screen
     EraseMail,  // deletes the stored mail
     Print,      // prints the screen's rows as a report
+    Update,     // takes new readings and shows the screen with them
 };
 
 struct SimKey
@@ -61,12 +63,22 @@ struct SimScreen
     qint32 selectedId = 0; // choices: the item chosen until the operator changes it
     // Text screens: the rows painted from the first display line down; a status
     // field such as %SIG% stands for its current value (SimStatus::expand).
+    // A text screen's entries are shortcuts: a digit opens the entry's target
+    // as on a menu.
     QList<QByteArray> rows;
+    // Text screens in pages: this many rows make a page (0: one page). Cursor
+    // down and up turn the pages.
+    int pageRows = 0;
     std::array<SimKey, 4> softKeys;
     // Pop-up after a confirmation, "line 1|line 2"; %1 stands for the chosen
     // item, the field's contents or the table line.
     QByteArray confirmText;
     bool marksMailRead = false; // showing the screen reads the new mail
+
+    int pageCount() const
+    {
+        return pageRows > 0 ? std::max(1, int((rows.size() + pageRows - 1) / pageRows)) : 1;
+    }
 
     const SimEntry *entry(qint32 id) const
     {

@@ -132,7 +132,9 @@ void SimSession::handleChar(char c)
         act(k.action, k.target);
         return;
     }
-    if (s.kind == SimScreenKind::Menu && c >= '0' && c <= '9')
+    const bool shortcuts =
+        s.kind == SimScreenKind::Menu || (s.kind == SimScreenKind::Text && !s.entries.isEmpty());
+    if (shortcuts && c >= '0' && c <= '9')
         handleMenuDigit(c);
     else if (s.kind == SimScreenKind::Field)
         typeIntoField(c);
@@ -188,11 +190,14 @@ void SimSession::act(SimAction action, const QByteArray &target)
             "Status report  " +
                 QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd hh:mm")).toLatin1(),
             QByteArray()};
-        for (const QByteArray &row : current().rows)
+        for (const QByteArray &row : shownRows(current()))
             lines.append(m_status.expand(row));
         sendPrintJob(lines);
         break;
     }
+    case SimAction::Update:
+        sendScreen(m_status.measure());
+        break;
     }
 }
 
@@ -205,6 +210,10 @@ void SimSession::open(const QByteArray &name)
     ScreenState &st = state();
     if (s->kind == SimScreenKind::Choice)
         st.selectedId = st.chosenId; // a selection moved earlier and not taken is gone
+    if (s->pageRows > 0) {
+        st.line = 0; // pages are read from the first again
+        st.halfStep = 0;
+    }
     sendScreen(s->marksMailRead ? m_status.readMail() : QByteArray());
 }
 
@@ -267,9 +276,30 @@ void SimSession::moveSelection(int step)
         st.selectedId = s.entries.value(std::clamp(i + step, 0, std::max(last, 0))).id;
     } else if (s.kind == SimScreenKind::Table) {
         st.line = std::clamp(st.line + step, 0, std::max(last, 0));
+    } else if (s.kind == SimScreenKind::Text && s.pageRows > 0) {
+        turnPage(step);
+        return;
     } else {
         return;
     }
+    sendScreen();
+}
+
+// A press scrolls half a page, and the unit shows whole pages only: the page
+// turns at the second press in the same direction.
+void SimSession::turnPage(int step)
+{
+    const SimScreen &s = current();
+    ScreenState &st = state();
+    if (st.halfStep != step) {
+        st.halfStep = step;
+        return;
+    }
+    st.halfStep = 0;
+    const int page = std::clamp(st.line + step, 0, s.pageCount() - 1);
+    if (page == st.line)
+        return;
+    st.line = page;
     sendScreen();
 }
 
@@ -361,11 +391,19 @@ QByteArray SimSession::paintChoice(const SimScreen &s) const
     return HmlPacket("<ChoiceScreen>", payload + "<INDEXLINE>" + QByteArray::number(stateOf(s).selectedId));
 }
 
+QList<QByteArray> SimSession::shownRows(const SimScreen &s) const
+{
+    if (s.pageRows <= 0)
+        return s.rows;
+    return s.rows.mid(qsizetype(stateOf(s).line) * s.pageRows, s.pageRows);
+}
+
 QByteArray SimSession::paintText(const SimScreen &s) const
 {
+    const QList<QByteArray> rows = shownRows(s);
     QByteArray out = HmlPacket("<TextScreen>");
-    for (int i = 0; i < std::min(int(s.rows.size()), DisplayLines); ++i)
-        out += VtCursorTo(i + 2, 2) + m_status.expand(s.rows.at(i));
+    for (int i = 0; i < std::min(int(rows.size()), DisplayLines); ++i)
+        out += VtCursorTo(i + 2, 2) + m_status.expand(rows.at(i));
     return out + HmlPacket("<Paint>");
 }
 

@@ -50,7 +50,8 @@ private:
         qint32 chosenId = 0;   // choices: the item taken
         qint32 selectedId = 0; // choices and menus: the highlighted item
         QByteArray field;
-        int line = 0; // tables: index of the current line
+        int line = 0;     // tables: index of the current line; text in pages: the page shown
+        int halfStep = 0; // text in pages: a cursor press (+1 down, -1 up) that has not turned a page yet
     };
 
     void handle(const SimKeyReader::Event &event);
@@ -61,6 +62,7 @@ private:
     void back();
     void confirm();
     void moveSelection(int step);
+    void turnPage(int step);
     void typeIntoField(char c);
     void sendScreen(const QByteArray &prefix = {});
 
@@ -71,6 +73,8 @@ private:
     QByteArray paintField(const SimScreen &s) const;
     QByteArray paintTable(const SimScreen &s) const;
     static QByteArray fieldLine(const QByteArray &text, int clearWidth);
+    // The rows a text screen shows now: those of its current page.
+    QList<QByteArray> shownRows(const SimScreen &s) const;
     static ScreenState initialState(const SimScreen &s);
     ScreenState &state();
     ScreenState stateOf(const SimScreen &s) const { return m_states.value(s.name, initialState(s)); }

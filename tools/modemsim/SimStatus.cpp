@@ -10,6 +10,8 @@ namespace {
 
 // The levels the signal and the temperatures go through, one step at a time.
 constexpr std::array SignalLevels = {"  52.1", "  51.6", "  52.8", "  50.9", "  53.2"};
+constexpr std::array RxLevels = {"-62.4", "-62.9", "-61.8", "-63.1", "-61.5"};
+constexpr std::array FreqErrors = {"+120", "+135", "+95", "+150", "+80"};
 constexpr std::array Temps = {"41", "42", "43", "42"};
 constexpr std::array PsuTemps = {"38", "39"};
 constexpr int SignalEvery = 3; // ticks
@@ -18,13 +20,12 @@ constexpr int TempEvery = 10;
 const QByteArray Spot = "Spot beam 3";
 const QByteArray Position = "N55 40.1 E012 34.5";
 const QByteArray Heading = "270";
-const QByteArray UnitInfo = "Master MUB on Master SDU";
 const QByteArray UserInfo = "owner";
 const QByteArray MailSubject = "Weather report 06:00";
 
-template <size_t N> QByteArray step(const std::array<const char *, N> &values, int ticks, int every)
+template <size_t N> QByteArray step(const std::array<const char *, N> &values, int index)
 {
-    return values.at(size_t(ticks / every) % N);
+    return values.at(size_t(index) % N);
 }
 
 QByteArray compressionPacket(Compression c)
@@ -44,17 +45,27 @@ QByteArray compressionPacket(Compression c)
 
 SimStatus::SimStatus(const SimOptions &options) : m_options(options) {}
 
+int SimStatus::readingStep() const
+{
+    return m_ticks / SignalEvery + m_measurements;
+}
 QByteArray SimStatus::signal() const
 {
-    return step(SignalLevels, m_ticks, SignalEvery);
+    return step(SignalLevels, readingStep());
 }
 QByteArray SimStatus::temp() const
 {
-    return step(Temps, m_ticks, TempEvery);
+    return step(Temps, m_ticks / TempEvery);
 }
 QByteArray SimStatus::psuTemp() const
 {
-    return step(PsuTemps, m_ticks, 2 * TempEvery);
+    return step(PsuTemps, m_ticks / (2 * TempEvery));
+}
+
+QByteArray SimStatus::measure()
+{
+    ++m_measurements;
+    return HmlPacket("<Sig>", signal());
 }
 
 QByteArray SimStatus::mailPacket() const
@@ -83,7 +94,7 @@ QByteArray SimStatus::allPackets(const QDateTime &now)
                      HmlPacket("<Temp>", temp()) + HmlPacket("<PsuTemp>", psuTemp()) +
                      HmlPacket("<Spotinfo>", Spot) + compressionPacket(m_options.compression) +
                      HmlPacket("<GpsPos>", Position) + HmlPacket("<gpshead>", Heading) +
-                     HmlPacket("<MUBinfo>", UnitInfo) + HmlPacket("<Userinfo>", UserInfo);
+                     HmlPacket("<MUBinfo>", m_options.unitInfo) + HmlPacket("<Userinfo>", UserInfo);
     if (m_options.expired)
         out += HmlPacket("<Expired>");
     return out;
@@ -130,10 +141,13 @@ QByteArray SimStatus::expand(QByteArray row) const
         .replace("%SPOT%", Spot)
         .replace("%POS%", Position)
         .replace("%HEAD%", Heading)
-        .replace("%UNIT%", UnitInfo)
+        .replace("%UNIT%", m_options.unitInfo)
         .replace("%USER%", UserInfo)
         .replace("%COMP%", compression[int(m_options.compression)])
-        .replace("%MAIL%", mail);
+        .replace("%MAIL%", mail)
+        .replace("%RXLEV%", step(RxLevels, readingStep()))
+        .replace("%FERR%", step(FreqErrors, readingStep()))
+        .replace("%TIME%", QDateTime::currentDateTimeUtc().toString(QStringLiteral("HH:mm")).toLatin1());
 }
 
 } // namespace orvel::modemsim

@@ -35,11 +35,21 @@ public:
     QByteArray readMail();
     QByteArray eraseMail();
 
+    // A fresh measurement, as the unit takes when asked to update its
+    // readings: signal, receive level and frequency error step on. Returns
+    // the signal packet.
+    QByteArray measure();
+
     // The row with each status field (%SIG%, %TEMP%, %PSU%, %SPOT%, %POS%,
-    // %HEAD%, %UNIT%, %USER%, %COMP%, %MAIL%) replaced by its value.
+    // %HEAD%, %UNIT%, %USER%, %COMP%, %MAIL%, %RXLEV% the receive level,
+    // %FERR% the frequency error, %TIME% the time of day) replaced by its
+    // value.
     QByteArray expand(QByteArray row) const;
 
 private:
+    // Where the drifting readings stand: one step every few time intervals,
+    // and one for every measurement.
+    int readingStep() const;
     QByteArray signal() const;
     QByteArray temp() const;
     QByteArray psuTemp() const;
@@ -49,6 +59,7 @@ private:
     SimOptions m_options;
     Mail m_mail = Mail::New;
     int m_ticks = 0;
+    int m_measurements = 0;
     QDate m_lastDate;
 };
 

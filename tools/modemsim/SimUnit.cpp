@@ -237,6 +237,13 @@ void SimUnit::receive(const QByteArray &bytes)
     m_inputLine.push(bytes);
 }
 
+void SimUnit::release()
+{
+    if (m_mode == Mode::HmlSession)
+        leaveSession();
+    m_line.clear();
+}
+
 void SimUnit::takeIn(const QByteArray &bytes)
 {
     m_received += bytes;

@@ -81,6 +81,10 @@ public:
 
     // Bytes from the terminal, as they arrive on the carrier.
     void receive(const QByteArray &bytes);
+    // The connection to the unit ended without the terminal saying goodbye
+    // (the front end let go of it): nobody watches a screen session any
+    // more, so it ends as with a cancel, and a half-typed line is dropped.
+    void release();
 
     // Sends text to the terminal unless the unit is silent.
     void send(const QByteArray &bytes);

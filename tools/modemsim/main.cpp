@@ -1,6 +1,7 @@
 // modemsim: a simulated modem unit for trying the terminal program without
 // hardware. It serves a pseudo-terminal (serial access) and/or a loopback TCP
-// port (LAN access) and can misbehave on request.
+// port (LAN access), either of them with the front end before four units,
+// and can misbehave on request.
 
 #include "modemsim/ModemSim.h"
 #include "modemsim/SimConfig.h"
@@ -82,16 +83,41 @@ int main(int argc, char *argv[])
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
         "Simulated modem unit. Serves a pseudo-terminal and/or a loopback TCP port and answers as a modem "
-        "unit does. Prints \"pty: PATH\" and \"tcp: 127.0.0.1:PORT\" when ready."));
+        "unit does. Prints \"pty: PATH\", \"tcp: 127.0.0.1:PORT\" and \"erb: 127.0.0.1:PORT\" when ready.\n\n"
+        "The front end (--erb, --erb-tcp) stands before four units (0: master MUB on the master SDU, 1: "
+        "slave MUB on the master SDU, 2: master MUB on the slave SDU, 3: slave MUB on the slave SDU). A "
+        "client logs in at \"ERB login: \" and \"Password: \", then at \"ERB> \" picks a unit with "
+        "\"modem N\" and talks to it; \"killall -9 modem\" frees the units other clients hold. A Ctrl-X "
+        "followed by AT+ERB_TRANSPARENT_MODE leaves the unit."));
     p.addHelpOption();
     p.addVersionOption();
     p.addOptions({
         {QStringLiteral("pty"),
-         QStringLiteral("Serve a pseudo-terminal (the default when --tcp is not given).")},
+         QStringLiteral("Serve a pseudo-terminal (the default when neither --tcp nor --erb-tcp is given).")},
         {QStringLiteral("link"), QStringLiteral("Make a symbolic link to the pseudo-terminal at <path>."),
          QStringLiteral("path")},
         {QStringLiteral("tcp"), QStringLiteral("Listen on 127.0.0.1:<port> (0: any free port)."),
          QStringLiteral("port")},
+        {QStringLiteral("erb"),
+         QStringLiteral("The pseudo-terminal serves the front end and its four units instead of a unit.")},
+        {QStringLiteral("erb-tcp"),
+         QStringLiteral("Serve the front end on 127.0.0.1:<port> too (0: any free port)."),
+         QStringLiteral("port")},
+        {QStringLiteral("erb-user"), QStringLiteral("The front end's user name (default \"root\")."),
+         QStringLiteral("text")},
+        {QStringLiteral("erb-password"), QStringLiteral("The front end's password (default \"hovra-erb\")."),
+         QStringLiteral("text")},
+        {QStringLiteral("erb-units"),
+         QStringLiteral("The units that are there behind the front end, e.g. \"0,2\" (default 0,1,2,3; "
+                        "empty: none); picking another answers \"serial_open failed\"."),
+         QStringLiteral("list")},
+        {QStringLiteral("erb-whole-prompts"),
+         QStringLiteral("Send each prompt of the front end in one write (by default each goes out in two "
+                        "pieces some tens of milliseconds apart).")},
+        {QStringLiteral("erb-retry-time"),
+         QStringLiteral("Seconds after a refused login until the login prompt comes back; input meanwhile "
+                        "is dropped (default 1)."),
+         QStringLiteral("s")},
         {QStringLiteral("model"),
          QStringLiteral("Model: korro, wenta (default), tulva, gabrio, rovena, skelda, unknown."),
          QStringLiteral("name"), QStringLiteral("wenta")},
@@ -333,6 +359,20 @@ int main(int argc, char *argv[])
             return 2;
         }
     }
+    options.frontOnPty = p.isSet(QStringLiteral("erb"));
+    if (p.isSet(QStringLiteral("erb-user")))
+        options.frontUser = p.value(QStringLiteral("erb-user")).toLatin1();
+    if (p.isSet(QStringLiteral("erb-password")))
+        options.frontPassword = p.value(QStringLiteral("erb-password")).toLatin1();
+    if (p.isSet(QStringLiteral("erb-units")) &&
+        !ParseFrontUnits(p.value(QStringLiteral("erb-units")), options.frontUnits)) {
+        std::fprintf(stderr, "modemsim: --erb-units wants unit numbers 0 to 3 separated by commas: %s\n",
+                     qPrintable(p.value(QStringLiteral("erb-units"))));
+        return 2;
+    }
+    options.frontSplitPrompts = !p.isSet(QStringLiteral("erb-whole-prompts"));
+    options.frontRetrySeconds =
+        nonNegativeOption(p, QStringLiteral("erb-retry-time"), options.frontRetrySeconds, okSeconds);
     if (p.isSet(QStringLiteral("phonebook"))) {
         QByteArrayList entries;
         QString error;
@@ -359,7 +399,9 @@ int main(int argc, char *argv[])
     quitOnSignals();
     ModemSim sim(options);
     const bool wantTcp = p.isSet(QStringLiteral("tcp"));
-    const bool wantPty = p.isSet(QStringLiteral("pty")) || p.isSet(QStringLiteral("link")) || !wantTcp;
+    const bool wantFrontTcp = p.isSet(QStringLiteral("erb-tcp"));
+    const bool wantPty = p.isSet(QStringLiteral("pty")) || p.isSet(QStringLiteral("link")) ||
+                         options.frontOnPty || (!wantTcp && !wantFrontTcp);
     if (wantPty) {
         if (!sim.openPty(p.value(QStringLiteral("link")))) {
             std::fprintf(stderr, "modemsim: pseudo-terminal: %s\n", qPrintable(sim.errorString()));
@@ -374,6 +416,14 @@ int main(int argc, char *argv[])
             return 1;
         }
         std::printf("tcp: 127.0.0.1:%u\n", uint(sim.tcp()->port()));
+    }
+    if (wantFrontTcp) {
+        const uint port = p.value(QStringLiteral("erb-tcp")).toUInt(&ok);
+        if (!ok || port > 65535 || !sim.listenFrontTcp(quint16(port))) {
+            std::fprintf(stderr, "modemsim: erb: %s\n", ok ? qPrintable(sim.errorString()) : "invalid port");
+            return 1;
+        }
+        std::printf("erb: 127.0.0.1:%u\n", uint(sim.frontTcp()->port()));
     }
     std::fflush(stdout);
     return app.exec();
