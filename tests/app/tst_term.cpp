@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +33,7 @@ private slots:
     void silentSessionIsRestartedByWatchdog();
     void lostPortIsShownAndComesBack();
     void offlineIsSaid();
+    void bulletinLogFromTheUnit();
     void shutdownTakesWindowOffline();
     void checkSpeedAtStart_data();
     void checkSpeedAtStart();
@@ -470,6 +472,45 @@ void TestTerm::offlineIsSaid()
     t.window->terminalAction()->trigger();
     QCOMPARE(t.window->terminalState(), TerminalState::Session);
     QVERIFY(!t.screen().popUpShown());
+}
+
+void TestTerm::bulletinLogFromTheUnit()
+{
+    Terminal t;
+    WAIT_FOR_SESSION(t);
+    Settings &settings = t.fixture.settings;
+    settings.setLoggingActive(true);
+    settings.setLoggingInterval(QStringLiteral("5"));
+    settings.setLoggingLastTime(QStringLiteral("2026-01-01T00:00:00"));
+    const QDateTime before = QDateTime::currentDateTime();
+    t.window->LogCheck();
+    QVERIFY(t.window->logCheckTimer()->isActive());
+    const QStringList logs = QDir(t.fixture.dir.path()).entryList({QStringLiteral("Blog*.txt")});
+    QCOMPARE(logs.size(), 1);
+    QVERIFY(logs.first() == BulletinLog::FileName(before) ||
+            logs.first() == BulletinLog::FileName(QDateTime::currentDateTime()));
+    QFile file(t.fixture.dir.filePath(logs.first()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    // The viewer's saved-file header, then the log.
+    const QStringList all = QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"));
+    const qsizetype at = all.indexOf(QStringLiteral("Readings from the Idle Screen"));
+    QVERIFY2(at >= 0, qPrintable(all.join(QLatin1Char('\n'))));
+    const QStringList lines = all.mid(at);
+    QVERIFY2(lines.value(1).startsWith(QLatin1String("Signal strength = ")) && lines.value(1).size() > 18,
+             qPrintable(lines.value(1)));
+    QVERIFY2(lines.value(7).startsWith(QLatin1String("Position shown as N")), qPrintable(lines.value(7)));
+    // The status pages and the menu pages hold the unit's readings.
+    QVERIFY(lines.size() >= 8 + 22 + 21);
+    int filled = 0;
+    for (const QString &line : lines.mid(8, 22 + 21))
+        filled += line.trimmed().isEmpty() ? 0 : 1;
+    QVERIFY2(filled >= 30, qPrintable(lines.join(QLatin1Char('\n'))));
+    // The stored time moved on: the next check is not due.
+    QVERIFY(BulletinLog::ReadTime(settings.loggingLastTime()) >= before.addSecs(-1));
+    // Back at the session, and the next check writes nothing.
+    QCOMPARE(t.window->terminalState(), TerminalState::Session);
+    t.window->LogCheck();
+    QCOMPARE(QDir(t.fixture.dir.path()).entryList({QStringLiteral("Blog*.txt")}).size(), 1);
 }
 
 QTEST_MAIN(TestTerm)
