@@ -242,16 +242,17 @@ void TermSession::loseContact()
                      QStringLiteral("No contact with the modem unit|on %1, retrying").arg(unitPlace()));
 }
 
+bool TermSession::seeksContact() const
+{
+    return m_state == TerminalState::Session || m_state == TerminalState::Connecting ||
+           m_state == TerminalState::NoContact;
+}
+
 void TermSession::onSerialLost()
 {
-    switch (m_state) {
-    case TerminalState::Session:
-    case TerminalState::Connecting:
-    case TerminalState::NoContact:
-        break;
-    default:
-        return; // a borrower or a panel mode has the link: they see it themselves
-    }
+    // A borrower or a panel mode has the link: they see it themselves.
+    if (!seeksContact())
+        return;
     loseContact();
     // Noticed at once and tried again soon: the watchdog alone would take up
     // to two of its periods.
@@ -260,12 +261,7 @@ void TermSession::onSerialLost()
 
 void TermSession::reopenTick()
 {
-    switch (m_state) {
-    case TerminalState::Session:
-    case TerminalState::Connecting:
-    case TerminalState::NoContact:
-        break;
-    default:
+    if (!seeksContact()) {
         m_tmrReopen.stop();
         return;
     }

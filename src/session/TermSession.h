@@ -211,6 +211,8 @@ private:
     void setBusy(bool busy);
     // The pop-up for a serial port that did not open: why, and what to do.
     QString busyText() const;
+    // The session runs or is being brought up: a lost port is its business.
+    bool seeksContact() const;
     void onSerialLost();
     void reopenTick();
     void loseContact();

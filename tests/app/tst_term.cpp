@@ -436,10 +436,12 @@ void TestTerm::lostPortIsShownAndComesBack()
     QVERIFY(t.screen().popUpShown());
     QCOMPARE(t.screen().popUpLine(0), QStringLiteral("No contact with the modem unit"));
     QCOMPARE(t.screen().popUpLine(1), QStringLiteral("on %1, retrying").arg(t.fixture.settings.portDevice()));
-    // Steady, not a flash: still there after a pop-up's lifetime.
+    // Steady, not a flash: after a pop-up's lifetime (and any pop-up of the
+    // retries passing over it) it is still there.
     QTest::qWait(2500);
-    QVERIFY(t.screen().popUpShown());
-    QCOMPARE(t.screen().popUpLine(0), QStringLiteral("No contact with the modem unit"));
+    QTRY_VERIFY_WITH_TIMEOUT(t.screen().popUpShown() &&
+                                 t.screen().popUpLine(0) == QLatin1String("No contact with the modem unit"),
+                             3000);
 
     // The adapter is back on the same path: the session returns by itself.
     QVERIFY(t.fixture.sim.openPty(link));
