@@ -169,9 +169,11 @@ void SimFrontEnd::takeByte(char c)
         }
         m_skipLineEnd = false;
         // Any byte wakes the front end; the rest of that line is not taken
-        // as a user name (the terminal's first line is its announcement).
+        // as a user name (the terminal's first line is its announcement). A
+        // control character (the cancel a terminal sends on leaving) begins
+        // no line: what follows it is read at the prompt.
         showLogin();
-        m_dropLine = !lineEnd;
+        m_dropLine = !lineEnd && uchar(c) >= 32;
         return;
     case State::Refused:
     case State::Connected:
