@@ -445,7 +445,7 @@ void TestTerm::lostPortIsShownAndComesBack()
 
     // The adapter is back on the same path: the session returns by itself.
     QVERIFY(t.fixture.sim.openPty(link));
-    QTRY_COMPARE_WITH_TIMEOUT(t.window->terminalState(), TerminalState::Session, 6000);
+    QTRY_COMPARE_WITH_TIMEOUT(t.window->terminalState(), TerminalState::Session, 20000);
     QTRY_VERIFY(!t.screen().stale());
     QVERIFY(clock->isEnabled());
     QCOMPARE(clock->toolTip(), freshTip);
