@@ -214,6 +214,20 @@ void LinkChannel::LinkClose()
         m_port.close();
 }
 
+void LinkChannel::LeaveFrontEnd()
+{
+    if (lanAccess() || !erbAccess() || !TelnetLoggedIn() || !m_port.isOpen())
+        return;
+    LinkSend(QByteArray(1, char(24)));
+    WaitSeconds(0.1);
+    LinkSend(TransparentModeCommand);
+    LinkDrainSerial();
+    // The close that follows empties the line's buffers too: the sequence
+    // must have left them by then.
+    WaitSeconds(0.3);
+    m_login.TelnetReset();
+}
+
 void LinkChannel::LinkCancel()
 {
     if (!LinkOpen())

@@ -76,6 +76,11 @@ public:
     // (the watchdog's way back after an unplugged adapter).
     void ReopenSerial();
     void LinkClose();
+    // At the end of a program: over the serial port the line outlives it,
+    // so a unit left selected at the front end would stand in the way of
+    // the next program's login. Sends the leave sequence when the front
+    // end has a unit selected, and forgets the login.
+    void LeaveFrontEnd();
     void LinkCancel();
     void LinkSend(const QByteArray &text);
     bool LinkSendByte(quint8 byte);

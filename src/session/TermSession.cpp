@@ -123,6 +123,7 @@ void TermSession::Close()
     WaitSeconds(0.2);
     m_link.LinkCancel();
     WaitSeconds(0.2);
+    m_link.LeaveFrontEnd();
 
     StopAllTimers();
     m_link.LinkClose();

@@ -50,6 +50,7 @@ private slots:
     void panelModesNeedTheLink();
     void testInterfaceFromSessionAndBack();
     void telnetMenu();
+    void telnetMenuSwitchesUnits();
     void deviceManagerBorrowsTheLink_data();
     void deviceManagerBorrowsTheLink();
 };
@@ -513,6 +514,34 @@ void TestTerm::bulletinLogFromTheUnit()
     QCOMPARE(t.window->terminalState(), TerminalState::Session);
     t.window->LogCheck();
     QCOMPARE(QDir(t.fixture.dir.path()).entryList({QStringLiteral("Blog*.txt")}).size(), 1);
+}
+
+void TestTerm::telnetMenuSwitchesUnits()
+{
+    SimOptions o;
+    o.frontOnPty = true;
+    o.frontRetrySeconds = 0.3;
+    Terminal t(o);
+    Settings &settings = t.fixture.settings;
+    settings.setErbAccess(true);
+    QVERIFY(settings.setPassword(QStringLiteral("hovra-erb")));
+    t.window->TelnetMenuSync();
+    QVERIFY(t.window->telnetMenu()->menuAction()->isVisible());
+    t.window->terminalAction()->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(t.window->terminalState(), TerminalState::Session, 15000);
+    orvel::modemsim::FrontUnits *units = t.fixture.sim.frontUnits();
+    QVERIFY(units->holder(0) != nullptr);
+    QVERIFY(t.window->telnetEntry(0)->isChecked());
+
+    // "Master MUB on slave SDU": the front end is left and unit 2 chosen.
+    t.window->telnetEntry(2)->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(t.window->terminalState(), TerminalState::Session, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(units->holder(2) != nullptr, 5000);
+    QVERIFY(units->holder(0) == nullptr);
+    QCOMPARE(settings.mubSelect(), QStringLiteral("2"));
+    QVERIFY(t.window->telnetEntry(2)->isChecked());
+    QTRY_VERIFY_WITH_TIMEOUT(t.window->windowTitle().contains(QLatin1String("Master MUB on Slave SDU")),
+                             5000);
 }
 
 QTEST_MAIN(TestTerm)

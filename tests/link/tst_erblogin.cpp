@@ -232,13 +232,18 @@ void TestErbLogin::silentSerialLineIsClosedAfterEightSeconds()
 void TestErbLogin::probeThroughTheFrontEnd_data()
 {
     QTest::addColumn<bool>("lan");
-    QTest::newRow("LAN") << true;
-    QTest::newRow("serial") << false;
+    QTest::addColumn<int>("runs");
+    QTest::newRow("LAN") << true << 1;
+    QTest::newRow("serial") << false << 1;
+    // The line outlives the first program: it must leave the unit, or the
+    // front end would not answer the second one's login.
+    QTest::newRow("serial, twice") << false << 2;
 }
 
 void TestErbLogin::probeThroughTheFrontEnd()
 {
     QFETCH(bool, lan);
+    QFETCH(int, runs);
     std::unique_ptr<LanFront> lanFront;
     std::unique_ptr<SerialFront> serialFront;
     Settings *settings = nullptr;
@@ -253,12 +258,17 @@ void TestErbLogin::probeThroughTheFrontEnd()
         folder = serialFront->dir.path();
     }
     settings->setMubSelect(QStringLiteral("1"));
-    const RunResult r = runProgram({QStringLiteral("--probe"), QStringLiteral("--folder"), folder});
-    QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
-    QVERIFY2(r.out.contains(QLatin1String("detection: ok")), qPrintable(r.out));
-    QVERIFY2(r.out.contains(QLatin1String("session: started")), qPrintable(r.out));
     ModemSim &sim = lan ? lanFront->sim : serialFront->sim;
-    QVERIFY(sim.unit(1)->received().toLower().contains("at+gmm"));
+    for (int run = 1; run <= runs; ++run) {
+        sim.unit(1)->clearReceived();
+        const RunResult r = runProgram({QStringLiteral("--probe"), QStringLiteral("--folder"), folder});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QVERIFY2(r.out.contains(QLatin1String("detection: ok")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QLatin1String("session: started")), qPrintable(r.out));
+        QVERIFY(sim.unit(1)->received().toLower().contains("at+gmm"));
+        // Left at the end: the unit is free for anyone.
+        QTRY_VERIFY2(sim.frontUnits()->holder(1) == nullptr, qPrintable(r.out + r.err));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestErbLogin)

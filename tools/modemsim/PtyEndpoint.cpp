@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace orvel::modemsim {
 
@@ -17,8 +18,6 @@ PtyEndpoint::PtyEndpoint(QObject *parent) : QObject(parent) {}
 PtyEndpoint::~PtyEndpoint()
 {
     hangUp();
-    if (!m_linkPath.isEmpty())
-        QFile::remove(m_linkPath);
 }
 
 bool PtyEndpoint::open(const QString &linkPath)
@@ -119,6 +118,11 @@ void PtyEndpoint::hangUp()
         ::close(m_master);
     m_master = -1;
     m_pending.clear();
+    // The path goes with the device, as an unplugged adapter's does. A link
+    // left behind would lead a terminal that retries it to whatever
+    // pseudo-terminal is given that number next, another program's.
+    if (!m_linkPath.isEmpty())
+        QFile::remove(std::exchange(m_linkPath, {}));
 }
 
 } // namespace orvel::modemsim

@@ -29,7 +29,8 @@ public:
 
     void write(const QByteArray &bytes);
     // Stops the far end: the master side is closed, the terminal's port sees
-    // the line hang up as when an adapter is unplugged.
+    // the line hang up as when an adapter is unplugged, and the link is
+    // removed as the adapter's device path would be.
     void hangUp();
 
 signals:

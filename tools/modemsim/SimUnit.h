@@ -54,6 +54,7 @@ public:
     // Everything taken in so far, in order (with a line rate, what has come
     // through the input line; the rest waits in inputLine()).
     const QByteArray &received() const { return m_received; }
+    void clearReceived() { m_received.clear(); }
     bool isSilent() const { return m_silent; }
     int startAttempts() const { return m_startAttempts; }
     SimSession &session() { return m_session; }
