@@ -45,10 +45,14 @@ bool needsNoWindow(int argc, char *argv[])
 int main(int argc, char *argv[])
 {
     std::unique_ptr<QCoreApplication> app;
-    if (needsNoWindow(argc, argv))
+    if (needsNoWindow(argc, argv)) {
         app = std::make_unique<QCoreApplication>(argc, argv);
-    else
+    } else {
         app = std::make_unique<QApplication>(argc, argv);
+        // The desktop file's name (without ".desktop"): desktops find the
+        // program's name and icon for its windows through it.
+        QGuiApplication::setDesktopFileName(QStringLiteral(ORVEL_APP_ID));
+    }
     QCoreApplication::setApplicationName(QStringLiteral("OrvelMobile"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVEL_VERSION));
 

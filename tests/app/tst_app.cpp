@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +29,7 @@ private slots:
     void installedProgramKeepsSettingsPerUser();
     void installLayoutFindsTheSimulator();
     void installedTreeRuns();
+    void manualPageCoversEveryOption();
     void centerOver();
 };
 
@@ -263,6 +265,33 @@ void TestApp::installedTreeRuns()
              qPrintable(probe.out));
     QVERIFY2(!probe.err.contains(QLatin1String("cannot be written")), qPrintable(probe.err));
     QVERIFY(!QFileInfo::exists(bin + QStringLiteral("/orvel.ini")));
+}
+
+// Every option that --help lists is described in the manual page (roff
+// writes a minus as "\-").
+void TestApp::manualPageCoversEveryOption()
+{
+    QFile page(QStringLiteral(ORVEL_MAN_PAGE));
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QString manual = QString::fromUtf8(page.readAll());
+    const RunResult help = runProgram({QStringLiteral("--help")});
+    QCOMPARE(help.exitCode, 0);
+
+    QStringList options;
+    static const QRegularExpression longOption(QStringLiteral("(?:^|\\s)--([a-z][a-z-]*)"));
+    for (auto it = longOption.globalMatch(help.out); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        if (!options.contains(name))
+            options << name;
+    }
+    QVERIFY2(options.contains(QLatin1String("probe")) && options.contains(QLatin1String("phonebook-replace")),
+             qPrintable(help.out));
+    for (const QString &name : std::as_const(options)) {
+        const QString roff =
+            QStringLiteral("\\-\\-") + QString(name).replace(QLatin1Char('-'), QStringLiteral("\\-"));
+        QVERIFY2(manual.contains(roff),
+                 qPrintable(QStringLiteral("--%1 is missing from the manual page").arg(name)));
+    }
 }
 
 void TestApp::centerOver()
