@@ -1,9 +1,10 @@
 #include "app/DemoUnit.h"
 
+#include "app/InstallLayout.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QTimer>
 
 namespace orvel {
@@ -20,14 +21,16 @@ DemoUnit::~DemoUnit()
 
 QString DemoUnit::simulatorProgram()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/modemsim");
+    return FindSimulator(QCoreApplication::applicationDirPath());
 }
 
 bool DemoUnit::start(const QString &folder, const QStringList &extraArguments)
 {
     const QString program = simulatorProgram();
-    if (!QFileInfo(program).isExecutable()) {
-        m_error = QStringLiteral("The simulated modem unit (%1) is missing.").arg(program);
+    if (program.isEmpty()) {
+        m_error =
+            QStringLiteral("The simulated modem unit is missing (looked for %1).")
+                .arg(SimulatorCandidates(QCoreApplication::applicationDirPath()).join(QLatin1String(", ")));
         return false;
     }
     const QString link = folder + QStringLiteral("/modem-pty");

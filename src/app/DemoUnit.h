@@ -1,7 +1,8 @@
 #pragma once
 // The simulated modem unit that "--demo" runs beside the program: the
-// modemsim program found next to this one, serving a pseudo-terminal in the
-// demo settings folder.
+// modemsim program found next to this one (the build tree) or in the
+// installed program's private library folder (InstallLayout), serving a
+// pseudo-terminal in the demo settings folder.
 
 #include <QObject>
 #include <QProcess>
@@ -24,6 +25,7 @@ public:
     const QString &devicePath() const { return m_device; }
     const QString &errorString() const { return m_error; }
 
+    // The simulated unit's program, or empty when there is none.
     static QString simulatorProgram();
 
 private:

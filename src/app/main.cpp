@@ -3,6 +3,7 @@
 
 #include "app/ConfigCommands.h"
 #include "app/DemoUnit.h"
+#include "app/InstallLayout.h"
 #include "app/Probe.h"
 #include "app/UploadCommand.h"
 #include "app/frmTerm.h"
@@ -44,10 +45,14 @@ bool needsNoWindow(int argc, char *argv[])
 int main(int argc, char *argv[])
 {
     std::unique_ptr<QCoreApplication> app;
-    if (needsNoWindow(argc, argv))
+    if (needsNoWindow(argc, argv)) {
         app = std::make_unique<QCoreApplication>(argc, argv);
-    else
+    } else {
         app = std::make_unique<QApplication>(argc, argv);
+        // The desktop file's name (without ".desktop"): desktops find the
+        // program's name and icon for its windows through it.
+        QGuiApplication::setDesktopFileName(QStringLiteral(ORVEL_APP_ID));
+    }
     QCoreApplication::setApplicationName(QStringLiteral("OrvelMobile"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVEL_VERSION));
 
@@ -123,9 +128,15 @@ int main(int argc, char *argv[])
     QString requested = p.value(QStringLiteral("folder"));
     if (demo && requested.isEmpty())
         requested = dataFolder + QStringLiteral("/demo");
+    const QString programFolder = QCoreApplication::applicationDirPath();
     const AppFolderChoice folder =
-        ChooseAppFolder(requested, QCoreApplication::applicationDirPath(), dataFolder);
+        ChooseAppFolder(requested, programFolder, dataFolder,
+                        RunsInstalled(programFolder) ? ProgramPlace::Installed : ProgramPlace::Tree);
     Settings settings(folder.folder);
+    // Only information (the normal place of an installed program's settings),
+    // so it is no message box; --probe names the settings file every time.
+    if (!folder.info.isEmpty())
+        err << folder.info << Qt::endl;
     // What the operator must know of the settings waits until it can be told:
     // on standard error without a window, in a message box with one.
     const auto toStandardError = [&err](const QString &text) { err << text << Qt::endl; };

@@ -31,23 +31,32 @@ bool writableFolder(const QString &folder)
 } // namespace
 
 AppFolderChoice ChooseAppFolder(const QString &requested, const QString &programFolder,
-                                const QString &fallback)
+                                const QString &fallback, ProgramPlace place)
 {
+    const QString name = QLatin1Char('/') + QLatin1String(Settings::FileName);
     if (!requested.isEmpty()) {
         const QString folder = cleanFolder(requested);
         QDir().mkpath(folder); // a new folder is made; failing that, writes fail and are told
-        return {folder, {}, {}};
+        return {folder, {}, {}, {}};
+    }
+
+    if (place == ProgramPlace::Installed && !fallback.isEmpty()) {
+        const QString folder = cleanFolder(fallback);
+        QDir().mkpath(folder); // failing that, writes fail and are told
+        AppFolderChoice choice{folder, {}, {}, {}};
+        if (!QFileInfo::exists(folder + name))
+            choice.info = QStringLiteral("Settings and logs are kept in %1.").arg(folder);
+        return choice;
     }
 
     const QString folder = cleanFolder(programFolder);
     if (fallback.isEmpty() || writableFolder(folder))
-        return {folder, {}, {}};
+        return {folder, {}, {}, {}};
     const QString alt = cleanFolder(fallback);
     if (!writableFolder(alt))
-        return {folder, {}, {}}; // nowhere better: writes fail there and are told
+        return {folder, {}, {}, {}}; // nowhere better: writes fail there and are told
 
-    AppFolderChoice choice{alt, {}, {}};
-    const QString name = QLatin1Char('/') + QLatin1String(Settings::FileName);
+    AppFolderChoice choice{alt, {}, {}, {}};
     if (QFileInfo::exists(alt + name))
         return choice;
     // The first run here: start from the site's settings. The key file is not

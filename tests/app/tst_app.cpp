@@ -1,10 +1,14 @@
+#include "app/InstallLayout.h"
 #include "common/RunProgram.h"
 #include "common/SimFixture.h"
 #include "settings/AppFolder.h"
 #include "ui/CenterOver.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +26,10 @@ private slots:
     void demoProbeRunsTheSimulator();
     void helpAndVersion();
     void folderFallsBackWhenNotWritable();
+    void installedProgramKeepsSettingsPerUser();
+    void installLayoutFindsTheSimulator();
+    void installedTreeRuns();
+    void manualPageCoversEveryOption();
     void centerOver();
 };
 
@@ -110,23 +118,180 @@ void TestApp::folderFallsBackWhenNotWritable()
     const QString unwritable = dir.filePath(QStringLiteral("file/sub"));
     const QString fallback = dir.filePath(QStringLiteral("fallback/"));
 
-    const AppFolderChoice asked = ChooseAppFolder(unwritable + QLatin1Char('/'), QString(), fallback);
+    const AppFolderChoice asked =
+        ChooseAppFolder(unwritable + QLatin1Char('/'), QString(), fallback, ProgramPlace::Tree);
     QCOMPARE(asked.folder, unwritable);
     QVERIFY(asked.notice.isEmpty());
 
-    const AppFolderChoice first = ChooseAppFolder(QString(), unwritable, fallback);
+    const AppFolderChoice first = ChooseAppFolder(QString(), unwritable, fallback, ProgramPlace::Tree);
     QCOMPARE(first.folder, dir.filePath(QStringLiteral("fallback")));
     QVERIFY(first.notice.contains(unwritable));
     QVERIFY(first.seededFrom.isEmpty()); // nothing to start from
     // Told once: when settings exist in the fallback folder, no more notice.
     Settings(first.folder).setBrand(QStringLiteral("Hovra"));
-    const AppFolderChoice second = ChooseAppFolder(QString(), unwritable, fallback);
+    const AppFolderChoice second = ChooseAppFolder(QString(), unwritable, fallback, ProgramPlace::Tree);
     QCOMPARE(second.folder, first.folder);
     QVERIFY(second.notice.isEmpty());
 
-    const AppFolderChoice normal = ChooseAppFolder(QString(), dir.filePath(QStringLiteral("new/")), fallback);
+    const AppFolderChoice normal =
+        ChooseAppFolder(QString(), dir.filePath(QStringLiteral("new/")), fallback, ProgramPlace::Tree);
     QCOMPARE(normal.folder, dir.filePath(QStringLiteral("new")));
     QVERIFY(normal.notice.isEmpty());
+}
+
+// An installed program keeps its settings in the per-user folder even where
+// its own folder could be written (root, /usr/bin), takes nothing from there,
+// and says where they are only at the folder's first use.
+void TestApp::installedProgramKeepsSettingsPerUser()
+{
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(program));
+    QFile site(program + QStringLiteral("/orvel.ini"));
+    QVERIFY(site.open(QIODevice::WriteOnly));
+    site.write("[config]\r\nbrand=Site\r\n");
+    site.close();
+    const QString fallback = dir.filePath(QStringLiteral("data/OrvelMobile"));
+
+    const AppFolderChoice first = ChooseAppFolder(QString(), program, fallback, ProgramPlace::Installed);
+    QCOMPARE(first.folder, fallback);
+    QVERIFY(QFileInfo(fallback).isDir());
+    QVERIFY2(first.notice.isEmpty(), qPrintable(first.notice));
+    QVERIFY(first.seededFrom.isEmpty());
+    QVERIFY2(first.info.contains(fallback), qPrintable(first.info));
+    Settings settings(first.folder);
+    QCOMPARE(settings.brand(), QStringLiteral("Hovra")); // the default, not the program folder's "Site"
+
+    settings.setPortDevice(QStringLiteral("/dev/ttyUSB0"));
+    const AppFolderChoice second = ChooseAppFolder(QString(), program, fallback, ProgramPlace::Installed);
+    QCOMPARE(second.folder, fallback);
+    QVERIFY2(second.info.isEmpty(), qPrintable(second.info));
+
+    // --folder still decides, installed or not.
+    const QString asked = dir.filePath(QStringLiteral("asked"));
+    const AppFolderChoice requested = ChooseAppFolder(asked, program, fallback, ProgramPlace::Installed);
+    QCOMPARE(requested.folder, asked);
+    QVERIFY(requested.info.isEmpty() && requested.notice.isEmpty());
+}
+
+// The build tree has the simulated unit beside the program; an installed tree
+// has it in the private library folder only. Beside the program comes first,
+// and only an executable file counts.
+void TestApp::installLayoutFindsTheSimulator()
+{
+    QTemporaryDir dir;
+    const QString bin = dir.filePath(QStringLiteral("usr/bin"));
+    QVERIFY(QDir().mkpath(bin));
+    const QString privateFolder = PrivateLibraryFolder(bin);
+    // Relative to the program: inside the same prefix, not a fixed path.
+    QVERIFY2(privateFolder.startsWith(dir.filePath(QStringLiteral("usr/"))) && privateFolder != bin,
+             qPrintable(privateFolder));
+    QCOMPARE(SimulatorCandidates(bin),
+             QStringList({bin + QStringLiteral("/modemsim"), privateFolder + QStringLiteral("/modemsim")}));
+
+    const auto makeFile = [](const QString &path, bool executable) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write("#!/bin/sh\n");
+        file.close();
+        return !executable || file.setPermissions(file.permissions() | QFile::ExeOwner | QFile::ExeUser);
+    };
+
+    QVERIFY(!RunsInstalled(bin));
+    QVERIFY(FindSimulator(bin).isEmpty());
+
+    QVERIFY(QDir().mkpath(privateFolder));
+    QVERIFY(RunsInstalled(bin));
+    QVERIFY(FindSimulator(bin).isEmpty());
+    QVERIFY(makeFile(privateFolder + QStringLiteral("/modemsim"), true));
+    QCOMPARE(FindSimulator(bin), privateFolder + QStringLiteral("/modemsim"));
+
+    QVERIFY(makeFile(bin + QStringLiteral("/modemsim"), false));
+    QCOMPARE(FindSimulator(bin), privateFolder + QStringLiteral("/modemsim"));
+    QVERIFY(makeFile(bin + QStringLiteral("/modemsim"), true));
+    QCOMPARE(FindSimulator(bin), bin + QStringLiteral("/modemsim"));
+}
+
+// The tree that "cmake --install" makes works on its own: the program finds
+// its library through its run path and the simulated unit in the private
+// folder, the simulated unit is not on the PATH, and without --folder the
+// settings are the user's, even when the program's folder could be written.
+void TestApp::installedTreeRuns()
+{
+    QTemporaryDir prefix;
+    QProcess install;
+    install.setProcessChannelMode(QProcess::MergedChannels);
+    QSignalSpy installed(&install, &QProcess::finished);
+    install.start(QStringLiteral(ORVEL_CMAKE_COMMAND),
+                  {QStringLiteral("--install"), QStringLiteral(ORVEL_BUILD_DIR), QStringLiteral("--prefix"),
+                   prefix.path()});
+    QVERIFY(installed.wait(120000));
+    QVERIFY2(install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0,
+             install.readAll().constData());
+
+    const QString bin = prefix.filePath(QStringLiteral("bin"));
+    const QString program = bin + QStringLiteral("/OrvelMobile");
+    QVERIFY(QFileInfo(program).isExecutable());
+    QVERIFY(QFileInfo(bin + QStringLiteral("/hmldump")).isExecutable());
+    QVERIFY(!QFileInfo::exists(bin + QStringLiteral("/modemsim")));
+    QCOMPARE(FindSimulator(bin), PrivateLibraryFolder(bin) + QStringLiteral("/modemsim"));
+
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.remove(QStringLiteral("LD_LIBRARY_PATH")); // the run path alone must find the library
+
+    const RunResult version = runExecutable(program, {QStringLiteral("--version")}, env);
+    QCOMPARE(version.exitCode, 0);
+    QVERIFY2(version.out.contains(QLatin1String(ORVEL_VERSION)), qPrintable(version.out + version.err));
+
+    QTemporaryDir demoFolder;
+    const RunResult demo = runExecutable(
+        program,
+        {QStringLiteral("--demo"), QStringLiteral("--probe"), QStringLiteral("--folder"), demoFolder.path()},
+        env);
+    QVERIFY2(demo.exitCode == 0 && demo.out.contains(QLatin1String("session: started\n")),
+             qPrintable(demo.out + demo.err));
+
+    SimFixture f;
+    const QString userFolder = home.filePath(QStringLiteral("data/OrvelMobile"));
+    QVERIFY(QDir().mkpath(userFolder));
+    Settings(userFolder).setPortDevice(f.sim.pty()->path());
+    const RunResult probe = runExecutable(program, {QStringLiteral("--probe")}, env);
+    QVERIFY2(probe.exitCode == 0, qPrintable(probe.out + probe.err));
+    QVERIFY2(probe.out.contains(QStringLiteral("settings: ") + userFolder + QStringLiteral("/orvel.ini\n")),
+             qPrintable(probe.out));
+    QVERIFY2(!probe.err.contains(QLatin1String("cannot be written")), qPrintable(probe.err));
+    QVERIFY(!QFileInfo::exists(bin + QStringLiteral("/orvel.ini")));
+}
+
+// Every option that --help lists is described in the manual page (roff
+// writes a minus as "\-").
+void TestApp::manualPageCoversEveryOption()
+{
+    QFile page(QStringLiteral(ORVEL_MAN_PAGE));
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QString manual = QString::fromUtf8(page.readAll());
+    const RunResult help = runProgram({QStringLiteral("--help")});
+    QCOMPARE(help.exitCode, 0);
+
+    QStringList options;
+    static const QRegularExpression longOption(QStringLiteral("(?:^|\\s)--([a-z][a-z-]*)"));
+    for (auto it = longOption.globalMatch(help.out); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        if (!options.contains(name))
+            options << name;
+    }
+    QVERIFY2(options.contains(QLatin1String("probe")) && options.contains(QLatin1String("phonebook-replace")),
+             qPrintable(help.out));
+    for (const QString &name : std::as_const(options)) {
+        const QString roff =
+            QStringLiteral("\\-\\-") + QString(name).replace(QLatin1Char('-'), QStringLiteral("\\-"));
+        QVERIFY2(manual.contains(roff),
+                 qPrintable(QStringLiteral("--%1 is missing from the manual page").arg(name)));
+    }
 }
 
 void TestApp::centerOver()

@@ -13,12 +13,16 @@ struct RunResult
     QString err;
 };
 
+// Runs any program with the environment given.
 // input: written to the program's standard input, which is then closed.
-inline RunResult runProgram(const QStringList &args, const QByteArray &input = {}, int timeoutMs = 60000)
+inline RunResult runExecutable(const QString &program, const QStringList &args,
+                               const QProcessEnvironment &environment, const QByteArray &input = {},
+                               int timeoutMs = 60000)
 {
     QProcess p;
+    p.setProcessEnvironment(environment);
     QSignalSpy finished(&p, &QProcess::finished);
-    p.start(QStringLiteral(ORVEL_BIN_DIR "/OrvelMobile"), args);
+    p.start(program, args);
     p.write(input);
     p.closeWriteChannel();
     if (!finished.wait(timeoutMs)) {
@@ -28,4 +32,11 @@ inline RunResult runProgram(const QStringList &args, const QByteArray &input = {
     }
     return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput()),
             QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+// Runs the program of the build tree.
+inline RunResult runProgram(const QStringList &args, const QByteArray &input = {}, int timeoutMs = 60000)
+{
+    return runExecutable(QStringLiteral(ORVEL_BIN_DIR "/OrvelMobile"), args,
+                         QProcessEnvironment::systemEnvironment(), input, timeoutMs);
 }

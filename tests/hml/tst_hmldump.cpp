@@ -140,6 +140,13 @@ QTEST_GUILESS_MAIN(TestHmlDump)
 // read: the dump neither runs out of memory nor stops early.
 void TestHmlDump::longInputInBoundedMemory()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The limit is on the data segment, and AddressSanitizer reserves its
+    // shadow memory (terabytes of address space) as data when the program
+    // starts; under it the dump cannot even start. The normal build runs
+    // this test.
+    QSKIP("AddressSanitizer's shadow memory does not fit under the data limit this test sets");
+#endif
     constexpr qint64 Limit = 96ll << 20;
     constexpr int Megabytes = 256;
     QProcess process;

@@ -62,7 +62,7 @@ int main(int argc, char *argv[])
         return 0;
     }
     if (args.size() == 4 && args[1] == QLatin1String("choose")) {
-        const AppFolderChoice choice = ChooseAppFolder(QString(), args[2], args[3]);
+        const AppFolderChoice choice = ChooseAppFolder(QString(), args[2], args[3], ProgramPlace::Tree);
         Settings settings(choice.folder);
         settings.setNoticeHandler(toStandardError);
         out << "folder: " << choice.folder << '\n';
