@@ -7,6 +7,7 @@
 #include "hml/VtScreen.h"
 #include "link/Wait.h"
 #include "settings/Settings.h"
+#include "ui/ElidingLabel.h"
 #include "ui/Twips.h"
 
 #include <QApplication>
@@ -14,7 +15,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTimer>
 
 namespace orvel {
@@ -27,6 +30,53 @@ QString latin1(const QByteArray &bytes)
 {
     return QString::fromLatin1(bytes);
 }
+
+// A display line of the unit. Stretches the unit writes in reverse video
+// (a table's current line, the one Enter picks) are drawn as a selection is.
+// The line is of fixed pitch, so a character's column gives its place.
+class DisplayLine : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    void setHighlights(QList<std::pair<int, int>> spans)
+    {
+        if (spans == m_spans)
+            return;
+        m_spans = std::move(spans);
+        update();
+    }
+    const QList<std::pair<int, int>> &highlights() const { return m_spans; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (m_spans.isEmpty()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        painter.setFont(font());
+        const QFontMetrics fm(font());
+        const QRect room = contentsRect();
+        const int top = room.top() + (room.height() - fm.height()) / 2;
+        const int baseline = top + fm.ascent();
+        const QString line = text();
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(room.left(), baseline, line);
+        for (const auto &[start, length] : std::as_const(m_spans)) {
+            const int left = room.left() + fm.horizontalAdvance(line.left(start));
+            const QString part = line.mid(start, length);
+            painter.fillRect(QRect(left, top, fm.horizontalAdvance(part), fm.height()),
+                             palette().color(QPalette::Highlight));
+            painter.setPen(palette().color(QPalette::HighlightedText));
+            painter.drawText(left, baseline, part);
+        }
+    }
+
+private:
+    QList<std::pair<int, int>> m_spans;
+};
 
 } // namespace
 
@@ -44,7 +94,7 @@ static int px(const QWidget *w, int twips)
 
 QLabel *TermScreen::statusLabelAt(const char *name, int leftTwips, int widthTwips, const QString &tooltip)
 {
-    auto *label = new QLabel(m_status);
+    auto *label = new ElidingLabel(m_status);
     label->setObjectName(QLatin1String(name));
     label->setGeometry(px(this, leftTwips), px(this, 30), px(this, widthTwips), px(this, 240));
     label->setToolTip(tooltip);
@@ -55,10 +105,14 @@ QLabel *TermScreen::statusLabelAt(const char *name, int leftTwips, int widthTwip
 void TermScreen::build()
 {
     setObjectName(QStringLiteral("TermScreen"));
-    resize(px(this, BaseWidthTwips), px(this, BaseHeightTwips));
+    resize(baseSize());
+    // Below this the display's lines are no longer legible.
+    setMinimumSize(qRound(baseSize().width() * MinimumScale), qRound(baseSize().height() * MinimumScale));
 
+    // The resizer gives every font one point more than it had at
+    // registration, so the lines are drawn at 10 points at the start size.
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSize(11);
+    mono.setPointSize(9);
 
     // The unit's display: black on white, fixed pitch.
     m_display = new QFrame(this);
@@ -69,7 +123,7 @@ void TermScreen::build()
     m_display->setStyleSheet(QStringLiteral("#display { background: white; border: 1px solid #6b6b6b; "
                                             "border-radius: 3px; } QLabel { color: black; }"));
     for (int i = 0; i < 8; ++i) {
-        auto *line = new QLabel(m_display);
+        auto *line = new DisplayLine(m_display);
         line->setObjectName(QStringLiteral("line%1").arg(i));
         line->setFont(mono);
         line->setGeometry(px(this, 60), px(this, 40 + i * 280), px(this, 7450), px(this, 270));
@@ -82,8 +136,10 @@ void TermScreen::build()
 
     // Menu and choice lists lie over the display.
     m_menuFrame = new QGroupBox(this);
+    m_menuFrame->setProperty("overlay", true);
     m_menuFrame->setGeometry(m_display->geometry());
     m_listMenu = new QListWidget(m_menuFrame);
+    m_listMenu->setObjectName(QStringLiteral("listMenu"));
     m_listMenu->setViewMode(QListView::IconMode);
     m_listMenu->setIconSize(QSize(px(this, 480), px(this, 480)));
     m_listMenu->setMovement(QListView::Static);
@@ -100,6 +156,7 @@ void TermScreen::build()
         "QListWidget { border: none; }");
     m_menuFrame->setStyleSheet(listFrameStyle);
     m_choiceFrame = new QGroupBox(this);
+    m_choiceFrame->setProperty("overlay", true);
     m_choiceFrame->setStyleSheet(listFrameStyle);
     m_choiceFrame->setGeometry(m_display->geometry());
     m_listChoice = new QListWidget(m_choiceFrame);
@@ -126,8 +183,7 @@ void TermScreen::build()
     m_logo = new QLabel(m_nav);
     m_logo->setGeometry(px(this, 20), px(this, 0), px(this, 960), px(this, 960));
     m_logo->setAlignment(Qt::AlignCenter);
-    const QPixmap logo = Artwork::logo(m_logo->height());
-    m_logo->setPixmap(logo.scaled(m_logo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    showLogo();
     m_esc = new QPushButton(QStringLiteral("ESC"), m_nav);
     m_esc->setObjectName(QStringLiteral("cmdESC"));
     m_esc->setGeometry(px(this, 60), px(this, 2390), px(this, 880), px(this, 420));
@@ -151,10 +207,10 @@ void TermScreen::build()
     m_imgMail->setPixmap(Artwork::softKeyIcon(1).pixmap(px(this, 240), px(this, 240)));
     m_lblZone = statusLabelAt("lblZone", 6000, 900);
     m_lblTime = statusLabelAt("lblTime", 6000, 1050);
-    m_lblGps = new QLabel(m_status);
+    m_lblGps = new ElidingLabel(m_status);
     m_lblGps->setObjectName(QStringLiteral("lblGps"));
     m_lblGps->setGeometry(px(this, 0), px(this, 290), px(this, 5400), px(this, 240));
-    m_lblHeading = new QLabel(m_status);
+    m_lblHeading = new ElidingLabel(m_status);
     m_lblHeading->setObjectName(QStringLiteral("lblHeading"));
     m_lblHeading->setGeometry(px(this, 5450), px(this, 290), px(this, 2000), px(this, 240));
     for (QLabel *hidden : {m_lblSim, m_lblComp, m_lblTemp, m_lblTempPsu, m_imgMail, m_lblTime})
@@ -163,11 +219,12 @@ void TermScreen::build()
     // The pop-up: two centred lines on a light-yellow rounded box.
     m_msgFrame = new QFrame(this);
     m_msgFrame->setObjectName(QStringLiteral("frmMsg"));
+    m_msgFrame->setProperty("overlay", true);
     m_msgFrame->setGeometry(px(this, 1200), px(this, 700), px(this, 5200), px(this, 900));
     m_msgFrame->setStyleSheet(QStringLiteral("#frmMsg { background: #fff8c4; border: 1px solid #a89a3c; "
                                              "border-radius: 8px; } QLabel { color: black; }"));
     for (int i = 0; i < 2; ++i) {
-        auto *label = new QLabel(m_msgFrame);
+        auto *label = new ElidingLabel(m_msgFrame);
         label->setAlignment(Qt::AlignCenter);
         label->setGeometry(px(this, 60), px(this, 110 + i * 340), px(this, 5080), px(this, 320));
         m_lblMsg[size_t(i)] = label;
@@ -223,8 +280,11 @@ void TermScreen::RedrawTextLines()
     if (RefreshPending || DisplayFrozen)
         return;
     for (int i = 0; i <= 6; ++i) {
-        if (!m_vt.isShown(i + 2))
-            m_lines[size_t(i)]->setText(latin1(m_vt.VtTakeRow(i + 2)));
+        if (!m_vt.isShown(i + 2)) {
+            auto *line = static_cast<DisplayLine *>(m_lines[size_t(i)]);
+            line->setText(latin1(m_vt.VtTakeRow(i + 2)));
+            line->setHighlights(m_vt.VtReverseSpans(i + 2));
+        }
     }
 }
 
@@ -355,8 +415,18 @@ void TermScreen::HideMenu()
 
 void TermScreen::SetMenuIconSpacing()
 {
-    // 75 pixels across per entry, no extra space between rows.
-    m_listMenu->setGridSize(QSize(75, m_listMenu->iconSize().height() + 2 * fontMetrics().height() + 6));
+    // 75 pixels across per entry at the start size, no extra space between
+    // rows; wider where an entry's text needs it, so that a number is never
+    // wrapped away from its text, as long as two entries fit side by side.
+    // Wider still, the text is shortened.
+    const QFontMetrics fm(m_listMenu->font());
+    int widest = 0;
+    for (int i = 0; i < m_listMenu->count(); ++i)
+        widest = std::max(widest, fm.horizontalAdvance(m_listMenu->item(i)->text()));
+    const int room = std::max(1, m_listMenu->viewport()->width() / 2);
+    const int across = std::max(qRound(75 * pictureScale()), std::min(widest + 12, room));
+    m_listMenu->setGridSize(QSize(across, m_listMenu->iconSize().height() + 2 * fm.height() + 6));
+    m_listMenu->setTextElideMode(Qt::ElideRight);
     m_listMenu->setSpacing(0);
 }
 
@@ -436,16 +506,62 @@ void TermScreen::SetFramePositions()
 void TermScreen::showTime(const QString &time, const QString &zone, const QString &longDate)
 {
     m_lblTime->setText(time);
-    // Beside the zone when there is one, else in the zone's place; at the same
-    // proportion of the strip whatever the zoom.
-    const int baseStrip = px(this, 8650);
-    const int left = zone.isEmpty() ? 6000 : 4905;
-    if (!zone.isEmpty())
+    m_timeBesideZone = !zone.isEmpty();
+    if (m_timeBesideZone)
         m_lblZone->setText(zone);
-    m_lblTime->move(px(this, left) * m_status->width() / baseStrip, m_lblTime->y());
     m_lblTime->setToolTip(longDate);
     m_lblTime->show();
     m_lblTime->raise();
+    placeTime();
+}
+
+// The time sits beside the zone when there is one, else in the zone's place,
+// at the same proportion of the strip whatever the size; the resizer knows
+// only its first place, so this runs again after every resize.
+void TermScreen::placeTime()
+{
+    const int baseStrip = px(this, 8650);
+    const int left = m_timeBesideZone ? 4905 : 6000;
+    m_lblTime->move(px(this, left) * m_status->width() / baseStrip, m_lblTime->y());
+    // A zone caption left from before would lie under the time.
+    m_lblZone->setVisible(m_timeBesideZone || m_lblTime->isHidden());
+}
+
+QSize TermScreen::baseSize() const
+{
+    return {px(this, BaseWidthTwips), px(this, BaseHeightTwips)};
+}
+
+qreal TermScreen::pictureScale() const
+{
+    const QSize base = baseSize();
+    return std::min(qreal(width()) / base.width(), qreal(height()) / base.height());
+}
+
+void TermScreen::showLogo()
+{
+    const QPixmap picture = m_brandLogo.isNull() ? Artwork::logo(m_logo->height()) : m_brandLogo;
+    m_logo->setPixmap(picture.scaled(m_logo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+// Pictures follow their controls, by the smaller of the two ratios as the
+// fonts do.
+void TermScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const qreal scale = pictureScale();
+    const auto scaled = [&](int twips) {
+        const int side = std::max(1, qRound(px(this, twips) * scale));
+        return QSize(side, side);
+    };
+    showLogo();
+    for (QPushButton *key : m_sk)
+        key->setIconSize(scaled(270));
+    m_listMenu->setIconSize(scaled(480));
+    const QSize mail = scaled(240);
+    m_imgMail->setPixmap(Artwork::softKeyIcon(1).pixmap(mail));
+    SetMenuIconSpacing();
+    placeTime();
 }
 
 void TermScreen::setSimShown(bool shown)
@@ -509,13 +625,17 @@ void TermScreen::setLinkIndicator(const QString &caption, const QString &tooltip
 
 void TermScreen::setBrandLogo(const QString &picturePath)
 {
-    const QPixmap picture(picturePath);
-    m_logo->setPixmap(picture.scaled(m_logo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    m_brandLogo = QPixmap(picturePath);
+    showLogo();
 }
 
 QString TermScreen::displayLine(int index) const
 {
     return m_lines.at(size_t(index))->text();
+}
+QList<std::pair<int, int>> TermScreen::displayLineHighlights(int index) const
+{
+    return static_cast<const DisplayLine *>(m_lines.at(size_t(index)))->highlights();
 }
 QString TermScreen::popUpLine(int index) const
 {

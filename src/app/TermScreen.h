@@ -6,10 +6,13 @@
 
 #include "session/TerminalState.h"
 
+#include <QList>
+#include <QPixmap>
 #include <QWidget>
 
 #include <array>
 #include <functional>
+#include <utility>
 
 class QFrame;
 class QGroupBox;
@@ -33,6 +36,8 @@ public:
     // Client size of the window in its compact form, in twips.
     static constexpr int BaseWidthTwips = 8830;
     static constexpr int BaseHeightTwips = 3570;
+    // The smallest size, as a share of the start size: the lowest zoom step.
+    static constexpr qreal MinimumScale = 0.7;
 
     TermScreen(const Settings &settings, ScreenModel &model, VtScreen &vt,
                std::function<TerminalState()> state, QWidget *parent = nullptr);
@@ -100,6 +105,9 @@ public:
 
     // What the operator sees, for the window's own checks and tests.
     QString displayLine(int index) const;
+    // The stretches of a display line drawn highlighted (start, length).
+    QList<std::pair<int, int>> displayLineHighlights(int index) const;
+    QLabel *displayLineLabel(int index) const { return m_lines.at(size_t(index)); }
     QString popUpLine(int index) const;
     bool popUpShown() const;
     bool menuShown() const;
@@ -112,11 +120,16 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void build();
     QLabel *statusLabelAt(const char *name, int leftTwips, int widthTwips, const QString &tooltip = {});
     void showTemperatureIn(QLabel *label, const QByteArray &text);
+    QSize baseSize() const;
+    qreal pictureScale() const;
+    void showLogo();
+    void placeTime();
 
     const Settings &m_settings;
     ScreenModel &m_model;
@@ -133,6 +146,8 @@ private:
     QFrame *m_nav = nullptr;
     QPushButton *m_esc = nullptr;
     QLabel *m_logo = nullptr;
+    // The unit maker's picture when one was given, else the built-in logo.
+    QPixmap m_brandLogo;
     QGroupBox *m_menuFrame = nullptr;
     QListWidget *m_listMenu = nullptr;
     QGroupBox *m_choiceFrame = nullptr;
@@ -144,6 +159,7 @@ private:
     QLabel *m_lblSim = nullptr;
     QLabel *m_lblTime = nullptr;
     QLabel *m_lblZone = nullptr;
+    bool m_timeBesideZone = false;
     QLabel *m_lblTemp = nullptr;
     QLabel *m_lblTempPsu = nullptr;
     QLabel *m_lblSpot = nullptr;

@@ -67,6 +67,9 @@ frmTerm::frmTerm(Settings &settings, QWidget *parent)
         if (m_session.state() == TerminalState::Closing)
             return;
         m_rez.Register(m_screen);
+        // At once, not at the first resize: the fonts take their registered
+        // size from the start.
+        m_rez.AdjustControls(m_screen, m_screen->height(), m_screen->width());
         m_mnuZoomIn->setEnabled(true);
         m_mnuZoomOut->setEnabled(true);
     });
@@ -216,6 +219,10 @@ void frmTerm::CompactWindow()
     }
     if (m_grown) {
         m_aux->hide();
+        // The window's least size still counts the panel until its layouts
+        // have run; without this the resize stops at that size.
+        centralWidget()->layout()->activate();
+        layout()->activate();
         resize(width(), m_heightBeforeGrowing);
         m_grown = false;
     }

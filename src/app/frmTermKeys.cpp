@@ -9,6 +9,7 @@
 #include "keycapture/KeyCapture.h"
 #include "link/Wait.h"
 #include "testif/ui/RawConsolePage.h"
+#include "ui/ResizeKinds.h"
 #include "ui/Twips.h"
 
 #include <QApplication>
@@ -23,6 +24,8 @@ void frmTerm::wireKeyboard()
     m_keyCapture->setGeometry(TwipsToPixelsX(this, 60), TwipsToPixelsY(this, 1300), TwipsToPixelsX(this, 880),
                               TwipsToPixelsY(this, 700));
     m_keyCapture->setToolTip(QStringLiteral("Type here to send keys to the modem unit"));
+    // Scaled with the screen like its neighbours, the logo and the ESC button.
+    m_keyCapture->setProperty(ResizeKindProperty, QStringLiteral("sized"));
     m_screen->setKeyTarget(m_keyCapture);
     connect(m_keyCapture, &KeyCapture::OutFromFocus, this, &frmTerm::onOutFromFocus, Qt::DirectConnection);
 

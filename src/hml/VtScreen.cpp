@@ -4,6 +4,8 @@
 #include "hml/HmlText.h"
 #include "hml/ScreenModel.h"
 
+#include <algorithm>
+
 namespace orvel {
 
 VtScreen::VtScreen(ScreenChanges &changes, ScreenModel &model) : m_changes(changes), m_model(model) {}
@@ -21,6 +23,9 @@ void VtScreen::VtWriteText(QByteArrayView text)
         if (row.size() < c - 1)
             row.append(QByteArray(c - 1 - row.size(), ' '));
         row.replace(c - 1, std::min<qsizetype>(n, row.size() - (c - 1)), text);
+        QByteArray &marks = m_reverse[size_t(r - 1)];
+        marks.resize(row.size(), 0);
+        std::fill(marks.begin() + (c - 1), marks.begin() + (c - 1 + n), char(m_reverseOn ? 1 : 0));
         m_shown[size_t(r - 1)] = false;
         m_changes.set(HmlChange::Text);
     }
@@ -52,7 +57,11 @@ bool VtScreen::VtApplyEscape(QByteArrayView b)
             m_cursorColumn = *k < m_cursorColumn ? quint8(m_cursorColumn - *k) : 1;
         return true;
     }
-    if (b == "[?25l" || b == "[0m" || b == "[1m" || b == "[7m")
+    if (b == "[0m" || b == "[7m") {
+        m_reverseOn = b == "[7m";
+        return true;
+    }
+    if (b == "[?25l" || b == "[1m")
         return true;
     if (b == "[2J") {
         VtReset();
@@ -92,6 +101,7 @@ quint8 VtScreen::VtEscapeLength(QByteArrayView body)
 void VtScreen::VtClearRows()
 {
     m_rows.fill(QByteArray(Width, ' '));
+    m_reverse.fill(QByteArray(Width, 0));
     m_shown.fill(false);
 }
 
@@ -104,6 +114,7 @@ void VtScreen::VtReset()
     m_changes.set(HmlChange::Signal);
     m_cursorRow = 1;
     m_cursorColumn = 1;
+    m_reverseOn = false;
     m_changes.signalText = QByteArray(5, ' ');
     m_model.screenKind = ScreenKind::None;
 }
@@ -119,6 +130,25 @@ QByteArray VtScreen::VtTakeRow(int n)
         return {};
     m_shown[size_t(n - 1)] = true;
     return m_rows[size_t(n - 1)].mid(1);
+}
+
+QList<std::pair<int, int>> VtScreen::VtReverseSpans(int n) const
+{
+    QList<std::pair<int, int>> spans;
+    if (n < 1 || n > Rows)
+        return spans;
+    const QByteArray &marks = m_reverse[size_t(n - 1)];
+    int start = -1;
+    for (int i = 1; i <= int(marks.size()); ++i) {
+        const bool on = i < int(marks.size()) && marks.at(i) != 0;
+        if (on && start < 0)
+            start = i;
+        if (!on && start >= 0) {
+            spans.append({start - 1, i - start});
+            start = -1;
+        }
+    }
+    return spans;
 }
 
 } // namespace orvel

@@ -3,7 +3,10 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <QList>
+
 #include <array>
+#include <utility>
 
 namespace orvel {
 
@@ -34,6 +37,10 @@ public:
     // Row n (1..10) from its second character on; marks it shown.
     QByteArray VtTakeRow(int n);
 
+    // The stretches of row n (1..10) written in reverse video, counted as
+    // VtTakeRow gives the row (from its second character on): start and
+    // length of each, in order.
+    QList<std::pair<int, int>> VtReverseSpans(int n) const;
     // Row n (1..10) as stored, whole.
     const QByteArray &row(int n) const { return m_rows.at(size_t(n - 1)); }
     bool isShown(int n) const { return m_shown.at(size_t(n - 1)); }
@@ -45,6 +52,10 @@ private:
     ScreenModel &m_model;
     std::array<QByteArray, Rows> m_rows;
     std::array<bool, Rows> m_shown{};
+    // Per character of each row: 1 where it was written in reverse video.
+    // The unit marks a table's current line so; the text rules ignore it.
+    std::array<QByteArray, Rows> m_reverse;
+    bool m_reverseOn = false;
     quint8 m_cursorRow = 1;
     quint8 m_cursorColumn = 1;
 };

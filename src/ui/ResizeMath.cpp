@@ -51,14 +51,23 @@ ResizePlacement PlaceResizeRecord(const ResizeRecord &r, const QSizeF &inner, co
         p.geometry = current;
         break;
     case ResizeKind::Boxed:
-    case ResizeKind::Sized:
-        p.geometry = QRect(qRound(r.left * w), qRound(r.top * h), qRound(r.width * w), qRound(r.height * h));
+    case ResizeKind::Sized: {
+        // Edges are rounded, not sizes: two controls that did not overlap
+        // at registration never overlap by a rounding pixel either.
+        const int left = qRound(r.left * w);
+        const int top = qRound(r.top * h);
+        const int right = qRound((double(r.left) + double(r.width)) * w);
+        const int bottom = qRound((double(r.top) + double(r.height)) * h);
+        p.geometry = QRect(left, top, right - left, bottom - top);
         if (r.hasFont) {
             const int a = RoundClampedTo<int>(r.fontByHeight * h + 1);
             const int b = RoundClampedTo<int>(r.fontByWidth * w + 1);
-            p.pointSize = std::max(a, b);
+            // The smaller of the two: by the larger, text outgrows its
+            // control whenever the window's shape changes.
+            p.pointSize = std::min(a, b);
         }
         break;
+    }
     case ResizeKind::Line:
         if (r.lineOrientation == Qt::Horizontal) {
             const int left = qRound(r.x1 * w);

@@ -60,8 +60,14 @@ void Resizer::Register(QWidget *window)
             ++m_overflow;
             continue;
         }
+        // Recorded in the window's coordinates, also inside a container: a
+        // control and its container then round the same edge to the same
+        // pixel, so the control never sticks out of it.
+        QRect geometry = w->geometry();
+        if (QWidget *parent = w->parentWidget(); parent != window)
+            geometry.moveTopLeft(parent->mapTo(window, geometry.topLeft()));
         const ResizeRecord record =
-            MakeResizeRecord(kind, w->geometry(), w->font().pointSizeF(), inner, lineOrientationOf(w));
+            MakeResizeRecord(kind, geometry, w->font().pointSizeF(), inner, lineOrientationOf(w));
         if (record.kind != ResizeKind::None)
             m_records.append({w, record});
     }
@@ -80,9 +86,13 @@ void Resizer::AdjustControls(QWidget *window, qreal applyHeight, qreal applyWidt
         QWidget *w = e.control;
         if (!w)
             continue;
-        const ResizePlacement p = PlaceResizeRecord(e.record, inner, w->geometry());
+        // Containers come before their controls, so a container is in its
+        // new place when its controls are placed.
+        QWidget *parent = w->parentWidget();
+        const QPoint origin = parent == window ? QPoint() : parent->mapTo(window, QPoint());
+        const ResizePlacement p = PlaceResizeRecord(e.record, inner, w->geometry().translated(origin));
         if (p.geometry.width() >= 0 && p.geometry.height() >= 0)
-            w->setGeometry(p.geometry);
+            w->setGeometry(p.geometry.translated(-origin));
         if (p.pointSize > 0) {
             QFont font = w->font();
             font.setPointSize(p.pointSize);

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using namespace orvel;
 
@@ -30,6 +31,14 @@ public:
         m_log << text;
         return m_answer;
     }
+    // Never a modal dialog in a test: the password asked for is recorded and
+    // answered with the one given here, or declined.
+    std::optional<QString> password(QWidget *, const QString &, const QString &text) override
+    {
+        m_log << text;
+        return passwordAnswer;
+    }
+    std::optional<QString> passwordAnswer;
 
 private:
     QStringList &m_log;
@@ -41,7 +50,9 @@ struct Terminal
     explicit Terminal(const SimOptions &options = {}, bool answerYes = true) : fixture(options)
     {
         window = std::make_unique<frmTerm>(fixture.settings);
-        window->setPrompter(std::make_unique<RecordingPrompter>(prompts, answerYes));
+        auto prompter = std::make_unique<RecordingPrompter>(prompts, answerYes);
+        m_recorder = prompter.get();
+        window->setPrompter(std::move(prompter));
         window->show();
         window->activateWindow();
         if (!QTest::qWaitForWindowActive(window.get()))
@@ -60,6 +71,7 @@ struct Terminal
             window->close();
     }
     TermScreen &screen() { return *window->screen(); }
+    RecordingPrompter *recorder() const { return m_recorder; }
     orvel::modemsim::SimUnit &unit() { return fixture.unit(); }
     // Sends bytes from the unit and waits until the window applied them.
     void stream(const QByteArray &bytes)
@@ -76,6 +88,7 @@ struct Terminal
 
 private:
     int m_mark = 100;
+    RecordingPrompter *m_recorder = nullptr;
 };
 
 } // namespace termtest

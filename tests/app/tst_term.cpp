@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -43,6 +44,7 @@ private slots:
     void choiceHidesMenu();
     void screenChangeAfterMenuHidesIt();
     void statusIndicators();
+    void tableCurrentLineIsHighlighted();
     void zoomScalesTheScreen();
     void closingCancelsTheUnitsScreen();
     void portTwiceFromSessionRestarts();
@@ -224,6 +226,54 @@ void TestTerm::statusIndicators()
     QVERIFY(t.window->upgradeAction()->isEnabled());
     // The pop-up ends by itself.
     QTRY_VERIFY_WITH_TIMEOUT(!t.screen().popUpShown(), 5000);
+}
+
+void TestTerm::tableCurrentLineIsHighlighted()
+{
+    Terminal t;
+    WAIT_FOR_SESSION(t);
+    // Menu, then "4 Channels": the unit's table marks its current line in
+    // reverse video, on display line 2 with the lines before it above.
+    t.screen().softKey(0)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(t.screen().menuShown(), 5000);
+    QTest::keyClick(t.screen().menuList(), Qt::Key_4);
+    QTRY_VERIFY_WITH_TIMEOUT(t.screen().displayLine(2).contains(QLatin1String("Ch  1")), 5000);
+    QCOMPARE(t.screen().displayLineHighlights(2).size(), 1);
+    QCOMPARE(t.screen().displayLineHighlights(3), {});
+    // Down: the next channel is current, the first one above it unmarked.
+    t.screen().keyTarget()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTRY_VERIFY_WITH_TIMEOUT(t.screen().displayLine(2).contains(QLatin1String("Ch  2")), 5000);
+    QVERIFY(t.screen().displayLine(1).contains(QLatin1String("Ch  1")));
+    const QString current = t.screen().displayLine(2);
+    const QList<std::pair<int, int>> spans = t.screen().displayLineHighlights(2);
+    QCOMPARE(spans.size(), 1);
+    QCOMPARE(current.mid(spans[0].first, spans[0].second).trimmed(), QStringLiteral("Ch  2  51.7  lock"));
+    for (int i : {0, 1, 3, 4, 5, 6})
+        QCOMPARE(t.screen().displayLineHighlights(i), {});
+
+    // Drawn: most of the marked stretch has the highlight's colour.
+    QLabel *line = t.screen().displayLineLabel(2);
+    const QImage drawn = line->grab().toImage();
+    const QFontMetrics fm(line->font());
+    const QColor highlight = line->palette().color(QPalette::Highlight);
+    const int left = line->contentsRect().left() + fm.horizontalAdvance(current.left(spans[0].first));
+    const int right = left + fm.horizontalAdvance(current.mid(spans[0].first, spans[0].second));
+    const qreal dpr = drawn.devicePixelRatio();
+    int lit = 0;
+    int all = 0;
+    for (int x = left; x < right; ++x) {
+        for (int y = line->height() / 2 - fm.height() / 2 + 1; y < line->height() / 2 + fm.height() / 2 - 1;
+             ++y) {
+            ++all;
+            lit += drawn.pixelColor(int(x * dpr), int(y * dpr)) == highlight ? 1 : 0;
+        }
+    }
+    QVERIFY2(all > 0 && lit * 2 > all, qPrintable(QStringLiteral("%1 of %2").arg(lit).arg(all)));
+    // Outside it, none.
+    const int after = right + 4;
+    QVERIFY(after >= line->width() ||
+            drawn.pixelColor(int(after * dpr), int(line->height() / 2 * dpr)) != highlight);
 }
 
 void TestTerm::zoomScalesTheScreen()
@@ -525,6 +575,9 @@ void TestTerm::telnetMenuSwitchesUnits()
     Settings &settings = t.fixture.settings;
     settings.setErbAccess(true);
     QVERIFY(settings.setPassword(QStringLiteral("hovra-erb")));
+    // Nothing here should ask; if the front end refused a login all the same,
+    // the right answer keeps the test going and the log tells.
+    t.recorder()->passwordAnswer = QStringLiteral("hovra-erb");
     t.window->TelnetMenuSync();
     QVERIFY(t.window->telnetMenu()->menuAction()->isVisible());
     t.window->terminalAction()->trigger();

@@ -16,6 +16,8 @@ private slots:
     void writeText();
     void takeRowAndDirtyMarks();
     void resetClearsScreenState();
+    void reverseVideoSpans_data();
+    void reverseVideoSpans();
 };
 
 namespace {
@@ -34,6 +36,8 @@ struct Screen
                 QByteArray("[" + QByteArray::number(row) + ';' + QByteArray::number(column) + 'H')));
     }
 };
+
+using Spans = QList<std::pair<int, int>>;
 
 } // namespace
 
@@ -161,6 +165,39 @@ void TestVtScreen::resetClearsScreenState()
     QVERIFY(decoder.changes().isSet(HmlChange::SoftKeys));
     QVERIFY(decoder.changes().isSet(HmlChange::Signal));
     QVERIFY(decoder.changes().isSet(HmlChange::Text));
+}
+
+void TestVtScreen::reverseVideoSpans_data()
+{
+    // Pieces written on row 4 from column 2: text, or an escape body
+    // (starting with "["). Spans count from the row's second character.
+    QTest::addColumn<QByteArrayList>("pieces");
+    QTest::addColumn<Spans>("spans");
+    QTest::newRow("none") << QByteArrayList{"plain"} << Spans{};
+    QTest::newRow("a whole line") << QByteArrayList{"[7m", "Ch 2", "[0m"} << Spans{{0, 4}};
+    QTest::newRow("between normal text") << QByteArrayList{"ab", "[7m", "cd", "[0m", "ef"} << Spans{{2, 2}};
+    QTest::newRow("two stretches") << QByteArrayList{"[7m", "a", "[0m", "b", "[7m", "cd"}
+                                   << Spans{{0, 1}, {2, 2}};
+    QTest::newRow("bold leaves it on") << QByteArrayList{"[7m", "a", "[1m", "b"} << Spans{{0, 2}};
+    QTest::newRow("overwritten in normal video")
+        << QByteArrayList{"[7m", "abc", "[0m", "[4;2H", "x"} << Spans{{1, 2}};
+    QTest::newRow("cleared screen") << QByteArrayList{"[7m", "abc", "[2J"} << Spans{};
+}
+
+void TestVtScreen::reverseVideoSpans()
+{
+    QFETCH(QByteArrayList, pieces);
+    QFETCH(Spans, spans);
+    Screen s(4, 2);
+    for (const QByteArray &piece : pieces) {
+        if (piece.startsWith('['))
+            QVERIFY(s.vt.VtApplyEscape(piece));
+        else
+            s.vt.VtWriteText(piece);
+    }
+    QCOMPARE(s.vt.VtReverseSpans(4), spans);
+    // The text itself is as without the attribute.
+    QCOMPARE(s.vt.VtReverseSpans(3), Spans{});
 }
 
 QTEST_GUILESS_MAIN(TestVtScreen)

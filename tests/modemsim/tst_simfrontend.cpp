@@ -414,6 +414,11 @@ void TestSimFrontEnd::leaveAndLoginAgainOverPty()
     QVERIFY(!f.units().holder(2));
     QCOMPARE(f.sim.unit(2)->received(), StartCommand + Cancel);
     const qsizetype leftAt = c.transcript.size();
+    // Nor does a cancel wake it: a terminal sends one on going offline, and a
+    // prompt nobody asked for would bring a second user name.
+    c.send(Cancel);
+    QTest::qWait(100);
+    QCOMPARE(f.sim.ptyFront()->state(), SimFrontEnd::State::Idle);
 
     QVERIFY(c.connectTo(Carrier::Pty, 2));
     // One login prompt: the line end of the leave line woke nothing.

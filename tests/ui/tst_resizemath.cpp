@@ -36,15 +36,16 @@ void TestResizeMath::placement_data()
     QTest::addColumn<int>("expectedPointSize");
 
     const QRect label(600, 300, 1200, 300);
-    // Font: a = size / height * newHeight + 1, b = size / width * newWidth + 1, the larger one.
-    QTest::newRow("boxed wider: left 600 of 6000 becomes 900, font 19 by width")
+    // Font: a = size / height * newHeight + 1, b = size / width * newWidth + 1, the smaller one,
+    // so that text never outgrows its control when the window changes shape.
+    QTest::newRow("boxed wider: left 600 of 6000 becomes 900, font 13 by the height")
         << ResizeKind::Boxed << label << 12.0 << QSizeF(6000, 3000) << QSizeF(9000, 3000)
-        << QRect(900, 300, 1800, 300) << 19;
+        << QRect(900, 300, 1800, 300) << 13;
     QTest::newRow("boxed same size: the font still gains one point")
         << ResizeKind::Boxed << label << 12.0 << QSizeF(6000, 3000) << QSizeF(6000, 3000) << label << 13;
-    QTest::newRow("boxed lower: font follows the width, the larger")
+    QTest::newRow("boxed lower: font follows the height, the smaller")
         << ResizeKind::Boxed << label << 12.0 << QSizeF(6000, 3000) << QSizeF(6000, 1500)
-        << QRect(600, 150, 1200, 150) << 13;
+        << QRect(600, 150, 1200, 150) << 7;
     QTest::newRow("boxed smaller both ways: font shrinks")
         << ResizeKind::Boxed << label << 12.0 << QSizeF(6000, 3000) << QSizeF(3000, 1500)
         << QRect(300, 150, 600, 150) << 7;

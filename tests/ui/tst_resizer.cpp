@@ -232,7 +232,8 @@ void TestResizer::adjustsRecordedControlsOnly()
     rez.AdjustControls(&f.window, 300, 900);
 
     QCOMPARE(f.text->geometry(), QRect(90, 30, 180, 30));
-    QCOMPARE(f.text->font().pointSize(), 19);
+    // By the smaller ratio: the height's (12 + 1), not the width's (18 + 1).
+    QCOMPARE(f.text->font().pointSize(), 13);
     QCOMPARE(f.picture->geometry(), QRect(450, 30, 45, 30));
     QCOMPARE(f.picture->font().pointSize(), 12);
     QCOMPARE(f.combo->geometry(), QRect(450, 90, 225, 30));
@@ -240,8 +241,9 @@ void TestResizer::adjustsRecordedControlsOnly()
     QCOMPARE(f.group->geometry(), QRect(0, 180, 450, 120));
     // Inside the group box: relative to the box, scaled by the window.
     QCOMPARE(f.button->geometry(), QRect(45, 30, 135, 30));
-    // 9 / 600 * 900 + 1 = 14.5, to the even 14; 9 / 300 * 300 + 1 = 10
-    QCOMPARE(f.button->font().pointSize(), 14);
+    // 9 / 600 * 900 + 1 = 14.5 by the width, 9 / 300 * 300 + 1 = 10 by the
+    // height: the smaller.
+    QCOMPARE(f.button->font().pointSize(), 10);
     QCOMPARE(f.spin->geometry(), QRect(675, 180, 90, 30));
 
     QCOMPARE(f.progress->geometry(), progress);
@@ -358,7 +360,8 @@ void TestResizer::registerAgainStartsOver()
     QCOMPARE(rez.zoomFactor(), 1.0f);
     QVERIFY(rez.isEnabled());
     rez.AdjustControls(&f.window, 195, 390);
-    QCOMPARE(f.text->geometry(), QRect(39, 20, 78, 20));
+    // Edges are rounded: top 19.5 to 20, bottom 39.
+    QCOMPARE(f.text->geometry(), QRect(39, 20, 78, 19));
 }
 
 QTEST_MAIN(TestResizer)

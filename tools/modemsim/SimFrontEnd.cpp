@@ -168,10 +168,16 @@ void SimFrontEnd::takeByte(char c)
             return;
         }
         m_skipLineEnd = false;
-        // Any byte wakes the front end; the rest of that line is not taken
-        // as a user name (the terminal's first line is its announcement). A
-        // control character (the cancel a terminal sends on leaving) begins
-        // no line: what follows it is read at the prompt.
+        // A cancel is no one asking for a login: a terminal sends it on
+        // leaving and on going offline. Woken by it, the front end would
+        // prompt once more than the terminal expects, and a second user name
+        // would be taken as the password.
+        if (c == CtrlX)
+            return;
+        // Any other byte wakes the front end; the rest of that line is not
+        // taken as a user name (the terminal's first line is its
+        // announcement). Another control character begins no line: what
+        // follows it is read at the prompt.
         showLogin();
         m_dropLine = !lineEnd && uchar(c) >= 32;
         return;
