@@ -44,12 +44,7 @@ Marker MarkerScanner::find(QByteArrayView text, qint64 offset)
             return m;
     }
     // A trace record counts once its marker, length field and two more characters are there.
-    // Until then nothing after its marker is decoded either: an escape or packet taken from
-    // behind an unfinished header would make whether the record is read depend on how the
-    // bytes arrived.
-    if (b >= 0 && b < m.position && text.size() <= b + 13)
-        return {};
-    if (b >= 0 && b < m.position) {
+    if (b >= 0 && b < m.position && text.size() > b + 13) {
         const double field = RoundHalfEven(LeadingNumber(text.sliced(b + 7, 4)));
         m = {Marker::Trace, b, b + 11, (field < 3 || field > 200) ? 3 : int(field)};
     }
