@@ -56,6 +56,7 @@ fi
 # The tests mostly wait for timers and the simulated unit, so several run on
 # each core.
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(($(nproc) * 4))"
-# Short bounded fuzz run of the screen stream decoder; clang was installed
-# above, so a missing clang++ is an error here rather than a reason to skip.
+# Short bounded fuzz run of every parser (about a minute in all); clang was
+# installed above, so a missing clang++ is an error here rather than a reason
+# to skip.
 FUZZ_REQUIRED=1 "$ROOT/fuzz/run.sh"

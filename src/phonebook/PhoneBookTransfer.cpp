@@ -1,32 +1,15 @@
 #include "phonebook/PhoneBookTransfer.h"
 
-#include "base/Numbers.h"
 #include "devconf/DeviceConfig.h"
 #include "link/LinkChannel.h"
 #include "link/ReplyWait.h"
 #include "link/Wait.h"
+#include "phonebook/PhoneBookEntry.h"
 
 #include <QFile>
 #include <QSaveFile>
 
 namespace orvel {
-
-namespace {
-
-// The first "|" field as the transfer's progress: nothing when it is no
-// number; the number itself otherwise (the caller checks its range).
-std::optional<double> progressField(const QByteArray &entry)
-{
-    return WholeNumber(
-        QByteArrayView(entry).first(entry.indexOf('|') < 0 ? entry.size() : entry.indexOf('|')));
-}
-
-bool isControl(char c)
-{
-    return (uchar(c) < 0x20) || c == 0x7f;
-}
-
-} // namespace
 
 PhoneBookTransfer::PhoneBookTransfer(LinkChannel &link, DeviceConfig &config) : m_link(link), m_config(config)
 {
@@ -82,26 +65,23 @@ PhoneBookTransfer::Result PhoneBookTransfer::Save(const QString &path)
         }
         if (reply.matched == 0)
             break;
-        // The entry is framed by seven characters before it and "</BK>" after.
-        if (reply.text.size() < 13) {
+        const std::optional<QByteArray> entry = BookEntryOfReply(reply.text);
+        if (!entry) {
             result.message = openError;
             return result;
         }
-        const QByteArray entry = reply.text.mid(7, reply.text.size() - 12);
-        if (const std::optional<double> p = progressField(entry)) {
+        if (const std::optional<double> p = BookEntryProgress(*entry)) {
             if (*p < 0 || *p > 100) {
                 result.message = openError;
                 return result;
             }
             setProgress(int(*p));
         }
-        entries << entry;
+        entries << *entry;
         command = "gnbook\r\n";
     }
 
-    QByteArray data;
-    for (const QByteArray &entry : std::as_const(entries))
-        data += entry + "\r\n";
+    const QByteArray data = BookFileText(entries);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
         result.message = openError;
@@ -129,34 +109,13 @@ bool PhoneBookTransfer::ReadLines(const QString &path, QByteArrayList &lines, QS
         why = file.errorString();
         return false;
     }
-    lines = data.split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (QByteArray &line : lines) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-    }
+    lines = BookFileLines(data);
     return true;
 }
 
 QString PhoneBookTransfer::FileProblem(const QByteArrayList &lines)
 {
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QByteArray &line = lines[i];
-        if (!line.contains('|'))
-            continue;
-        for (const char c : line) {
-            if (isControl(c)) {
-                return QStringLiteral("line %1 holds a control character (%2)")
-                    .arg(i + 1)
-                    .arg(c == '\r' ? QStringLiteral("CR") : QStringLiteral("code %1").arg(int(uchar(c))));
-            }
-        }
-        const std::optional<double> p = progressField(line);
-        if (!p || *p < 0 || *p > 100)
-            return QStringLiteral("line %1 does not start with a number from 0 to 100").arg(i + 1);
-    }
-    return {};
+    return BookFileProblem(lines);
 }
 
 std::optional<QByteArrayList> PhoneBookTransfer::LoadChecked(const QString &path, QString &message)
@@ -204,7 +163,7 @@ PhoneBookTransfer::Result PhoneBookTransfer::Replace(const QByteArrayList &lines
                     .arg(result.entries);
             return result;
         }
-        if (const std::optional<double> p = progressField(line))
+        if (const std::optional<double> p = BookEntryProgress(line))
             setProgress(int(*p));
         const QByteArray command = "wtbook " + line + "|\r\n";
         if (!m_config.SendConfigCommand(command, QByteArray())) {

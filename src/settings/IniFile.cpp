@@ -146,10 +146,7 @@ Contents load(const QString &path)
     c.data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return {{}, file.errorString()};
-    // Lines are split at LF only, so a file with CR line ends is one long
-    // line, and its first section header hides everything behind it.
-    if (c.data.contains('\r') && !c.data.contains('\n'))
-        c.problem = QStringLiteral("its lines end in a CR alone, which hides every key in it");
+    c.problem = IniFile::ContentsProblem(c.data);
     return c;
 }
 
@@ -206,18 +203,35 @@ private:
 
 IniFile::IniFile(QString path) : m_path(std::move(path)) {}
 
-IniFile::Lookup IniFile::lookup(const QByteArray &section, const QByteArray &key) const
+QString IniFile::ContentsProblem(const QByteArray &contents)
 {
-    const Contents contents = load(m_path);
-    if (!contents.problem.isEmpty())
-        return {std::nullopt, false, contents.problem};
-    const std::vector<Line> lines = splitLines(contents.data);
+    // Lines are split at LF only, so a file with CR line ends is one long
+    // line, and its first section header hides everything behind it.
+    if (contents.contains('\r') && !contents.contains('\n'))
+        return QStringLiteral("its lines end in a CR alone, which hides every key in it");
+    return {};
+}
+
+IniFile::Lookup IniFile::LookupIn(const QByteArray &contents, const QByteArray &section,
+                                  const QByteArray &key)
+{
+    if (QString problem = ContentsProblem(contents); !problem.isEmpty())
+        return {std::nullopt, false, problem};
+    const std::vector<Line> lines = splitLines(contents);
     const Position pos = locate(lines, section, key);
     if (pos.key < 0)
         return {};
     const QByteArray &text = lines[size_t(pos.key)].text;
     const QByteArray value = trimmed(text.mid(text.indexOf('=') + 1));
     return {value.left(MaxValueLength), value.size() > MaxValueLength, {}};
+}
+
+IniFile::Lookup IniFile::lookup(const QByteArray &section, const QByteArray &key) const
+{
+    const Contents contents = load(m_path);
+    if (!contents.problem.isEmpty())
+        return {std::nullopt, false, contents.problem};
+    return LookupIn(contents.data, section, key);
 }
 
 QString IniFile::writeTarget() const
@@ -233,6 +247,36 @@ QString IniFile::writeTarget() const
     for (int hops = 0; hops < 40 && QFileInfo(path).isSymLink(); ++hops)
         path = QFileInfo(path).symLinkTarget();
     return path;
+}
+
+QByteArray IniFile::WriteInto(const QByteArray &contents, const QByteArray &section, const QByteArray &key,
+                              const QByteArray &value)
+{
+    std::vector<Line> lines = splitLines(contents);
+    const Position pos = locate(lines, section, key);
+    const QByteArray crlf("\r\n");
+
+    if (pos.key >= 0) {
+        Line &line = lines[size_t(pos.key)];
+        const QByteArray storedKey = trimmed(line.text.left(line.text.indexOf('=')));
+        line.text = storedKey + '=' + value;
+    } else if (pos.section >= 0) {
+        Line &after = lines[size_t(pos.lastContent)];
+        if (after.end.isEmpty())
+            after.end = crlf;
+        lines.insert(lines.begin() + pos.lastContent + 1, Line{key + '=' + value, crlf});
+    } else {
+        if (!lines.empty() && lines.back().end.isEmpty())
+            lines.back().end = crlf;
+        lines.push_back({'[' + section + ']', crlf});
+        lines.push_back({key + '=' + value, crlf});
+    }
+
+    QByteArray out;
+    out.reserve(contents.size() + value.size() + key.size() + section.size() + 8);
+    for (const Line &line : lines)
+        out += line.text + line.end;
+    return out;
 }
 
 bool IniFile::write(const QByteArray &section, const QByteArray &key, const QByteArray &value,
@@ -253,31 +297,7 @@ bool IniFile::write(const QByteArray &section, const QByteArray &key, const QByt
     const Contents current = load(target);
     if (!current.problem.isEmpty())
         return fail(current.problem);
-    const QByteArray &data = current.data;
-    std::vector<Line> lines = splitLines(data);
-    const Position pos = locate(lines, section, key);
-    const QByteArray crlf("\r\n");
-
-    if (pos.key >= 0) {
-        Line &line = lines[size_t(pos.key)];
-        const QByteArray storedKey = trimmed(line.text.left(line.text.indexOf('=')));
-        line.text = storedKey + '=' + clean;
-    } else if (pos.section >= 0) {
-        Line &after = lines[size_t(pos.lastContent)];
-        if (after.end.isEmpty())
-            after.end = crlf;
-        lines.insert(lines.begin() + pos.lastContent + 1, Line{key + '=' + clean, crlf});
-    } else {
-        if (!lines.empty() && lines.back().end.isEmpty())
-            lines.back().end = crlf;
-        lines.push_back({'[' + section + ']', crlf});
-        lines.push_back({key + '=' + clean, crlf});
-    }
-
-    QByteArray out;
-    out.reserve(data.size() + clean.size() + key.size() + section.size() + 8);
-    for (const Line &line : lines)
-        out += line.text + line.end;
+    const QByteArray out = WriteInto(current.data, section, key, clean);
 
     // A new file beside the old one, renamed over it: readers see the old
     // file or the new one, never a part. Only a writable file in a folder that

@@ -51,6 +51,15 @@ public:
     // at the path leads to.
     QString writeTarget() const;
 
+    // The same on a file's contents, without the file: lookup and write use
+    // these, and the fuzz target reaches them without touching the disk.
+    // Why these contents cannot be read, or empty.
+    static QString ContentsProblem(const QByteArray &contents);
+    static Lookup LookupIn(const QByteArray &contents, const QByteArray &section, const QByteArray &key);
+    // The contents after storing the value (CR and LF in it already made blanks).
+    static QByteArray WriteInto(const QByteArray &contents, const QByteArray &section, const QByteArray &key,
+                                const QByteArray &value);
+
 private:
     QString m_path;
 };

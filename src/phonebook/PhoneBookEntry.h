@@ -1,0 +1,28 @@
+#pragma once
+// The phone book's entries as text, apart from the transfer: an entry cut out
+// of the unit's answer, its progress field, and the lines of PhoneBook.txt
+// with the check that every entry line can be sent back to the unit.
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QString>
+
+#include <optional>
+
+namespace orvel {
+
+// The entry of an answer to "gfbook" or "gnbook": seven characters frame it
+// before and "</BK>" after; nothing when the answer is too short to hold them.
+std::optional<QByteArray> BookEntryOfReply(const QByteArray &reply);
+// The first "|" field as the transfer's progress: nothing when it is no
+// number; the number itself otherwise (the caller checks its range).
+std::optional<double> BookEntryProgress(const QByteArray &entry);
+// The file the save writes: each entry on a line of its own, ended by CR LF.
+QByteArray BookFileText(const QByteArrayList &entries);
+// The lines of a phone book file without their line ends (LF or CR LF).
+QByteArrayList BookFileLines(const QByteArray &data);
+// What is wrong with the first bad line ("line 3: ..."), or empty. Lines
+// without "|" are skipped when loading, so only entry lines are checked.
+QString BookFileProblem(const QByteArrayList &lines);
+
+} // namespace orvel
