@@ -63,6 +63,10 @@ void TelnetLogin::TelnetFeed(const QByteArray &text, const LoginTexts &texts, Lo
         peer.loginCancel();
     }
 
+    // Nothing recognised in all of it: only the newest text can still
+    // become part of a prompt.
+    if (m_buffer.size() > MaxLoginBuffer)
+        m_buffer.remove(0, m_buffer.size() - MaxLoginBuffer);
     if (m_state == LoginState::Idle && m_buffer.isEmpty())
         peer.loginSend("\r\n");
 }

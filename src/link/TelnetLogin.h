@@ -55,6 +55,11 @@ public:
 class TelnetLogin
 {
 public:
+    // The most of the received text kept while no prompt is recognised. A
+    // peer that talks without end must not grow it (or the time each
+    // arrival takes to match) without end; a prompt is far shorter.
+    static constexpr qsizetype MaxLoginBuffer = 4096;
+
     LoginState state() const { return m_state; }
     void setState(LoginState s) { m_state = s; }
     bool TelnetLoggedIn() const { return m_state == LoginState::Connected; }

@@ -39,6 +39,7 @@ private slots:
     void feed_data();
     void feed();
     void declinedPasswordFails();
+    void endlessTextStaysBounded();
 };
 
 void TestTelnet::feed_data()
@@ -138,6 +139,22 @@ void TestTelnet::declinedPasswordFails()
     QVERIFY(login.TelnetFailed());
     QVERIFY(peer.sent.isEmpty());
     QCOMPARE(peer.password, QByteArray("secret"));
+}
+
+void TestTelnet::endlessTextStaysBounded()
+{
+    RecordingPeer peer;
+    TelnetLogin login;
+    const LoginTexts texts;
+    for (int i = 0; i < 200; ++i)
+        login.TelnetFeed(QByteArray(1000, char('a' + i % 26)), texts, peer);
+    QVERIFY(login.LoginBuffer().size() <= TelnetLogin::MaxLoginBuffer);
+    QVERIFY(peer.sent.isEmpty());
+    // A prompt after it, in two pieces, is still recognised.
+    login.TelnetFeed("ERB lo", texts, peer);
+    login.TelnetFeed("gin: ", texts, peer);
+    QCOMPARE(login.state(), LoginState::UserSent);
+    QCOMPARE(peer.sent, QByteArrayList{"root\r\n"});
 }
 
 QTEST_GUILESS_MAIN(TestTelnet)
