@@ -71,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const int cancelledBefore = peer.cancelled;
         login.TelnetFeed(text, texts, peer);
 
+        FUZZ_CHECK(login.LoginBuffer().size() <= TelnetLogin::MaxLoginBuffer);
         for (const char c : login.LoginBuffer())
             FUZZ_CHECK(c < 'a' || c > 'z');
         const qsizetype answers = peer.sent.size() - sentBefore;
