@@ -35,6 +35,16 @@ Qt::Orientation lineOrientationOf(const QWidget *w)
     return w->width() >= w->height() ? Qt::Horizontal : Qt::Vertical;
 }
 
+// Where a control's parent lies in the window. Controls are recorded and
+// placed in the window's coordinates, also inside a container: a control and
+// its container then round the same edge to the same pixel, so the control
+// never sticks out of it.
+QPoint parentOrigin(const QWidget *control, const QWidget *window)
+{
+    const QWidget *parent = control->parentWidget();
+    return parent == window ? QPoint() : parent->mapTo(window, QPoint());
+}
+
 } // namespace
 
 void Resizer::Register(QWidget *window)
@@ -60,12 +70,7 @@ void Resizer::Register(QWidget *window)
             ++m_overflow;
             continue;
         }
-        // Recorded in the window's coordinates, also inside a container: a
-        // control and its container then round the same edge to the same
-        // pixel, so the control never sticks out of it.
-        QRect geometry = w->geometry();
-        if (QWidget *parent = w->parentWidget(); parent != window)
-            geometry.moveTopLeft(parent->mapTo(window, geometry.topLeft()));
+        const QRect geometry = w->geometry().translated(parentOrigin(w, window));
         const ResizeRecord record =
             MakeResizeRecord(kind, geometry, w->font().pointSizeF(), inner, lineOrientationOf(w));
         if (record.kind != ResizeKind::None)
@@ -88,8 +93,7 @@ void Resizer::AdjustControls(QWidget *window, qreal applyHeight, qreal applyWidt
             continue;
         // Containers come before their controls, so a container is in its
         // new place when its controls are placed.
-        QWidget *parent = w->parentWidget();
-        const QPoint origin = parent == window ? QPoint() : parent->mapTo(window, QPoint());
+        const QPoint origin = parentOrigin(w, window);
         const ResizePlacement p = PlaceResizeRecord(e.record, inner, w->geometry().translated(origin));
         if (p.geometry.width() >= 0 && p.geometry.height() >= 0)
             w->setGeometry(p.geometry.translated(-origin));
