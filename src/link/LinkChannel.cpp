@@ -15,6 +15,9 @@ const QByteArray LinkChannel::TransparentModeCommand("AT+ERB_TRANSPARENT_MODE");
 
 namespace {
 
+// Ctrl-X: ends the unit's screen, and begins the front end's leave sequence.
+constexpr char CancelByte = 24;
+
 QSerialPort::FlowControl flowOf(int handshaking)
 {
     switch (handshaking) {
@@ -218,7 +221,7 @@ void LinkChannel::LeaveFrontEnd()
 {
     if (lanAccess() || !erbAccess() || !TelnetLoggedIn() || !m_port.isOpen())
         return;
-    LinkSend(QByteArray(1, char(24)));
+    LinkSend(QByteArray(1, CancelByte));
     WaitSeconds(0.1);
     LinkSend(TransparentModeCommand);
     LinkDrainSerial();
@@ -232,7 +235,7 @@ void LinkChannel::LinkCancel()
 {
     if (!LinkOpen())
         return;
-    LinkSend(QByteArray(1, char(24)));
+    LinkSend(QByteArray(1, CancelByte));
     WaitSeconds(0.05);
 }
 
