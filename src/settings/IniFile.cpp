@@ -127,7 +127,7 @@ Position locate(const std::vector<Line> &lines, const QByteArray &section, const
 struct Contents
 {
     QByteArray data; // empty when the file does not exist
-    QString problem; // why its keys cannot be read, or empty
+    QString problem; // why the file cannot be read, or empty (its contents are checked apart)
 };
 
 Contents load(const QString &path)
@@ -146,7 +146,6 @@ Contents load(const QString &path)
     c.data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return {{}, file.errorString()};
-    c.problem = IniFile::ContentsProblem(c.data);
     return c;
 }
 
@@ -297,6 +296,8 @@ bool IniFile::write(const QByteArray &section, const QByteArray &key, const QByt
     const Contents current = load(target);
     if (!current.problem.isEmpty())
         return fail(current.problem);
+    if (const QString problem = ContentsProblem(current.data); !problem.isEmpty())
+        return fail(problem);
     const QByteArray out = WriteInto(current.data, section, key, clean);
 
     // A new file beside the old one, renamed over it: readers see the old
