@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace orvel {
 
 QString NumText(qint64 n)
@@ -110,6 +112,29 @@ QString Decode8Bit(const QByteArray &bytes)
     QString text = utf8.decode(bytes);
     if (utf8.hasError())
         return QString::fromLatin1(bytes);
+    return text;
+}
+
+QString QuotedFromPeer(const QByteArray &bytes, qsizetype maxBytes)
+{
+    static const char hex[] = "0123456789abcdef";
+    const qsizetype shown = std::min(bytes.size(), std::max<qsizetype>(maxBytes, 0));
+    QString text;
+    text.reserve(shown + 16);
+    for (qsizetype i = 0; i < shown; ++i) {
+        const uchar c = uchar(bytes.at(i));
+        if (c == '\\') {
+            text += QLatin1String("\\\\");
+        } else if (c < 0x20 || c > 0x7e) {
+            text += QLatin1String("\\x");
+            text += QLatin1Char(hex[c >> 4]);
+            text += QLatin1Char(hex[c & 0xf]);
+        } else {
+            text += QLatin1Char(char(c));
+        }
+    }
+    if (shown < bytes.size())
+        text += QStringLiteral("... (%1 more bytes)").arg(bytes.size() - shown);
     return text;
 }
 

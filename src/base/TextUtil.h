@@ -23,4 +23,14 @@ bool Like(const QByteArray &text, const QByteArray &pattern);
 // files written by older single-byte tools still read back their characters.
 QString Decode8Bit(const QByteArray &bytes);
 
+// The most of a peer's text that a message quotes.
+constexpr qsizetype MaxQuotedBytes = 160;
+
+// Text that came from the unit or another peer, made safe to put into a
+// message for the operator: at most maxBytes of it, control bytes, bytes
+// above 0x7e and the backslash shown escaped ("\x1b", "\\"), and a cut
+// text ends with "..." and the count of bytes left out. A terminal that shows
+// the message cannot be driven by what the peer sent.
+QString QuotedFromPeer(const QByteArray &bytes, qsizetype maxBytes = MaxQuotedBytes);
+
 } // namespace orvel

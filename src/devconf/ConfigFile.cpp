@@ -1,7 +1,6 @@
 #include "devconf/ConfigFile.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include "base/Files.h"
 
 namespace orvel {
 
@@ -14,23 +13,15 @@ bool SaveConfigFile(const QString &path, const QStringList &lines, QString *why)
     QByteArray data;
     for (const QString &line : lines)
         data += line.toLatin1() + "\r\n";
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit())
-        return true;
-    if (why)
-        *why = file.errorString();
-    return false;
+    return ReplaceFile(path, data, why);
 }
 
 std::optional<QStringList> LoadConfigFile(const QString &path, QString *why)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (why)
-            *why = file.errorString();
+    const std::optional<QByteArray> read = ReadInputFile(path, why);
+    if (!read)
         return std::nullopt;
-    }
-    const QByteArray data = file.readAll();
+    const QByteArray &data = *read;
     QStringList lines;
     qsizetype start = 0;
     while (start < data.size()) {

@@ -1,13 +1,14 @@
 #include "phonebook/PhoneBookTransfer.h"
 
+#include <QSerialPort>
+
 #include "devconf/DeviceConfig.h"
 #include "link/LinkChannel.h"
 #include "link/ReplyWait.h"
 #include "link/Wait.h"
 #include "phonebook/PhoneBookEntry.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include "base/Files.h"
 
 namespace orvel {
 
@@ -81,10 +82,9 @@ PhoneBookTransfer::Result PhoneBookTransfer::Save(const QString &path)
         command = "gnbook\r\n";
     }
 
-    const QByteArray data = BookFileText(entries);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        result.message = openError;
+    QString why;
+    if (!ReplaceFile(path, BookFileText(entries), &why)) {
+        result.message = openError + QStringLiteral("\n%1: %2\nThe old file was kept.").arg(path, why);
         return result;
     }
     setProgress(99);
@@ -99,17 +99,10 @@ PhoneBookTransfer::Result PhoneBookTransfer::Save(const QString &path)
 
 bool PhoneBookTransfer::ReadLines(const QString &path, QByteArrayList &lines, QString &why)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        why = file.errorString();
+    const std::optional<QByteArray> data = ReadInputFile(path, &why);
+    if (!data)
         return false;
-    }
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        why = file.errorString();
-        return false;
-    }
-    lines = BookFileLines(data);
+    lines = BookFileLines(*data);
     return true;
 }
 

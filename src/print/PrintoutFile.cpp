@@ -1,7 +1,5 @@
 #include "print/PrintoutFile.h"
 
-#include <QSaveFile>
-
 namespace orvel {
 
 QByteArray SavedFileHeader()
@@ -27,21 +25,9 @@ QByteArray SavedFileBytes(const QString &viewerText)
     return out;
 }
 
-bool ReplaceFile(const QString &path, const QByteArray &bytes)
+QString FileNameError(const QString &path, const QString &why)
 {
-    if (path.isEmpty())
-        return false;
-    QSaveFile file(path);
-    // No direct-write fallback: where no temporary file can be made beside
-    // the target, the save fails rather than overwrite the old file in place.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return QStringLiteral("File Name Error\n%1: %2").arg(path, why);
 }
 
 QString ViewerLineEnds(QString text)

@@ -1,5 +1,6 @@
 #include "print/SafetyCopy.h"
 
+#include "base/Files.h"
 #include "print/PrintoutFile.h"
 
 namespace orvel {
@@ -54,8 +55,9 @@ void SafetyCopy::write()
     m_quiet.stop();
     m_due = false;
     const QString text = m_text ? m_text() : QString();
-    if (!ReplaceFile(m_path, SavedFileBytes(text))) {
-        emit writeFailed();
+    QString why;
+    if (!ReplaceFile(m_path, SavedFileBytes(text), &why)) {
+        emit writeFailed(why);
         return;
     }
     m_lastCopyLength = text.size();

@@ -51,7 +51,8 @@ public:
 signals:
     void written();
     // Writing the copy failed; the old copy is untouched.
-    void writeFailed();
+    // Why the copy could not be written; the old copy is unchanged.
+    void writeFailed(const QString &why);
 
 private:
     void write();

@@ -1,12 +1,13 @@
 #include "settings/IniFile.h"
 
+#include "base/Files.h"
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -303,18 +304,7 @@ bool IniFile::write(const QByteArray &section, const QByteArray &key, const QByt
     // A new file beside the old one, renamed over it: readers see the old
     // file or the new one, never a part. Only a writable file in a folder that
     // cannot take a new file is written in place.
-    QSaveFile file(target);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    if (file.write(out) != out.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return fail(reason);
-    }
-    if (!file.commit())
-        return fail(file.errorString());
-    return true;
+    return ReplaceFile(target, out, why, ReplaceMode::InPlaceWhenFolderLocked);
 }
 
 } // namespace orvel

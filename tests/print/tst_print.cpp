@@ -75,8 +75,6 @@ private slots:
     void savedFileFormat();
     void viewerLineEnds_data();
     void viewerLineEnds();
-    void replaceFileGoesThroughATemporaryFile();
-    void replaceFileFailureLeavesNoDebris();
     void safetyCopyEverySixthLine();
     void safetyCopyCatchesUpWhenThePrintoutPauses();
     void safetyCopyCostStaysFlat();
@@ -185,34 +183,6 @@ void TestPrint::viewerLineEnds()
     QFETCH(QString, in);
     QFETCH(QString, out);
     QCOMPARE(ViewerLineEnds(in), out);
-}
-
-// The old file is replaced by a rename, never rewritten in place: a second
-// name for the old file (a hard link) still shows the old contents.
-void TestPrint::replaceFileGoesThroughATemporaryFile()
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("saved.txt"));
-    QVERIFY(ReplaceFile(path, "first\r\n"));
-    QCOMPARE(readAll(path), QByteArray("first\r\n"));
-    const QString link = dir.filePath(QStringLiteral("old.txt"));
-    QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
-    QVERIFY(ReplaceFile(path, "second\r\n"));
-    QCOMPARE(readAll(path), QByteArray("second\r\n"));
-    QCOMPARE(readAll(link), QByteArray("first\r\n"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
-}
-
-void TestPrint::replaceFileFailureLeavesNoDebris()
-{
-    QTemporaryDir dir;
-    QVERIFY(!ReplaceFile(dir.filePath(QStringLiteral("no such folder/x.txt")), "x"));
-    QVERIFY(!ReplaceFile(QString(), "x"));
-    // A folder of that name cannot be replaced by a file.
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("taken.txt")));
-    QVERIFY(!ReplaceFile(dir.filePath(QStringLiteral("taken.txt")), "x"));
-    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("taken.txt"))).isDir());
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 // A 13-line job, one line an event-loop turn: the copy follows after lines 6

@@ -32,9 +32,27 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 using namespace orvel;
+
+namespace {
+
+// The reasons a failed save names: a folder that is not there, and a name
+// taken by something that is not a file.
+QString NoFolderReason()
+{
+    return QString::fromLocal8Bit(std::strerror(ENOENT));
+}
+
+QString NotAFileReason()
+{
+    return QStringLiteral("not a regular file");
+}
+
+} // namespace
 using namespace printtest;
 using namespace Qt::StringLiterals;
 
@@ -411,7 +429,8 @@ void TestPrintUi::closing()
     QCOMPARE(r.dialogs.log.contains(CloseQuestion), changed);
     if (!saveAs.isEmpty() && answer == int(PrintDialogs::Answer::Yes))
         QCOMPARE(r.dialogs.saveProposals, QStringList{r.settings.PrintFilePath()});
-    QCOMPARE(r.dialogs.log.contains(Title + u"|File Name Error"_s), saveAs == u"-"_s);
+    QCOMPARE(r.dialogs.log.contains(Title + u"|"_s + FileNameError(target, NoFolderReason())),
+             saveAs == u"-"_s);
     QCOMPARE(QFile::exists(r.path("out.txt")), saved);
     if (saved)
         QCOMPARE(readAll(r.path("out.txt")), SavedFileBytes(u"keep me\n"_s));
@@ -513,7 +532,8 @@ void TestPrintUi::safetyCopyFailureToldOnce()
         QCoreApplication::processEvents();
     }
     r.sink().PrintJobComplete();
-    QCOMPARE(r.dialogs.log, QStringList{Title + u"|File Name Error"_s});
+    QCOMPARE(r.dialogs.log,
+             QStringList{Title + u"|"_s + FileNameError(r.path("temp.txt"), NotAFileReason())});
     QCOMPARE(r.text().count(u'\n'), 30); // the printout itself goes on
 }
 
@@ -531,7 +551,8 @@ void TestPrintUi::saveLogToFile()
     QVERIFY(QDir(r.dir.path()).mkdir(u"Log2.txt"_s));
     r.sink().PrintLine(u"second\r\n"_s);
     r.sink().SaveLogToFile(u"Log2.txt"_s);
-    QCOMPARE(r.dialogs.log, QStringList{Title + u"|File Name Error"_s});
+    QCOMPARE(r.dialogs.log,
+             QStringList{Title + u"|"_s + FileNameError(r.path("Log2.txt"), NotAFileReason())});
     QVERIFY(r.viewer() && r.viewer()->isVisible());
     QVERIFY(r.viewer()->viewerChanged());
 }

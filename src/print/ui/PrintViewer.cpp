@@ -1,5 +1,6 @@
 #include "print/ui/PrintViewer.h"
 
+#include "base/Files.h"
 #include "print/PrintoutFile.h"
 #include "print/ui/PrintDialogs.h"
 #include "print/ui/frmSDI.h"
@@ -60,8 +61,9 @@ void PrintViewer::SaveLogToFile(const QString &fileName)
 {
     const QString path = LogFilePath(m_ctx.settings.folder(), fileName);
     if (!m_viewer) {
-        if (!ReplaceFile(path, SavedFileBytes(QString())))
-            m_ctx.dialogs.message(nullptr, m_ctx.title(), QStringLiteral("File Name Error"));
+        QString why;
+        if (!ReplaceFile(path, SavedFileBytes(QString()), &why))
+            m_ctx.dialogs.message(nullptr, m_ctx.title(), FileNameError(path, why));
         return;
     }
     // A log that could not be saved stays in the viewer, unsaved, rather

@@ -1,5 +1,6 @@
 #include "print/ui/frmSDI.h"
 
+#include "base/Files.h"
 #include "base/Numbers.h"
 #include "print/PrintOptions.h"
 #include "print/PrintoutFile.h"
@@ -214,10 +215,11 @@ void frmSDI::FlushSafetyCopy()
 bool frmSDI::SaveViewerText(const QString &path)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = ReplaceFile(path, SavedFileBytes(viewerText()));
+    QString why;
+    const bool ok = ReplaceFile(path, SavedFileBytes(viewerText()), &why);
     QApplication::restoreOverrideCursor();
     if (!ok) {
-        m_ctx.dialogs.message(this, m_ctx.title(), QStringLiteral("File Name Error"));
+        m_ctx.dialogs.message(this, m_ctx.title(), FileNameError(path, why));
         return false;
     }
     m_changed = false;
@@ -227,12 +229,12 @@ bool frmSDI::SaveViewerText(const QString &path)
 // A full disk would otherwise raise one message box per copy, each over the
 // last, while the printout goes on arriving: the failure is told once, and
 // again only after a copy has succeeded in between.
-void frmSDI::onSafetyCopyFailed()
+void frmSDI::onSafetyCopyFailed(const QString &why)
 {
     if (m_safetyFailureShown)
         return;
     m_safetyFailureShown = true;
-    m_ctx.dialogs.message(this, m_ctx.title(), QStringLiteral("File Name Error"));
+    m_ctx.dialogs.message(this, m_ctx.title(), FileNameError(m_safety->path(), why));
 }
 
 QString frmSDI::AskSaveFileName(const QString &proposed)

@@ -77,7 +77,7 @@ private:
     void applyScreenFont();
     void insertAtCaret(const QString &text);
     bool PrintViewerText(int copies, const QString &queue);
-    void onSafetyCopyFailed();
+    void onSafetyCopyFailed(const QString &why);
 
     PrintContext m_ctx;
     FindState &m_findState;
