@@ -109,19 +109,37 @@ int runOnUnit(DeviceConfig &config, ConfigCommand command, const QString &file, 
     if (command == ConfigCommand::Load) {
         config.ConfigLines() = fileLines;
         io.err << "Saving on terminal.." << Qt::endl;
-        if (!config.ApplyConfigLines())
+        const BulkLoadResult load = config.ApplyConfigLines();
+        if (!load.ok) {
+            io.err << load.message << Qt::endl;
             status = 1;
+        }
+        if (!load.answering) {
+            // Nothing more would be heard: no read-back, and no restart of a
+            // unit whose state nobody knows.
+            config.SendClosingLines(true);
+            io.err << "The terminal was not restarted." << Qt::endl;
+            return 1;
+        }
         WaitSeconds(0.5);
         io.err << "Reading configuration..." << Qt::endl;
-        if (!config.ReadConfig() || recordsOf(config.ConfigLines()) != recordsOf(fileLines)) {
-            io.err << "The terminal's configuration differs from " << file << ":" << Qt::endl;
-            const QStringList now = config.ConfigLines();
+        const bool whole = config.ReadConfig();
+        const QList<DeviceRecord> now = recordsOf(config.ConfigLines());
+        const QList<DeviceRecord> wanted = recordsOf(fileLines);
+        if (!whole) {
+            io.err << "The configuration listing did not come whole; what the terminal holds now is "
+                      "not known."
+                   << Qt::endl;
+            status = 1;
+        } else if (now != wanted) {
+            io.err << "The terminal's configuration differs from " << file << ": it holds " << now.size()
+                   << " devices, the file " << wanted.size() << "." << Qt::endl;
             for (const QString &line : fileLines) {
-                if (!line.isEmpty() && !recordsOf(now).contains(ParseConfigLine(line)))
+                if (!line.isEmpty() && !now.contains(ParseConfigLine(line)))
                     io.err << "  missing: " << line << Qt::endl;
             }
-            for (const QString &line : now) {
-                if (!recordsOf(fileLines).contains(ParseConfigLine(line)))
+            for (const QString &line : config.ConfigLines()) {
+                if (!wanted.contains(ParseConfigLine(line)))
                     io.err << "  not in the file: " << line << Qt::endl;
             }
             status = 1;
@@ -194,7 +212,7 @@ int RunOnConfigInterface(Settings &settings, ConfigCommandIo &io,
     return status;
 }
 
-int RunPhoneBookCommand(Settings &settings, bool save, const QString &file, ConfigCommandIo io)
+int RunPhoneBookCommand(Settings &settings, PhoneBookCommand command, const QString &file, ConfigCommandIo io)
 {
     const QString path =
         file.isEmpty() ? settings.folder() + QLatin1Char('/') + QLatin1String(PhoneBookTransfer::FileName)
@@ -202,7 +220,7 @@ int RunPhoneBookCommand(Settings &settings, bool save, const QString &file, Conf
     // A file to write is checked before the unit is contacted: a bad file
     // erases nothing.
     QByteArrayList lines;
-    if (!save) {
+    if (command == PhoneBookCommand::Replace) {
         QString message;
         std::optional<QByteArrayList> checked = PhoneBookTransfer::LoadChecked(path, message);
         if (!checked) {
@@ -214,13 +232,26 @@ int RunPhoneBookCommand(Settings &settings, bool save, const QString &file, Conf
     return RunOnConfigInterface(settings, io, [&](LinkChannel &link, DeviceConfig &config) {
         PhoneBookTransfer transfer(link, config);
         transfer.status = [&io](const QString &text) { io.err << text << Qt::endl; };
-        const PhoneBookTransfer::Result result = save ? transfer.Save(path) : transfer.Replace(lines);
+        const PhoneBookTransfer::Result result = command == PhoneBookCommand::Save ? transfer.Save(path)
+                                                 : command == PhoneBookCommand::Replace
+                                                     ? transfer.Replace(lines)
+                                                     : transfer.Clear();
         link.LinkSend("quit\r\n");
         if (result.outcome != PhoneBookTransfer::Outcome::Done) {
             io.err << result.message << Qt::endl;
             return 1;
         }
-        io.out << result.entries << (save ? " entries saved to " : " entries sent from ") << path << Qt::endl;
+        switch (command) {
+        case PhoneBookCommand::Save:
+            io.out << result.entries << " entries saved to " << path << Qt::endl;
+            break;
+        case PhoneBookCommand::Replace:
+            io.out << result.entries << " entries sent from " << path << Qt::endl;
+            break;
+        case PhoneBookCommand::Clear:
+            io.out << result.message << Qt::endl;
+            break;
+        }
         return 0;
     });
 }

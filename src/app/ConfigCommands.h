@@ -44,9 +44,16 @@ int RunConfigCommand(Settings &settings, ConfigCommand command, const QString &f
 int RunOnConfigInterface(Settings &settings, ConfigCommandIo &io,
                          const std::function<int(LinkChannel &, DeviceConfig &)> &work);
 
-// The phone book to FILE (save) or from FILE (replace); FILE empty:
-// PhoneBook.txt in the program folder.
-int RunPhoneBookCommand(Settings &settings, bool save, const QString &file, ConfigCommandIo io);
+enum class PhoneBookCommand
+{
+    Save,    // the unit's book to FILE
+    Replace, // the unit's book replaced by FILE's entries
+    Clear    // the unit's book erased and stored empty
+};
+
+// FILE empty: PhoneBook.txt in the program folder (Clear takes none).
+int RunPhoneBookCommand(Settings &settings, PhoneBookCommand command, const QString &file,
+                        ConfigCommandIo io);
 
 // The owner password from the terminal without echo, or as one line from
 // standard input when that is not a terminal. Never from anywhere else.

@@ -32,7 +32,7 @@ bool needsNoWindow(int argc, char *argv[])
     for (int i = 1; i < argc; ++i) {
         for (const char *opt : {"--probe", "--help", "-h", "--version", "-v", "--list-ports", "--help-all",
                                 "--config-save", "--config-show", "--config-load", "--config-factory-default",
-                                "--phonebook-save", "--phonebook-replace", "--upload"}) {
+                                "--phonebook-save", "--phonebook-replace", "--phonebook-clear", "--upload"}) {
             if (std::strcmp(argv[i], opt) == 0)
                 return true;
         }
@@ -87,7 +87,7 @@ int main(int argc, char *argv[])
          QStringLiteral("file")},
         {QStringLiteral("config-factory-default"),
          QStringLiteral("Restore the unit's factory device configuration and restart it (needs --yes).")},
-        {QStringLiteral("yes"), QStringLiteral("Confirm --config-factory-default.")},
+        {QStringLiteral("yes"), QStringLiteral("Confirm --config-factory-default or --phonebook-clear.")},
         {QStringLiteral("phonebook-save"),
          QStringLiteral(
              "Save the unit's phone book to [file] (default: PhoneBook.txt in the program folder).")},
@@ -95,6 +95,8 @@ int main(int argc, char *argv[])
          QStringLiteral(
              "Replace the unit's phone book with the entries of [file] (default: PhoneBook.txt in the "
              "program folder).")},
+        {QStringLiteral("phonebook-clear"),
+         QStringLiteral("Erase every entry of the unit's phone book and store it empty (needs --yes).")},
         {QStringLiteral("upload"),
          QStringLiteral(
              "Check the software image <file> (.mbd), load it into the unit and have the unit boot it. "
@@ -183,12 +185,26 @@ int main(int argc, char *argv[])
                                 {out, err, [&err] { return ReadOwnerPassword(err); }});
     }
 
-    for (const bool save : {true, false}) {
-        if (!p.isSet(save ? QStringLiteral("phonebook-save") : QStringLiteral("phonebook-replace")))
+    const struct
+    {
+        const char *option;
+        PhoneBookCommand command;
+    } bookModes[] = {
+        {"phonebook-save", PhoneBookCommand::Save},
+        {"phonebook-replace", PhoneBookCommand::Replace},
+        {"phonebook-clear", PhoneBookCommand::Clear},
+    };
+    for (const auto &mode : bookModes) {
+        if (!p.isSet(QLatin1String(mode.option)))
             continue;
+        if (mode.command == PhoneBookCommand::Clear && !p.isSet(QStringLiteral("yes"))) {
+            err << "--phonebook-clear erases every entry of the unit's phone book; add --yes to do so."
+                << Qt::endl;
+            return 2;
+        }
         settings.setNoticeHandler(toStandardError);
         const QStringList files = p.positionalArguments();
-        return RunPhoneBookCommand(settings, save, files.value(0),
+        return RunPhoneBookCommand(settings, mode.command, files.value(0),
                                    {out, err, [&err] { return ReadOwnerPassword(err); }});
     }
 

@@ -2,26 +2,24 @@
 
 #include "base/Files.h"
 
+#include <array>
+
 namespace orvel {
 
 namespace {
 const QString CrLf = QStringLiteral("\r\n");
 } // namespace
 
-bool SaveConfigFile(const QString &path, const QStringList &lines, QString *why)
+QByteArray ConfigFileBytes(const QStringList &lines)
 {
     QByteArray data;
     for (const QString &line : lines)
         data += line.toLatin1() + "\r\n";
-    return ReplaceFile(path, data, why);
+    return data;
 }
 
-std::optional<QStringList> LoadConfigFile(const QString &path, QString *why)
+QStringList ConfigFileLines(const QByteArray &data)
 {
-    const std::optional<QByteArray> read = ReadInputFile(path, why);
-    if (!read)
-        return std::nullopt;
-    const QByteArray &data = *read;
     QStringList lines;
     qsizetype start = 0;
     while (start < data.size()) {
@@ -37,14 +35,76 @@ std::optional<QStringList> LoadConfigFile(const QString &path, QString *why)
     return lines;
 }
 
+bool SaveConfigFile(const QString &path, const QStringList &lines, QString *why)
+{
+    return ReplaceFile(path, ConfigFileBytes(lines), why);
+}
+
+std::optional<QStringList> LoadConfigFile(const QString &path, QString *why)
+{
+    const std::optional<QByteArray> data = ReadInputFile(path, why);
+    if (!data)
+        return std::nullopt;
+    return ConfigFileLines(*data);
+}
+
+QString DeviceValueProblem(const DeviceRecord &r)
+{
+    if (r.Doid < 1 || r.Doid > 255)
+        return QStringLiteral("the terminal id %1 is outside 1 to 255").arg(r.Doid);
+    if (ServiceName(r.Service).isEmpty())
+        return QStringLiteral("the service code %1 is none the terminal knows (0 to 9, 15)").arg(r.Service);
+    if (InterfaceName(r.Interface).isEmpty())
+        return QStringLiteral("the interface code %1 is none the terminal knows (0, 2, 3, 4, 5)")
+            .arg(r.Interface);
+    if (r.TaPort != 255 && (r.TaPort < 0 || r.TaPort > 3))
+        return QStringLiteral("the analog port %1 is none of 0 to 3 (or 255 for none)").arg(r.TaPort);
+    if (r.HsInstance < 1 || r.HsInstance > 255)
+        return QStringLiteral("the handset instance %1 is outside 1 to 255").arg(r.HsInstance);
+    if (const qsizetype length = BulkWriteLine(r).size(); length > UnitCommandLineBytes)
+        return QStringLiteral("its write command would be %1 bytes long, more than the terminal takes (%2)")
+            .arg(length)
+            .arg(UnitCommandLineBytes);
+    return {};
+}
+
 QString ConfigLinesProblem(const QStringList &lines)
 {
+    // Where each id and each analog port was first seen, as line numbers.
+    std::array<qsizetype, 256> idLine{};
+    std::array<qsizetype, 4> portLine{};
+    bool anyDevice = false;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (lines[i].isEmpty())
             continue;
+        const qsizetype number = i + 1;
         if (const QString problem = ConfigLineProblem(lines[i]); !problem.isEmpty())
-            return QStringLiteral("Line %1: %2.").arg(i + 1).arg(problem);
+            return QStringLiteral("Line %1: %2.").arg(number).arg(problem);
+        const DeviceRecord r = ParseConfigLine(lines[i]);
+        if (const QString problem = DeviceValueProblem(r); !problem.isEmpty())
+            return QStringLiteral("Line %1: %2.").arg(number).arg(problem);
+        qsizetype &seenId = idLine[size_t(r.Doid)];
+        if (seenId != 0)
+            return QStringLiteral("Line %1: the terminal id %2 (%3h) is on line %4 already.")
+                .arg(number)
+                .arg(r.Doid)
+                .arg(Hex2(r.Doid))
+                .arg(seenId);
+        seenId = number;
+        if (r.TaPort >= 0 && r.TaPort <= 3) {
+            qsizetype &seenPort = portLine[size_t(r.TaPort)];
+            if (seenPort != 0)
+                return QStringLiteral("Line %1: Tel %2 is on line %3 already.")
+                    .arg(number)
+                    .arg(r.TaPort + 1)
+                    .arg(seenPort);
+            seenPort = number;
+        }
+        anyDevice = true;
     }
+    if (!anyDevice)
+        return QStringLiteral("It holds no device. Loading it would leave the terminal without any; "
+                              "Restore Factory Default is the way to start afresh.");
     return {};
 }
 

@@ -11,16 +11,31 @@
 
 namespace orvel {
 
-// Writes the lines, each followed by CR LF, replacing the file in one rename
-// so that a failed write leaves the old file whole. False, with the reason in
-// *why, when the file could not be written.
+// The file's bytes: each line followed by CR LF.
+QByteArray ConfigFileBytes(const QStringList &lines);
+// The file's lines without their line ends (CR LF or LF).
+QStringList ConfigFileLines(const QByteArray &data);
+
+// Writes the lines, each followed by CR LF, replacing the file only when all
+// of it was written, so that a failed write leaves the old file whole. False,
+// with the reason in *why, when the file could not be written.
 bool SaveConfigFile(const QString &path, const QStringList &lines, QString *why = nullptr);
 // Every line of the file without its line end; nothing when it cannot be
-// opened (the reason in *why). A read error keeps the lines read so far.
+// read whole or is no regular file of a sane size (the reason in *why).
 std::optional<QStringList> LoadConfigFile(const QString &path, QString *why = nullptr);
 
-// What is wrong with the first bad line ("Line 3: field 4 (MSN) ..."), or
-// empty when every line can be sent. Empty lines are allowed (skipped).
+// Why the unit would refuse the record: a terminal id outside 1..255, a
+// service or interface code outside their tables, an analog port other than
+// 0..3 (or 255 for none), a handset instance outside 1..255. Empty when it
+// takes it.
+QString DeviceValueProblem(const DeviceRecord &r);
+
+// What is wrong with the lines as a whole configuration for the unit, or
+// empty when it takes every line: the first line that cannot be sent or
+// that the unit would refuse ("Line 3: field 4 (MSN) ..."), a terminal id or
+// an analog port on two lines, or no device at all. Empty lines are allowed
+// (skipped). A bulk load clears the unit first, so all of this is known
+// before the first command goes out.
 QString ConfigLinesProblem(const QStringList &lines);
 
 // The summary of one device, lines ended by CR LF.

@@ -25,6 +25,11 @@ DeviceConfig::DeviceConfig(LinkChannel &link, ConfigFront &front) : m_link(link)
 
 bool DeviceConfig::WaitReply(const QByteArray &expected, const QByteArray &resend)
 {
+    return AwaitReply(expected, resend) == ConfigReply::Expected;
+}
+
+ConfigReply DeviceConfig::AwaitReply(const QByteArray &expected, const QByteArray &resend)
+{
     ReplyRequest request;
     // The expected reply first: a reply holding both it and "UF" succeeded.
     request.patterns = {ReplyPattern::contains(expected), ReplyPattern::contains("UF")};
@@ -34,13 +39,16 @@ bool DeviceConfig::WaitReply(const QByteArray &expected, const QByteArray &resen
     request.resend.command = resend;
     const ReplyResult result = WaitForReply(m_link, request);
     if (result.matched == 0)
-        return true;
+        return ConfigReply::Expected;
     if (result.matched == 1) {
         m_front.message(QLatin1String(UpdateFailed));
-        return false;
+        return ConfigReply::Refused;
     }
-    m_front.message(QString::fromLatin1(result.text.toUpper()));
-    return false;
+    // What arrived instead is shown as the unit sent it, but short and with
+    // its control bytes escaped: it may be anything, screen codes included.
+    m_front.message(result.text.trimmed().isEmpty() ? QStringLiteral("The terminal did not answer.")
+                                                    : QuotedFromPeer(result.text.toUpper()));
+    return ConfigReply::NoAnswer;
 }
 
 bool DeviceConfig::EnterConfigMode()
@@ -69,7 +77,12 @@ QByteArray DeviceConfig::FetchAllDevices()
     request.resend.restartsAnswer = true;
     request.resend.before = [this] { m_link.LinkSend(CrLf); };
     request.resend.command = "gadd\r\n";
-    // A long listing takes time over a slow line: later polls wait longer.
+    // A long listing takes time over a slow line: later polls wait longer,
+    // and a poll that brought part of it counts neither towards asking again
+    // nor towards giving up, so a listing still arriving is never cut off
+    // and asked for anew. The time limit bounds a peer that never stops.
+    request.patientWhileArriving = true;
+    request.timeLimitSeconds = ListingSeconds;
     request.afterPoll = [](const ReplyResult &soFar) {
         if (soFar.polls > 10 && soFar.polls != 20)
             WaitSeconds(0.2);
@@ -113,7 +126,7 @@ QByteArray DeviceConfig::WriteLine(const DeviceRecord &r)
     if (r.TaPort != 255)
         return "upta" + fields + CrLf;
     if (r.HsInstance == 255)
-        return "updd" + fields + " 0 0 " + CrLf;
+        return wire(BulkWriteLine(r)) + CrLf;
     return "uphs" + fields + CrLf;
 }
 
@@ -129,30 +142,84 @@ bool DeviceConfig::WriteDevice(const DeviceRecord &r)
     return WaitReply("<dduo>", CrLf);
 }
 
-bool DeviceConfig::ApplyConfigLines()
+BulkLoadResult DeviceConfig::ApplyConfigLines()
 {
+    BulkLoadResult result;
     if (const QString problem = ConfigLinesProblem(m_configLines); !problem.isEmpty()) {
-        m_front.message(problem + QStringLiteral("\nNothing was sent to the terminal."));
-        return false;
+        result.message = problem + QStringLiteral("\nNothing was sent to the terminal.");
+        m_front.message(result.message);
+        return result;
     }
-    if (!SendConfigCommand("ladd", "<dduo>")) {
+    for (const QString &line : std::as_const(m_configLines))
+        result.devices += line.isEmpty() ? 0 : 1;
+
+    const auto bulkCommand = [this](const QByteArray &word) {
+        m_link.LinkSend(word + CrLf);
+        return AwaitReply("<dduo>", word + CrLf);
+    };
+    const ConfigReply lock = bulkCommand("ladd");
+    if (lock != ConfigReply::Expected) {
         m_front.message(QStringLiteral("Unable to lock config"));
-        return false;
+        result.answering = lock != ConfigReply::NoAnswer;
+        result.message = QStringLiteral("Nothing was changed on the terminal.");
+        return result;
     }
-    if (!SendConfigCommand("cadd", "<dduo>")) {
+    const ConfigReply clear = bulkCommand("cadd");
+    if (clear != ConfigReply::Expected) {
         m_front.message(QStringLiteral("Unable to clear config"));
-        return false;
+        result.answering = clear != ConfigReply::NoAnswer;
+        result.message = result.answering
+                             ? QStringLiteral("The terminal kept its configuration; nothing was written.")
+                             : QStringLiteral("The terminal did not answer whether it cleared its "
+                                              "configuration; nothing was written. Read it again "
+                                              "(Refresh) to see what it holds.");
+        return result;
     }
-    bool allWritten = true;
-    for (const QString &line : std::as_const(m_configLines)) {
+    result.cleared = true;
+
+    for (qsizetype i = 0; i < m_configLines.size(); ++i) {
+        const QString &line = m_configLines[i];
         if (line.isEmpty())
             continue;
         const DeviceRecord r = ParseConfigLine(line);
-        m_link.LinkSend("updd" + wire(DeviceFields(r)) + " 0 0 " + CrLf);
-        allWritten = WaitReply("<dduo>", CrLf) && allWritten;
+        m_link.LinkSend(wire(BulkWriteLine(r)) + CrLf);
+        const ConfigReply reply = AwaitReply("<dduo>", CrLf);
+        if (reply == ConfigReply::Expected) {
+            ++result.acknowledged;
+        } else if (reply == ConfigReply::Refused) {
+            result.refusedLines << i + 1;
+        } else {
+            // Silence: every further line would wait its full time for
+            // nothing, and the unit may be gone. Stop, and say what it holds.
+            result.answering = false;
+            result.message =
+                QStringLiteral("The terminal stopped answering at line %1. Its configuration had been "
+                               "cleared: it holds the %2 of %3 devices it acknowledged, and perhaps the "
+                               "one of line %1. Check the link, then load the file again or restore the "
+                               "factory default.")
+                    .arg(i + 1)
+                    .arg(result.acknowledged)
+                    .arg(result.devices);
+            return result;
+        }
     }
-    SendConfigCommand("badd", "<dduo>");
-    return allWritten;
+    const ConfigReply close = bulkCommand("badd");
+    result.answering = close != ConfigReply::NoAnswer;
+    QStringList problems;
+    if (!result.refusedLines.isEmpty()) {
+        QStringList numbers;
+        for (const qsizetype n : std::as_const(result.refusedLines))
+            numbers << QString::number(n);
+        problems << QStringLiteral("The terminal refused line %1: it holds %2 of the %3 devices.")
+                        .arg(numbers.join(QStringLiteral(", ")))
+                        .arg(result.acknowledged)
+                        .arg(result.devices);
+    }
+    if (close != ConfigReply::Expected)
+        problems << QStringLiteral("The terminal did not confirm the end of the load.");
+    result.ok = problems.isEmpty();
+    result.message = problems.join(QLatin1Char('\n'));
+    return result;
 }
 
 bool DeviceConfig::RestoreFactoryDefault()

@@ -9,11 +9,34 @@
 #include "devconf/DeviceRecord.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QStringList>
 
 namespace orvel {
 
 class LinkChannel;
+
+// How the unit answered one command of the configuration interface.
+enum class ConfigReply
+{
+    Expected, // the reply the command waits for
+    Refused,  // "UF": the unit refused it
+    NoAnswer, // nothing the interface says: the unit is silent or the link is gone
+};
+
+// What a bulk load did, and so what the unit now holds.
+struct BulkLoadResult
+{
+    bool ok = false;               // lock, clear, every device and the close acknowledged
+    int devices = 0;               // device lines in the set
+    int acknowledged = 0;          // of them, taken by the unit
+    QList<qsizetype> refusedLines; // numbers (from 1) of the lines the unit refused
+    bool cleared = false;          // the unit's earlier configuration is gone
+    bool answering = true;         // false: the unit stopped answering and the load stopped there
+    // For the operator when not ok: what went wrong, what the unit now holds
+    // and what to do next.
+    QString message;
+};
 
 class DeviceConfig
 {
@@ -24,11 +47,15 @@ public:
     // sending `resend` once after the fifth poll and giving up after the
     // twentieth with the received text shown; "UF" shows "Update failed".
     bool WaitReply(const QByteArray &expected, const QByteArray &resend);
+    // The same, telling a refusal from silence.
+    ConfigReply AwaitReply(const QByteArray &expected, const QByteArray &resend);
     bool EnterConfigMode();
     bool ProbeConfig();
     QByteArray FetchAllDevices();
     // Replaces ConfigLines with the device lines of a fresh listing; false
     // when the listing did not come whole (the lines then may be missing).
+    // The wait goes on while the listing keeps arriving (a slow line), up to
+    // ListingSeconds in all.
     bool ReadConfig();
     QStringList &ConfigLines() { return m_configLines; }
     const QStringList &ConfigLines() const { return m_configLines; }
@@ -41,9 +68,11 @@ public:
     // with a message naming the field; nothing is sent.
     bool WriteDevice(const DeviceRecord &r);
     // The whole configuration replaced by ConfigLines. Every line is checked
-    // first; one bad line refuses the whole set with a message naming its
-    // number, before anything is sent. Empty lines are skipped.
-    bool ApplyConfigLines();
+    // first; one bad line (or a set without any device) refuses the whole set
+    // with a message naming its number, before anything is sent. Empty lines
+    // are skipped. A line the unit refuses does not stop the load; a unit
+    // that stops answering does, at once, with nothing more sent.
+    BulkLoadResult ApplyConfigLines();
     bool RestoreFactoryDefault();
     // The countdown before the unit restarts, as status texts; "quit" first,
     // "at+whovrareset" last. The caller closes its window afterwards.
@@ -68,6 +97,8 @@ public:
     static QByteArray WriteLine(const DeviceRecord &r);
 
     static constexpr const char *UpdateFailed = "Update failed";
+    // The longest a listing may take, however slowly it keeps arriving.
+    static constexpr double ListingSeconds = 60.0;
 
 private:
     LinkChannel &m_link;

@@ -356,6 +356,11 @@ QString DeviceFields(const DeviceRecord &r)
            b + FlagText(r.AccessCodes) + b + r.ExtraHex + b + r.Name + b + FlagText(r.ChargeTone);
 }
 
+QString BulkWriteLine(const DeviceRecord &r)
+{
+    return QStringLiteral("updd") + DeviceFields(r) + QStringLiteral(" 0 0 ");
+}
+
 QString CommandFieldProblem(const DeviceRecord &r)
 {
     const std::array<std::pair<int, const QString *>, 3> texts{

@@ -76,6 +76,13 @@ std::optional<DeviceRecord> ParseTag(const QString &text, const QString &delimit
 // The sixteen fields of a write command, each after one blank, numbers with
 // the blank of a non-negative number: " 17  0  6 40  0 0 1  255 ...".
 QString DeviceFields(const DeviceRecord &r);
+// The line a bulk load writes a record with (line end not included):
+// "updd", the fields, " 0 0 ".
+QString BulkWriteLine(const DeviceRecord &r);
+
+// The longest command line the unit's configuration interface takes, its line
+// end not counted; a longer one is refused whole.
+constexpr qsizetype UnitCommandLineBytes = 4096;
 
 // Why a text field cannot go into a command line (a control byte, a blank, a
 // separator of the listing or of the device tag, or the wrong kind of text),

@@ -68,10 +68,15 @@ ReplyResult WaitForReply(LinkChannel &link, const ReplyRequest &request)
 
     if (!request.command.isEmpty())
         link.LinkSend(request.command);
-    for (int poll = 1; poll <= request.polls; ++poll) {
+    int poll = 0;
+    while (poll < request.polls) {
         const bool limitPassed = clock.wait(request.pollSeconds);
+        const QByteArray arrived = link.RxTake();
+        result.text += arrived;
+        const bool counts = !request.patientWhileArriving || arrived.isEmpty();
+        if (counts)
+            ++poll;
         result.polls = poll;
-        result.text += link.RxTake();
         result.matched = MatchReply(request.patterns, result.text);
         if (result.answered() && request.patterns[std::size_t(result.matched)].endsWait)
             return result;
@@ -91,7 +96,7 @@ ReplyResult WaitForReply(LinkChannel &link, const ReplyRequest &request)
         if (request.missPauseSeconds > 0 && clock.wait(request.missPauseSeconds))
             continue;
         // After the last poll nobody would listen to the answer.
-        if (poll < request.polls &&
+        if (counts && poll < request.polls &&
             std::find(resendPolls.begin(), resendPolls.end(), poll) != resendPolls.end()) {
             if (request.resend.restartsAnswer)
                 result.text.clear();

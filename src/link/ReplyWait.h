@@ -65,7 +65,8 @@ struct ReplyResult
     int matched = NoMatch;
     // Everything taken from the receive buffer during the wait, as received.
     QByteArray text;
-    // Polls made (each one wait and one take).
+    // Polls made (each one wait and one take); with patientWhileArriving,
+    // only those that took nothing.
     int polls = 0;
     // The overall time limit ended the wait before the give-up count.
     bool timedOut = false;
@@ -104,6 +105,11 @@ struct ReplyRequest
     double pollSeconds = 0.1;
     // The give-up count: at most this many polls.
     int polls = 1;
+    // A poll that took bytes counts neither towards the give-up count nor
+    // towards a resend: an answer still arriving over a slow line is not cut
+    // off. Needs a time limit, or a peer that never stops sending holds the
+    // wait for ever.
+    bool patientWhileArriving = false;
     // A further wait after every poll that did not end the wait, before any
     // resend; 0: none.
     double missPauseSeconds = 0;

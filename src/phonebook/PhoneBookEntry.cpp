@@ -46,12 +46,29 @@ QByteArrayList BookFileLines(const QByteArray &data)
     return lines;
 }
 
+QByteArrayList BookEntriesOf(const QByteArrayList &lines)
+{
+    QByteArrayList entries;
+    for (const QByteArray &line : lines) {
+        if (line.contains('|'))
+            entries << line;
+    }
+    return entries;
+}
+
 QString BookFileProblem(const QByteArrayList &lines)
 {
+    bool anyEntry = false;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QByteArray &line = lines[i];
         if (!line.contains('|'))
             continue;
+        anyEntry = true;
+        if (line.size() > MaxBookEntryBytes)
+            return QStringLiteral("line %1 is %2 bytes long, more than the terminal takes (%3)")
+                .arg(i + 1)
+                .arg(line.size())
+                .arg(MaxBookEntryBytes);
         for (const char c : line) {
             if (isControl(c)) {
                 return QStringLiteral("line %1 holds a control character (%2)")
@@ -63,6 +80,9 @@ QString BookFileProblem(const QByteArrayList &lines)
         if (!p || *p < 0 || *p > 100)
             return QStringLiteral("line %1 does not start with a number from 0 to 100").arg(i + 1);
     }
+    if (!anyEntry)
+        return QStringLiteral("it holds no phone book entry (no line with \"|\"); replacing the "
+                              "terminal's phone book with it would only erase it");
     return {};
 }
 

@@ -3,6 +3,8 @@
 // of the unit's answer, its progress field, and the lines of PhoneBook.txt
 // with the check that every entry line can be sent back to the unit.
 
+#include "devconf/DeviceRecord.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QString>
@@ -10,6 +12,10 @@
 #include <optional>
 
 namespace orvel {
+
+// An entry is written as "wtbook " + entry + "|": the longest the unit takes
+// is 8 less than its command line.
+constexpr qsizetype MaxBookEntryBytes = UnitCommandLineBytes - 8;
 
 // The entry of an answer to "gfbook" or "gnbook": seven characters frame it
 // before and "</BK>" after; nothing when the answer is too short to hold them.
@@ -22,7 +28,12 @@ QByteArray BookFileText(const QByteArrayList &entries);
 // The lines of a phone book file without their line ends (LF or CR LF).
 QByteArrayList BookFileLines(const QByteArray &data);
 // What is wrong with the first bad line ("line 3: ..."), or empty. Lines
-// without "|" are skipped when loading, so only entry lines are checked.
+// without "|" are skipped when loading, so only entry lines are checked: a
+// control character, a first field that is no number from 0 to 100, a line
+// longer than MaxBookEntryBytes. A file without any entry line is refused
+// too: replacing the book with it would only erase it.
 QString BookFileProblem(const QByteArrayList &lines);
+// The entry lines of a file (those with "|"), in order.
+QByteArrayList BookEntriesOf(const QByteArrayList &lines);
 
 } // namespace orvel

@@ -135,19 +135,49 @@ PhoneBookTransfer::Result PhoneBookTransfer::Replace(const QString &path)
     return lines ? Replace(*lines) : result;
 }
 
+PhoneBookTransfer::Reply PhoneBookTransfer::sendBookCommand(const QByteArray &command)
+{
+    // Sent as the book's commands always were, with a second line end; the
+    // first look comes after 0.4 s, as with every command of the interface.
+    ReplyRequest request;
+    request.command = command + "\r\n";
+    // "UF" first: a refusal that came with other text is still a refusal.
+    request.patterns = {ReplyPattern::contains("UF"), ReplyPattern::wildcard("*[!\r\n ]*")};
+    request.pollSeconds = 0.4;
+    request.polls = int(EntrySeconds / request.pollSeconds);
+    const ReplyResult reply = WaitForReply(m_link, request);
+    if (reply.matched == 0)
+        return Reply::Refused;
+    return reply.answered() ? Reply::Taken : Reply::Silent;
+}
+
+PhoneBookTransfer::Result PhoneBookTransfer::failedAfterErase(Result result, const QString &what) const
+{
+    result.outcome = Outcome::Failed;
+    result.message = QStringLiteral("%1\nThe terminal holds %2 of the %3 entries; its phone book was not "
+                                    "stored. Replace it again once the terminal answers.")
+                         .arg(what)
+                         .arg(result.entries)
+                         .arg(m_total);
+    return result;
+}
+
 PhoneBookTransfer::Result PhoneBookTransfer::Replace(const QByteArrayList &lines)
 {
     Result result;
-    setStatus(QStringLiteral("Erasing Phone Book"));
-    if (m_config.SendConfigCommand("rmallbook\r\n", QByteArray())) {
-        WaitSeconds(1.0);
-        setStatus(QStringLiteral("Erasing..."));
-        WaitSeconds(0.2);
+    const QByteArrayList entries = BookEntriesOf(lines);
+    m_total = int(entries.size());
+    // The caller checked the file; an empty one must never get this far, as
+    // it would only erase the book.
+    if (entries.isEmpty()) {
+        result.message = QStringLiteral("No phone book entry to write; nothing was erased.");
+        return result;
     }
+    if (!erase(result))
+        return result;
+
     setStatus(QStringLiteral("Working"));
-    for (const QByteArray &line : std::as_const(lines)) {
-        if (!line.contains('|'))
-            continue;
+    for (const QByteArray &line : entries) {
         if (m_cancelled) {
             result.outcome = Outcome::Cancelled;
             result.message =
@@ -159,10 +189,18 @@ PhoneBookTransfer::Result PhoneBookTransfer::Replace(const QByteArrayList &lines
         if (const std::optional<double> p = BookEntryProgress(line))
             setProgress(int(*p));
         const QByteArray command = "wtbook " + line + "|\r\n";
-        if (!m_config.SendConfigCommand(command, QByteArray())) {
+        Reply reply = sendBookCommand(command);
+        if (reply == Reply::Refused) {
             WaitSeconds(0.2);
-            m_config.SendConfigCommand(command, QByteArray());
+            reply = sendBookCommand(command);
             WaitSeconds(0.1);
+        }
+        if (reply != Reply::Taken) {
+            return failedAfterErase(
+                result,
+                reply == Reply::Refused
+                    ? QStringLiteral("The terminal refused entry %1 twice.").arg(result.entries + 1)
+                    : QStringLiteral("The terminal stopped answering at entry %1.").arg(result.entries + 1));
         }
         ++result.entries;
         WaitSeconds(0.1);
@@ -170,16 +208,61 @@ PhoneBookTransfer::Result PhoneBookTransfer::Replace(const QByteArrayList &lines
     setProgress(99);
     WaitSeconds(0.1);
     setProgress(100);
-    result.outcome = Outcome::Done;
-    if (!m_config.SendConfigCommand("burnbk\r\n", QByteArray())) {
-        result.outcome = Outcome::Failed;
-        result.message = QStringLiteral("Burning failed");
+    // Stored only once every entry is known to be there.
+    if (!store(result))
         return result;
-    }
+    result.outcome = Outcome::Done;
     setStatus(QStringLiteral("Loaded terminal from file"));
     result.message = QStringLiteral("Loaded terminal from file");
     WaitSeconds(0.3);
     return result;
+}
+
+PhoneBookTransfer::Result PhoneBookTransfer::Clear()
+{
+    Result result;
+    m_total = 0;
+    if (!erase(result) || !store(result))
+        return result;
+    result.outcome = Outcome::Done;
+    result.message = QStringLiteral("The terminal's phone book was cleared.");
+    setStatus(result.message);
+    return result;
+}
+
+bool PhoneBookTransfer::erase(Result &result)
+{
+    setStatus(QStringLiteral("Erasing Phone Book"));
+    switch (sendBookCommand("rmallbook\r\n")) {
+    case Reply::Taken:
+        break;
+    case Reply::Refused:
+        result.message = QStringLiteral("The terminal refused to erase its phone book; nothing was changed.");
+        return false;
+    case Reply::Silent:
+        result.message = QStringLiteral("The terminal did not answer the erase command; nothing more was "
+                                        "sent. Save its phone book to see what it holds.");
+        return false;
+    }
+    WaitSeconds(1.0);
+    setStatus(QStringLiteral("Erasing..."));
+    WaitSeconds(0.2);
+    return true;
+}
+
+bool PhoneBookTransfer::store(Result &result)
+{
+    switch (sendBookCommand("burnbk\r\n")) {
+    case Reply::Taken:
+        return true;
+    case Reply::Refused:
+        result = failedAfterErase(result, QStringLiteral("Burning failed"));
+        return false;
+    case Reply::Silent:
+        result = failedAfterErase(result, QStringLiteral("The terminal did not answer the store command."));
+        return false;
+    }
+    return false;
 }
 
 } // namespace orvel

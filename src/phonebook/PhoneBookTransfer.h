@@ -34,7 +34,7 @@ public:
     struct Result
     {
         Outcome outcome = Outcome::Failed;
-        int entries = 0; // saved, or sent
+        int entries = 0; // saved, or written and acknowledged by the unit
         QString message; // for the operator; the dialog's label when Done
     };
 
@@ -53,8 +53,15 @@ public:
     // The unit's phone book replaced by the file's entries. The file is read
     // and checked whole before anything is erased.
     Result Replace(const QString &path);
-    // The same with lines that LoadChecked gave.
+    // The same with lines that LoadChecked gave. Every command is answered
+    // by the unit before the next goes out: an entry refused twice or a unit
+    // that stops answering ends the load within EntrySeconds, and the
+    // message says how many entries the unit holds. "burnbk" is sent only
+    // after every entry was acknowledged.
     Result Replace(const QByteArrayList &lines);
+    // The unit's phone book erased and stored empty: the one way to empty it
+    // on purpose (a file without entries is refused).
+    Result Clear();
 
     // The file's lines when it can be read and every entry can be sent;
     // nothing, with the operator's message, otherwise.
@@ -68,12 +75,26 @@ public:
     static bool ReadLines(const QString &path, QByteArrayList &lines, QString &why);
 
 private:
+    enum class Reply
+    {
+        Taken,
+        Refused, // "UF"
+        Silent   // nothing within EntrySeconds
+    };
+
     void setProgress(int percent);
     void setStatus(const QString &text);
+    Reply sendBookCommand(const QByteArray &command);
+    // "rmallbook" and "burnbk"; false, with the result's message set, when
+    // the unit did not take them.
+    bool erase(Result &result);
+    bool store(Result &result);
+    Result failedAfterErase(Result result, const QString &what) const;
 
     LinkChannel &m_link;
     DeviceConfig &m_config;
     bool m_cancelled = false;
+    int m_total = 0; // entries of the running replace
 };
 
 } // namespace orvel

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 
@@ -29,6 +30,8 @@ class TestTerm : public QObject
 
 private slots:
     void phoneBookFromBookMode();
+    void phoneBookClearAsksFirst_data();
+    void phoneBookClearAsksFirst();
     void startUpReachesSession();
     void noContactAndWatchdogRestart();
     void silentSessionIsRestartedByWatchdog();
@@ -400,6 +403,63 @@ void TestTerm::phoneBookFromBookMode()
     QVERIFY(t.unit().received().contains("gfbook\r\n"));
     QVERIFY(t.unit().received().contains("quit\r\n"));
     QTRY_COMPARE_WITH_TIMEOUT(t.window->terminalState(), TerminalState::Session, 15000);
+}
+
+void TestTerm::phoneBookClearAsksFirst_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("the operator agrees") << true;
+    QTest::newRow("the operator declines") << false;
+}
+
+// Clearing the book is a choice of the dialog of its own, asked about first:
+// declined, nothing is sent and the choice page stays; agreed, the unit's
+// book is erased and stored empty.
+void TestTerm::phoneBookClearAsksFirst()
+{
+    QFETCH(bool, yes);
+    Terminal t;
+    WAIT_FOR_SESSION(t);
+    QStringList questions;
+    bool finished = false;
+    std::function<void()> driveWhenShown;
+    t.window->configurePhoneBook = [&](frmBook &book) {
+        book.showMessage = [](const QString &text) { QFAIL(qPrintable(text)); };
+        book.confirm = [&questions, yes](const QString &text) {
+            questions << text;
+            return yes;
+        };
+        driveWhenShown = [&] {
+            if (!book.isVisible()) {
+                QTimer::singleShot(50, &book, driveWhenShown);
+                return;
+            }
+            book.option(3)->setChecked(true);
+            QTest::mouseClick(book.okButton(), Qt::LeftButton);
+            if (yes) {
+                QVERIFY(book.doneButton()->isVisible());
+                QTest::mouseClick(book.doneButton(), Qt::LeftButton);
+            } else {
+                QVERIFY(book.okButton()->isVisible()); // still on the choice page
+                QTest::mouseClick(book.cancelButton(), Qt::LeftButton);
+            }
+            finished = true;
+        };
+        QTimer::singleShot(0, &book, driveWhenShown);
+    };
+    const QByteArrayList before = t.unit().config().phoneBook().entries();
+    t.unit().send(HmlPacket("<BookMode>"));
+    QTRY_VERIFY_WITH_TIMEOUT(finished, 20000);
+    QCOMPARE(questions.size(), 1);
+    QVERIFY2(questions[0].contains(QLatin1String("erases every entry")), qPrintable(questions[0]));
+    QTRY_VERIFY(t.unit().received().contains("quit\r\n"));
+    if (yes) {
+        QVERIFY(t.unit().config().phoneBook().entries().isEmpty());
+        QVERIFY(t.unit().config().phoneBook().burned());
+    } else {
+        QCOMPARE(t.unit().config().phoneBook().entries(), before);
+        QVERIFY(!t.unit().received().contains("rmallbook"));
+    }
 }
 
 void TestTerm::atModeFromOfflineEndsOffline()

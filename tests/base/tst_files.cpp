@@ -4,6 +4,7 @@
 
 #include "base/Files.h"
 #include "base/TextUtil.h"
+#include "common/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,32 +51,6 @@ QStringList namesIn(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                   QDir::Name);
 }
-
-// Writes fail with EFBIG past this many bytes while it lives: a real failing
-// write, in any process, without root.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    bool set() const { return m_set; }
-
-private:
-    rlimit m_saved = {};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_set = false;
-};
 
 } // namespace
 

@@ -77,6 +77,8 @@ private slots:
     void portLabels();
     void summary();
     void fileRoundTrip();
+    void wholeFileChecks_data();
+    void wholeFileChecks();
 };
 
 void TestDevconf::numberTexts_data()
@@ -536,6 +538,62 @@ void TestDevconf::fileRoundTrip()
         QVERIFY2(problem.startsWith(QLatin1String("Line 2: ")),
                  qPrintable(line + QLatin1String(": ") + problem));
     }
+}
+
+void TestDevconf::wholeFileChecks_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("problem"); // the start of the reason; empty: the unit takes the file
+
+    const QString fax = QStringLiteral("17 0 6 40 0 0 1 255 255 0 0 0 1 FFFFFFFF EDITED 0");
+    const QString tel2 = QStringLiteral("6 0 0 02 0 0 1 1 255 255 0 0 1 ffffff unset 0");
+    const auto with = [](QString line, int field, const QString &value) {
+        QStringList f = line.split(QLatin1Char(' '));
+        f[field] = value;
+        return f.join(QLatin1Char(' '));
+    };
+    QTest::newRow("good, with blank lines") << QStringList{fax, QString(), tel2} << QString();
+    QTest::newRow("every service and interface of the tables")
+        << QStringList{with(fax, 2, QStringLiteral("15")),
+                       with(with(tel2, 0, QStringLiteral("255")), 1, QStringLiteral("5"))}
+        << QString();
+    QTest::newRow("id 0") << QStringList{with(fax, 0, QStringLiteral("0"))}
+                          << QStringLiteral("Line 1: the terminal id 0 ");
+    QTest::newRow("id 300") << QStringList{fax, with(fax, 0, QStringLiteral("300"))}
+                            << QStringLiteral("Line 2: the terminal id 300 ");
+    QTest::newRow("id -7") << QStringList{with(fax, 0, QStringLiteral("-7"))}
+                           << QStringLiteral("Line 1: the terminal id -7 ");
+    QTest::newRow("id twice") << QStringList{fax, tel2, with(tel2, 0, QStringLiteral("17"))}
+                              << QStringLiteral("Line 3: the terminal id 17 (11h) is on line 1 already");
+    QTest::newRow("service 99") << QStringList{with(fax, 2, QStringLiteral("99"))}
+                                << QStringLiteral("Line 1: the service code 99 ");
+    QTest::newRow("interface 77") << QStringList{with(fax, 1, QStringLiteral("77"))}
+                                  << QStringLiteral("Line 1: the interface code 77 ");
+    QTest::newRow("interface 1") << QStringList{with(fax, 1, QStringLiteral("1"))}
+                                 << QStringLiteral("Line 1: the interface code 1 ");
+    QTest::newRow("analog port 7") << QStringList{with(tel2, 7, QStringLiteral("7"))}
+                                   << QStringLiteral("Line 1: the analog port 7 ");
+    QTest::newRow("handset instance 0") << QStringList{with(fax, 8, QStringLiteral("0"))}
+                                        << QStringLiteral("Line 1: the handset instance 0 ");
+    QTest::newRow("Tel 2 twice") << QStringList{tel2, fax, with(tel2, 0, QStringLiteral("8"))}
+                                 << QStringLiteral("Line 3: Tel 2 is on line 1 already");
+    QTest::newRow("empty file") << QStringList{} << QStringLiteral("It holds no device.");
+    QTest::newRow("blank lines only")
+        << QStringList{QString(), QString()} << QStringLiteral("It holds no device.");
+}
+
+// A bulk load clears the unit before its first device goes out, so every
+// line the unit would refuse, and a file that would leave it empty, is found
+// before anything is sent.
+void TestDevconf::wholeFileChecks()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, problem);
+    const QString found = ConfigLinesProblem(lines);
+    if (problem.isEmpty())
+        QVERIFY2(found.isEmpty(), qPrintable(found));
+    else
+        QVERIFY2(found.startsWith(problem), qPrintable(found));
 }
 
 QTEST_GUILESS_MAIN(TestDevconf)

@@ -76,11 +76,14 @@ private slots:
     void readsTheUnitsTable();
     void writesChangeTheUnit();
     void bulkLoadReplacesTheTable();
+    void unitLostMidLoad_data();
+    void unitLostMidLoad();
     void factoryDefault();
     void splitRepliesAreJoined();
     void updateFailedIsTold();
     void silentInterfaceGivesUpAfterOneResend();
     void listingWithoutEndReadsNothing();
+    void slowLineListingComesWhole();
     void ownerPassword();
     void refusedRecordSendsNothing();
 };
@@ -129,17 +132,67 @@ void TestDeviceConfig::bulkLoadReplacesTheTable()
     const QStringList lines{QStringLiteral("1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0"), QString(),
                             QStringLiteral("17 0 6 40 0 0 1 255 255 0 0 0 1 FFFFFFFF EDITED 0")};
     rig.config.ConfigLines() = lines;
-    QVERIFY(rig.config.ApplyConfigLines());
+    const BulkLoadResult load = rig.config.ApplyConfigLines();
+    QVERIFY2(load.ok, qPrintable(load.message));
+    QCOMPARE(load.acknowledged, 2);
     QCOMPARE(rig.table(), (QStringList{lines[0], lines[2]}));
     // No lock per line in a bulk change.
     QCOMPARE(rig.sent("lckd"), 0);
 
-    // An empty set leaves the unit without devices.
-    rig.config.ConfigLines().clear();
-    QVERIFY(rig.config.ApplyConfigLines());
-    QVERIFY(rig.table().isEmpty());
-    QVERIFY(rig.config.ReadConfig());
-    QVERIFY(rig.config.ConfigLines().isEmpty());
+    // A set without devices would only wipe the unit: refused, nothing sent.
+    rig.config.ConfigLines() = QStringList{QString()};
+    const QByteArray before = rig.fixture.unit().received();
+    QVERIFY(!rig.config.ApplyConfigLines().ok);
+    WaitSeconds(0.2);
+    QCOMPARE(rig.fixture.unit().received(), before);
+    QCOMPARE(rig.table(), (QStringList{lines[0], lines[2]}));
+}
+
+void TestDeviceConfig::unitLostMidLoad_data()
+{
+    QTest::addColumn<bool>("drop"); // the link drops; otherwise the unit falls silent
+    QTest::newRow("unit falls silent") << false;
+    QTest::newRow("link drops") << true;
+}
+
+// A unit that stops answering after three devices: the load stops at the
+// fourth (no further line waits its full time for nothing, no "badd"), and
+// says what the unit holds.
+void TestDeviceConfig::unitLostMidLoad()
+{
+    QFETCH(bool, drop);
+    orvel::modemsim::SimOptions o = ownerUnit();
+    (drop ? o.dropAfterWrites : o.silentAfterWrites) = 3;
+    Rig rig(o);
+    QVERIFY(rig.config.EnterConfigMode());
+    QStringList lines;
+    for (int id = 1; id <= 6; ++id)
+        lines << QStringLiteral("%1 0 0 2%1 0 0 1 255 255 0 0 0 1 ffffff unset 0").arg(id);
+    rig.config.ConfigLines() = lines;
+    const BulkLoadResult load = rig.config.ApplyConfigLines();
+    QVERIFY(!load.ok);
+    QVERIFY(!load.answering);
+    QVERIFY(load.cleared);
+    // A dropped link may take the last answer with it; a silent unit has
+    // answered exactly three.
+    QVERIFY(drop ? load.acknowledged == 2 || load.acknowledged == 3 : load.acknowledged == 3);
+    const int stoppedAt = load.acknowledged + 1;
+    QVERIFY2(load.message.contains(QStringLiteral("stopped answering at line %1").arg(stoppedAt)),
+             qPrintable(load.message));
+    QVERIFY2(load.message.contains(QStringLiteral("%1 of 6 devices").arg(load.acknowledged)),
+             qPrintable(load.message));
+    // What the unit holds is what the message says: the acknowledged lines,
+    // and perhaps the one it did not answer.
+    const QStringList table = rig.table();
+    QVERIFY(table.size() == load.acknowledged || table.size() == stoppedAt);
+    QCOMPARE(table.mid(0, load.acknowledged), lines.mid(0, load.acknowledged));
+    if (!drop) {
+        // A silent unit still hears: exactly four lines and one bare line
+        // end (the resend) went out, and nothing after them.
+        QCOMPARE(rig.sent("updd"), 4);
+        QVERIFY(rig.fixture.unit().received().endsWith("\r\n\r\n"));
+        QCOMPARE(rig.sent("badd"), 0);
+    }
 }
 
 void TestDeviceConfig::factoryDefault()
@@ -178,7 +231,7 @@ void TestDeviceConfig::updateFailedIsTold()
     QVERIFY(rig.config.EnterConfigMode());
     const QStringList before = rig.table();
     rig.config.ConfigLines() = QStringList{QStringLiteral("1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0")};
-    QVERIFY(!rig.config.ApplyConfigLines());
+    QVERIFY(!rig.config.ApplyConfigLines().ok);
     QCOMPARE(rig.front.messages,
              (QStringList{QStringLiteral("Update failed"), QStringLiteral("Unable to lock config")}));
     QCOMPARE(rig.sent("cadd"), 0); // nothing further after a refused lock
@@ -215,6 +268,26 @@ void TestDeviceConfig::listingWithoutEndReadsNothing()
     QVERIFY(rig.config.ConfigLines().isEmpty());
     // Asked again from the start after twenty polls.
     QCOMPARE(rig.sent("gadd\r\n"), 2);
+    QVERIFY(rig.front.messages.isEmpty());
+}
+
+// 255 devices at 3000 bytes a second take several seconds to arrive: the
+// wait follows the listing instead of asking for it anew half way.
+void TestDeviceConfig::slowLineListingComesWhole()
+{
+    orvel::modemsim::SimOptions o;
+    o.lineRate = 3000;
+    QByteArrayList table;
+    for (int id = 1; id <= 255; ++id)
+        table << QByteArray::number(id) + " 0 0 " + QByteArray::number(1000 + id) +
+                     " 0 0 1 255 255 255 0 0 1 ffffff unset 0";
+    o.deviceTable = table;
+    Rig rig(o);
+    QVERIFY(rig.config.EnterConfigMode());
+    QVERIFY(rig.config.ReadConfig());
+    QCOMPARE(rig.config.ConfigLines(), rig.table());
+    QCOMPARE(rig.config.ConfigLines().size(), 255);
+    QCOMPARE(rig.sent("gadd\r\n"), 1);
     QVERIFY(rig.front.messages.isEmpty());
 }
 
@@ -256,7 +329,7 @@ void TestDeviceConfig::refusedRecordSendsNothing()
     rig.config.ConfigLines() =
         QStringList{QStringLiteral("1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0"),
                     QStringLiteral("2 0 0 21 0 0 1 255 255 0 0 0 1 ffffff ENGINE ROOM 0")};
-    QVERIFY(!rig.config.ApplyConfigLines());
+    QVERIFY(!rig.config.ApplyConfigLines().ok);
     QVERIFY2(rig.front.messages.value(1).startsWith(QLatin1String("Line 2: ")),
              qPrintable(rig.front.messages.value(1)));
     WaitSeconds(0.2);

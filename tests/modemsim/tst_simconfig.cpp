@@ -264,8 +264,8 @@ void TestSimConfig::writes_data()
         << QByteArray("updd  33  0  0 26  0 0 1  255  255  0 0 0 1 FFFFFFFF EDITED 0 0 0 ") << Done
         << start + QByteArrayList{"33 0 0 26 0 0 1 255 255 0 0 0 1 FFFFFFFF EDITED 0"};
     QTest::newRow("negative numbers keep their sign")
-        << QByteArray("updd  1  15  15 -1  0 0 1  255  255 -1 0 0 1 ffffff unset 0 0 0 ") << Done
-        << replaced(start, "1", "1 15 15 -1 0 0 1 255 255 -1 0 0 1 ffffff unset 0");
+        << QByteArray("updd  1  5  15 -1  0 0 1  255  255 -1 0 0 1 ffffff unset 0 0 0 ") << Done
+        << replaced(start, "1", "1 5 15 -1 0 0 1 255 255 -1 0 0 1 ffffff unset 0");
     QTest::newRow("upta: an analog port")
         << QByteArray("upta  7  0  6 03  0 0 1  2  255  0 0 0 1 FFFFFFFF EDITED 0") << Done
         << replaced(start, "7", "7 0 6 03 0 0 1 2 255 0 0 0 1 FFFFFFFF EDITED 0");
@@ -291,6 +291,12 @@ void TestSimConfig::writes_data()
     refused("id above 255", "updd  256  0  6 44  0 0 1  255  255  0 0 0 1 FFFFFFFF EDITED 0 0 0 ");
     refused("upta of no analog port", "upta  17  0  6 40  0 0 1  255  255  0 0 0 1 FFFFFFFF EDITED 0");
     refused("uphs of no handset", "uphs  17  0  6 40  0 0 1  255  255  0 0 0 1 FFFFFFFF EDITED 0");
+    // Codes outside the unit's tables.
+    refused("service 99", "updd  17  0  99 44  0 0 1  255  255  0 0 0 1 FFFFFFFF EDITED 0 0 0 ");
+    refused("interface 77", "updd  17  77  6 44  0 0 1  255  255  0 0 0 1 FFFFFFFF EDITED 0 0 0 ");
+    refused("interface 15", "updd  17  15  6 44  0 0 1  255  255  0 0 0 1 FFFFFFFF EDITED 0 0 0 ");
+    refused("analog port 7 on updd", "updd  17  0  6 44  0 0 1  7  255  0 0 0 1 FFFFFFFF EDITED 0 0 0 ");
+    refused("handset instance 0", "updd  17  0  6 44  0 0 1  255  0  0 0 0 1 FFFFFFFF EDITED 0 0 0 ");
 }
 
 void TestSimConfig::writes()

@@ -6,6 +6,7 @@
 #include "common/SimFixture.h"
 #include "devconf/DeviceConfig.h"
 #include "link/LinkChannel.h"
+#include "phonebook/PhoneBookEntry.h"
 #include "phonebook/PhoneBookTransfer.h"
 
 #include <QFile>
@@ -84,6 +85,8 @@ private slots:
     void cancel();
     void badFileErasesNothing_data();
     void badFileErasesNothing();
+    void refusedStoreIsAFailure();
+    void clearEmptiesAndStores();
 };
 
 void TestPhoneBook::save_data()
@@ -200,6 +203,10 @@ void TestPhoneBook::badFileErasesNothing_data()
                                   << "line 2 does not start with a number";
     QTest::newRow("first field text") << QByteArray("x|A|1\r\n") << "line 1 does not start with a number";
     QTest::newRow("missing file") << QByteArray() << "Error opening book configuration file:  ";
+    QTest::newRow("no entry at all") << QByteArray("notes\r\n\r\n") << "holds no phone book entry";
+    QTest::newRow("longer than the unit takes")
+        << QByteArray("10|" + QByteArray(MaxBookEntryBytes, 'x') + "|\r\n")
+        << QStringLiteral("line 1 is %1 bytes long").arg(MaxBookEntryBytes + 4);
 }
 
 void TestPhoneBook::badFileErasesNothing()
@@ -216,6 +223,40 @@ void TestPhoneBook::badFileErasesNothing()
     QVERIFY(!r.received().contains("rmallbook"));
     QVERIFY(!r.received().contains("wtbook"));
     QCOMPARE(r.book().entries(), before);
+}
+
+// The unit refuses to store the book: that is a failure, with what the unit
+// holds, not "Loaded terminal from file".
+void TestPhoneBook::refusedStoreIsAFailure()
+{
+    orvel::modemsim::SimOptions o;
+    o.bookRefuseBurn = true;
+    Rig r(o);
+    writeFile(r.path(), "10|A|1\r\n20|B|2\r\n30|C|3\r\n");
+    const PhoneBookTransfer::Result result = r.transfer.Replace(r.path());
+    QCOMPARE(int(result.outcome), int(PhoneBookTransfer::Outcome::Failed));
+    QVERIFY2(result.message.startsWith(QLatin1String("Burning failed\n")), qPrintable(result.message));
+    QVERIFY2(
+        result.message.contains(QLatin1String("holds 3 of the 3 entries; its phone book was not stored")),
+        qPrintable(result.message));
+    QCOMPARE(result.entries, 3);
+    QCOMPARE(r.book().entries(), (QByteArrayList{"10|A|1", "20|B|2", "30|C|3"}));
+    QVERIFY(!r.book().burned());
+}
+
+// Emptying the book on purpose: erased, then stored, each acknowledged.
+void TestPhoneBook::clearEmptiesAndStores()
+{
+    Rig r;
+    QVERIFY(!r.book().entries().isEmpty());
+    const PhoneBookTransfer::Result result = r.transfer.Clear();
+    QCOMPARE(int(result.outcome), int(PhoneBookTransfer::Outcome::Done));
+    QVERIFY(r.book().entries().isEmpty());
+    QVERIFY(r.book().burned());
+    const QByteArray wire = r.received();
+    QVERIFY(wire.indexOf("rmallbook\r\n\r\n") >= 0);
+    QVERIFY(wire.indexOf("rmallbook") < wire.indexOf("burnbk\r\n\r\n"));
+    QVERIFY(!wire.contains("wtbook"));
 }
 
 QTEST_GUILESS_MAIN(TestPhoneBook)

@@ -3,6 +3,7 @@
 // print handling options.
 
 #include "common/CommaLocale.h"
+#include "common/FileSizeLimit.h"
 #include "print/FindText.h"
 #include "print/PaperPrinter.h"
 #include "print/PrintOptions.h"
@@ -301,6 +302,20 @@ void TestPrint::safetyCopyFlushAndFailure()
     QVERIFY(!broken.isDue()); // not retried at every turn; the next sixth line tries again
     spinTurn();
     QCOMPARE(failed.size(), 1);
+
+    // A copy that fails part way (as on a full disk) leaves the last good
+    // copy whole, and says why.
+    const QByteArray good = readAll(path);
+    QSignalSpy partWay(&copy, &SafetyCopy::writeFailed);
+    {
+        const FileSizeLimit limit(rlim_t(good.size()) + 16);
+        QVERIFY(limit.set());
+        t.add(copy, QString(200, QLatin1Char('z')) + QLatin1Char('\n'));
+        copy.catchUp();
+    }
+    QCOMPARE(partWay.size(), 1);
+    QVERIFY(!partWay.first().first().toString().isEmpty());
+    QCOMPARE(readAll(path), good);
 }
 
 void TestPrint::findNext_data()

@@ -48,6 +48,8 @@ constexpr std::array<Field, FieldCount> Fields = {{
     {"Name", FieldKind::Text},
     {"ChargeTone", FieldKind::Flag},
 }};
+constexpr int InterfaceField = 1;
+constexpr int ServiceField = 2;
 constexpr int TaPortField = 7;
 constexpr int HsInstanceField = 8;
 
@@ -350,17 +352,38 @@ SimConfig::Reply SimConfig::write(const QByteArray &word, const QByteArray &args
     return {{Done}};
 }
 
+QString SimConfig::WriteProblem(const QByteArray &word, QByteArrayView args)
+{
+    QString why;
+    const std::optional<QByteArray> entry = NormalisedEntry(args, &why);
+    if (!entry)
+        return why;
+    // The codes this unit knows: services 0..9 and 15 ("None"); interfaces
+    // ISDN, USB, the two RS232 ports and "None".
+    const int service = numberField(*entry, ServiceField);
+    if (!((service >= 0 && service <= 9) || service == 15))
+        return QStringLiteral("unknown service %1").arg(service);
+    const int interface = numberField(*entry, InterfaceField);
+    if (!(interface == 0 || (interface >= 2 && interface <= 5)))
+        return QStringLiteral("unknown interface %1").arg(interface);
+    const int taPort = numberField(*entry, TaPortField);
+    if (taPort != 255 && (taPort < 0 || taPort > 3))
+        return QStringLiteral("no analog port %1").arg(taPort);
+    if (word == "upta" && taPort == 255)
+        return QStringLiteral("upta without an analog port");
+    const int hsInstance = numberField(*entry, HsInstanceField);
+    if (hsInstance < 1 || hsInstance > 255)
+        return QStringLiteral("handset instance %1 outside 1..255").arg(hsInstance);
+    if (word == "uphs" && hsInstance == 255)
+        return QStringLiteral("uphs without a handset instance");
+    return {};
+}
+
 SimConfig::Reply SimConfig::writeEntry(const QByteArray &word, const QByteArray &args)
 {
+    if (!WriteProblem(word, args).isEmpty())
+        return {{Failed}};
     const std::optional<QByteArray> entry = NormalisedEntry(args);
-    if (!entry)
-        return {{Failed}};
-    const int taPort = numberField(*entry, TaPortField);
-    const int hsInstance = numberField(*entry, HsInstanceField);
-    if (word == "upta" && (taPort < 0 || taPort > 3))
-        return {{Failed}};
-    if (word == "uphs" && (hsInstance < 1 || hsInstance > 254))
-        return {{Failed}};
     const int doid = numberField(*entry, 0);
     const auto it =
         std::find_if(m_table.begin(), m_table.end(), [doid](const Entry &e) { return e.doid == doid; });

@@ -96,6 +96,11 @@ public:
     // line; nothing, with the reason in error, when one is missing or a number
     // field holds no number that fits it.
     static std::optional<QByteArray> NormalisedEntry(QByteArrayView text, QString *error = nullptr);
+    // Why the unit refuses a device write ("updd", "upta", "uphs") with these
+    // arguments, or empty when it stores it: fields that do not read, a
+    // terminal id outside 1..255, a service or interface code it does not
+    // know, an analog port or handset instance out of range.
+    static QString WriteProblem(const QByteArray &word, QByteArrayView args);
     // A configuration file: one config line per line (CR LF or LF), blank
     // lines skipped. False with the line and the reason in error.
     static bool ReadTableFile(const QString &path, QByteArrayList &lines, QString &error);

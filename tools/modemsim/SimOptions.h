@@ -88,6 +88,11 @@ struct SimOptions
     bool splitReplies = false;      // each reply in two pieces, cut inside its tag, sent apart
     bool configSilent = false;      // entering the interface and its commands get no answer
     bool listingWithoutEol = false; // the listing never ends with "<EOL>"
+    // Writes are the device writes ("updd", "upta", "uphs") and the phone
+    // book's entries ("wtbook"), counted from power-on; the nth is still
+    // answered. <0: never.
+    int silentAfterWrites = -1; // then silent for good
+    int dropAfterWrites = -1;   // then the connection drops
 
     // The phone book: entries as given; nothing: the built-in book.
     std::optional<QByteArrayList> phoneBook;

@@ -278,6 +278,7 @@ void SimUnit::receiveCommandByte(char c)
 {
     if (c == CtrlX) {
         m_line.clear();
+        m_lineTooLong = false;
         m_cancelSinceStart = true;
         return;
     }
@@ -289,8 +290,21 @@ void SimUnit::receiveCommandByte(char c)
     if (m_echo && m_mode != Mode::Config)
         send(QByteArray(1, c));
     if (c != '\r') {
-        if (m_line.size() < 4096)
+        if (m_line.size() < MaxLineBytes)
             m_line += c;
+        else
+            m_lineTooLong = true;
+        return;
+    }
+    // A line longer than the unit's buffer is refused whole: run cut short,
+    // it could end like a complete command and store a piece of it.
+    if (m_lineTooLong) {
+        m_line.clear();
+        m_lineTooLong = false;
+        if (m_mode == Mode::Config)
+            sendReply({QByteArray("\r\nUF\r\n")});
+        else
+            answer("ERROR");
         return;
     }
     // A password is everything after the first blank, its blanks included.
@@ -346,6 +360,14 @@ void SimUnit::runConfigLine(const QByteArray &line)
 {
     const SimConfig::Reply reply = m_config.answer(line);
     sendReply(reply.pieces);
+    static const QByteArrayList writeWords = {"updd", "upta", "uphs", "wtbook"};
+    if (writeWords.contains(SplitCommandLine(line).first)) {
+        ++m_writes;
+        if (m_writes == m_options.silentAfterWrites)
+            m_silent = true;
+        if (m_writes == m_options.dropAfterWrites)
+            dropLink();
+    }
     switch (reply.then) {
     case SimConfig::Then::Stay:
         break;
@@ -373,6 +395,7 @@ void SimUnit::restart()
         m_cancelSinceStart = true;
         m_testMode = SimTestMode();
         m_config.powerOn();
+        m_writes = 0;
         emit restarted();
     });
 }

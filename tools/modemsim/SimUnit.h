@@ -35,6 +35,10 @@ class SimUnit : public QObject
     Q_OBJECT
 
 public:
+    // The longest command line the unit takes, its line end not counted; a
+    // longer one is refused whole.
+    static constexpr qsizetype MaxLineBytes = 4096;
+
     enum class Mode
     {
         Command,
@@ -135,6 +139,8 @@ private:
     QFile m_log;
     bool m_echo = true;
     bool m_silent = false;
+    bool m_lineTooLong = false;     // the line being received overflowed MaxLineBytes
+    int m_writes = 0;               // device and phone book writes answered since power-on
     bool m_cancelSinceStart = true; // a start command after a cancel is a new attempt
     int m_startAttempts = 0;
     bool m_sessionEverStarted = false;

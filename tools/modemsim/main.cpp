@@ -189,6 +189,14 @@ int main(int argc, char *argv[])
         {QStringLiteral("config-silent"),
          QStringLiteral("Never enter the configuration interface nor answer its commands.")},
         {QStringLiteral("listing-without-eol"), QStringLiteral("End the device listing without \"<EOL>\".")},
+        {QStringLiteral("silent-after-writes"),
+         QStringLiteral("Fall silent for good after answering <n> writes (device writes and phone book "
+                        "entries, counted from power-on)."),
+         QStringLiteral("n")},
+        {QStringLiteral("drop-after-writes"),
+         QStringLiteral("Drop the connection after answering <n> writes (device writes and phone book "
+                        "entries, counted from power-on)."),
+         QStringLiteral("n")},
         {QStringLiteral("phonebook"),
          QStringLiteral("Load the phone book from <file> (one entry per line, blank lines skipped) instead "
                         "of the built-in one."),
@@ -307,7 +315,9 @@ int main(int argc, char *argv[])
     options.listingWithoutEol = p.isSet(QStringLiteral("listing-without-eol"));
     for (const auto &[name, field] :
          {std::pair{QStringLiteral("book-unended"), &options.bookUnendedFrom},
-          std::pair{QStringLiteral("book-bad-progress"), &options.bookBadProgressAt}}) {
+          std::pair{QStringLiteral("book-bad-progress"), &options.bookBadProgressAt},
+          std::pair{QStringLiteral("silent-after-writes"), &options.silentAfterWrites},
+          std::pair{QStringLiteral("drop-after-writes"), &options.dropAfterWrites}}) {
         if (!p.isSet(name))
             continue;
         bool good = false;

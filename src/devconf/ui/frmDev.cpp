@@ -824,12 +824,15 @@ void frmDev::SaveConfig()
     if (path != m_settings.doidFile())
         m_settings.setDoidFile(path);
     busyOn();
-    m_config.ReadConfig();
     QString why;
-    // A file that cannot be written is told: saying nothing would leave the
-    // operator believing the configuration was saved.
-    if (!SaveConfigFile(path, m_config.ConfigLines(), &why))
-        message(QStringLiteral("Cannot write %1: %2").arg(path, why));
+    // A listing that did not come whole is never written over the operator's
+    // file, and a file that cannot be written is told: saying nothing would
+    // leave the operator believing the configuration was saved.
+    if (!m_config.ReadConfig())
+        message(
+            QStringLiteral("The configuration listing did not come whole; %1 was not changed.").arg(path));
+    else if (!SaveConfigFile(path, m_config.ConfigLines(), &why))
+        message(QStringLiteral("Cannot write %1: %2\nThe old file was kept.").arg(path, why));
     busyOff();
     m_state = State::Ready;
 }
@@ -869,7 +872,17 @@ void frmDev::LoadConfig()
     m_config.ConfigLines() = *lines;
     m_bulk = true;
     SetStatus(QStringLiteral("Saving on terminal.."));
-    m_config.ApplyConfigLines();
+    const BulkLoadResult load = m_config.ApplyConfigLines();
+    if (!load.ok)
+        message(load.message);
+    if (!load.answering) {
+        // The unit stopped answering: the steps after this would only wait
+        // for it, and a restart of a unit in an unknown state helps nobody.
+        m_bulk = false;
+        SetStatus(QString());
+        m_state = State::Ready;
+        return;
+    }
     WaitSeconds(0.5);
     for (const char *text : {"Calculating checksum..", "Verifying to display...", "Finalizing settings..."}) {
         SetStatus(QLatin1String(text));

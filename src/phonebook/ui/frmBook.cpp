@@ -21,14 +21,21 @@ frmBook::frmBook(LinkChannel &link, const QString &folder, QWidget *parent)
     setWindowTitle(QStringLiteral("Book File Manager"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint); // no close box
     showMessage = [this](const QString &text) { QMessageBox::information(this, windowTitle(), text); };
+    confirm = [this](const QString &text) {
+        return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    };
 
     auto *layout = new QVBoxLayout(this);
     m_frmIntro = new QWidget(this);
     m_frmIntro->setObjectName(QStringLiteral("frmIntro"));
     auto *intro = new QVBoxLayout(m_frmIntro);
+    // The file without entries that once emptied the book is refused now;
+    // emptying it is a choice of its own, asked about before it runs.
     const char *captions[] = {"Save phone book to a file", "Load phonebook from a file to the terminal",
-                              "Replace phonebook from a file to the terminal"};
-    for (int i = 0; i < 3; ++i) {
+                              "Replace phonebook from a file to the terminal",
+                              "Clear the phone book on the terminal"};
+    for (int i = 0; i < int(m_option.size()); ++i) {
         m_option[size_t(i)] = new QRadioButton(QLatin1String(captions[i]), m_frmIntro);
         m_option[size_t(i)]->setObjectName(QStringLiteral("Option1_%1").arg(i));
         intro->addWidget(m_option[size_t(i)]);
@@ -111,12 +118,17 @@ void frmBook::status(const QString &text)
 
 void frmBook::start()
 {
+    const bool clear = m_option[3]->isChecked();
+    if (clear && !confirm(QStringLiteral("This erases every entry of the terminal's phone book and has the "
+                                         "terminal store it empty. Clear the phone book?")))
+        return;
     m_frmIntro->setVisible(false);
     m_frmWorking->setVisible(true);
     m_pbwork->setValue(0);
     m_transferring = true;
-    const PhoneBookTransfer::Result result =
-        m_option[0]->isChecked() ? m_transfer.Save(filePath()) : m_transfer.Replace(filePath());
+    const PhoneBookTransfer::Result result = m_option[0]->isChecked() ? m_transfer.Save(filePath())
+                                             : clear                  ? m_transfer.Clear()
+                                                                      : m_transfer.Replace(filePath());
     m_transferring = false;
     finish(result);
 }
@@ -130,13 +142,9 @@ void frmBook::finish(const PhoneBookTransfer::Result &result)
         m_command2->setFocus();
         return;
     }
+    // A book the unit did not store is a failure too: the message says what
+    // the unit holds, and the dialog does not claim it loaded.
     showMessage(result.message);
-    // "Burning failed" still ends with the entries written.
-    if (result.message == QLatin1String("Burning failed")) {
-        m_label1->setText(QStringLiteral("Loaded terminal from file"));
-        m_command2->setVisible(true);
-        return;
-    }
     reject();
 }
 

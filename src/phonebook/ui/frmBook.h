@@ -1,6 +1,6 @@
 #pragma once
 // The phone book dialog ("Book File Manager"): save the unit's phone book to
-// PhoneBook.txt, or replace it from that file. It enters the configuration
+// PhoneBook.txt, replace it from that file, or clear it (after a question). It enters the configuration
 // interface when it opens and leaves it when it closes, whichever way.
 
 #include "devconf/ConfigFront.h"
@@ -29,8 +29,10 @@ public:
     // folder: where PhoneBook.txt lives.
     frmBook(LinkChannel &link, const QString &folder, QWidget *parent = nullptr);
 
-    // The message boxes; tests record them.
+    // The message boxes and the question before clearing the book; tests
+    // record and answer them.
     std::function<void(const QString &)> showMessage;
+    std::function<bool(const QString &)> confirm;
 
     // Enters the interface and runs the dialog modally; closes at once when
     // the interface does not answer.
@@ -65,7 +67,7 @@ private:
     PhoneBookTransfer m_transfer;
     QWidget *m_frmIntro;
     QWidget *m_frmWorking;
-    std::array<QRadioButton *, 3> m_option{};
+    std::array<QRadioButton *, 4> m_option{};
     QPushButton *m_cmdCancel;
     QPushButton *m_cmdOk;
     QLabel *m_label1;
