@@ -97,6 +97,7 @@ private slots:
     void failedWriteKeepsTheOldFile_data();
     void failedWriteKeepsTheOldFile();
     void probeKeepsTheSettingsOnAFailedWrite();
+    void unitTextReachesTheTerminalQuoted();
 };
 
 void TestCliFaults::badInputFilesChangeNothing_data()
@@ -366,6 +367,25 @@ void TestCliFaults::probeKeepsTheSettingsOnAFailedWrite()
     QVERIFY2(after == before || after.size() > before.size(), after.constData());
     // The probe itself still ran on the link the settings name.
     QVERIFY2(r.out.contains(QLatin1String("session: started")), qPrintable(r.out + r.err));
+}
+
+// The configuration interface does not answer; what the unit sent instead
+// is quoted in the failure, short and with its control bytes escaped, so the
+// operator's terminal shows it and is not driven by it.
+void TestCliFaults::unitTextReachesTheTerminalQuoted()
+{
+    SimOptions o;
+    o.configSilent = true;
+    SimFixture f(o);
+    const QString path = f.dir.filePath(QStringLiteral("unit.cfg"));
+    const RunResult r =
+        runProgram({QStringLiteral("--folder"), f.dir.path(), QStringLiteral("--config-save"), path});
+    QCOMPARE(r.exitCode, 1);
+    // The unit's echo of the command, its line end escaped.
+    QVERIFY2(r.err.contains(QLatin1String("AT+WHOVRACONFIG\\x0d")), qPrintable(r.err));
+    for (const QChar c : r.err)
+        QVERIFY2(c == QLatin1Char('\n') || (c >= QLatin1Char(' ') && c.unicode() < 0x7f), qPrintable(r.err));
+    QVERIFY(!QFile::exists(path));
 }
 
 QTEST_GUILESS_MAIN(TestCliFaults)

@@ -100,6 +100,8 @@ private slots:
     void closingLines_data();
     void closingLines();
     void saveAndLoad();
+    void saveKeepsTheFileOfAnUnwholeListing();
+    void loadStopsAtASilentUnit();
     void printSummary();
     void addFaxWithTheWizard();
     void changeDataPortId();
@@ -302,6 +304,56 @@ void TestDevManager::saveAndLoad()
              QByteArrayList{"1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0"});
     QVERIFY(m.received().contains("at+whovrareset\r\n"));
     QVERIFY(!m.dev->isVisible());
+}
+
+// Devices > Save with a listing that never ends: the operator's earlier
+// backup stays as it was, and the operator is told.
+void TestDevManager::saveKeepsTheFileOfAnUnwholeListing()
+{
+    orvel::modemsim::SimOptions o;
+    o.listingWithoutEol = true;
+    Manager m(o);
+    QVERIFY(m.ready());
+    const QString path = m.fixture.dir.filePath(QStringLiteral("backup.cfg"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0\r\n");
+    file.close();
+    m.dev->chooseSaveFile = [&](const QString &, const QString &) { return path; };
+    m.boxes.clear();
+    m.dev->SaveConfig();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0\r\n"));
+    QCOMPARE(m.boxes.size(), 1);
+    QVERIFY2(m.boxes[0].contains(QLatin1String("did not come whole")) && m.boxes[0].contains(path),
+             qPrintable(m.boxes[0]));
+}
+
+// The unit falls silent after two devices of five: the window says where the
+// load stopped and what the unit holds, and neither waits out the remaining
+// lines nor restarts the unit.
+void TestDevManager::loadStopsAtASilentUnit()
+{
+    orvel::modemsim::SimOptions o = owner();
+    o.silentAfterWrites = 2;
+    Manager m(o);
+    QVERIFY(m.ready());
+    const QString path = m.fixture.dir.filePath(QStringLiteral("five.cfg"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    for (int id = 1; id <= 5; ++id)
+        file.write(QByteArray::number(id) + " 0 0 2" + QByteArray::number(id) +
+                   " 0 0 1 255 255 0 0 0 1 ffffff unset 0\r\n");
+    file.close();
+    m.dev->chooseOpenFile = [&](const QString &, const QString &) { return path; };
+    m.dev->LoadConfig();
+    QVERIFY2(m.boxes.filter(QStringLiteral("stopped answering at line 3")).size() == 1,
+             qPrintable(m.boxes.join(u'|')));
+    QVERIFY2(m.boxes.filter(QStringLiteral("2 of 5 devices")).size() == 1, qPrintable(m.boxes.join(u'|')));
+    QCOMPARE(m.received().count("updd"), 3);
+    QVERIFY(!m.received().contains("badd"));
+    QVERIFY(!m.received().contains("at+whovrareset"));
+    QCOMPARE(m.dev->state(), frmDev::State::Ready);
 }
 
 void TestDevManager::printSummary()
