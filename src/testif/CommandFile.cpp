@@ -1,31 +1,46 @@
 #include "testif/CommandFile.h"
 
+#include "base/Files.h"
+
+#include <QFile>
+
 namespace orvel {
 
-bool CommandFile::open(const QString &path)
+bool CommandFile::open(const QString &path, QString *why)
 {
     close();
-    m_file.setFileName(path);
-    if (!m_file.exists() && m_file.open(QIODevice::WriteOnly))
-        m_file.close();
-    return m_file.open(QIODevice::ReadOnly);
+    if (!QFile::exists(path)) {
+        QFile created(path);
+        if (created.open(QIODevice::WriteOnly))
+            created.close();
+    }
+    // Read whole and checked first: a pipe or a device dropped here would
+    // otherwise block or never end.
+    std::optional<QByteArray> data = ReadInputFile(path, why);
+    if (!data)
+        return false;
+    m_data = std::move(*data);
+    m_running = true;
+    return true;
 }
 
 void CommandFile::close()
 {
-    m_file.close();
+    m_running = false;
+    m_data.clear();
+    m_at = 0;
     m_line.clear();
 }
 
 CommandFile::Step CommandFile::step()
 {
     Step out;
-    char c = 0;
-    if (!m_file.isOpen() || !m_file.getChar(&c)) {
+    if (!m_running || m_at >= m_data.size()) {
         close();
         out.finished = true;
         return out;
     }
+    const char c = m_data.at(m_at++);
     if (c == '\r') {
         out.send = CommandFor(m_line);
         m_line.clear();

@@ -6,7 +6,6 @@
 // line, LF is skipped; a last line without CR is not sent.
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 
 namespace orvel {
@@ -16,10 +15,11 @@ class CommandFile
 public:
     static constexpr int PaceMs = 50;
 
-    // Opens the file for reading (a missing file is created empty). Returns
-    // false when it cannot be opened. Any file still running is closed.
-    bool open(const QString &path);
-    bool isRunning() const { return m_file.isOpen(); }
+    // Reads the file (a missing file is created empty). Returns false, with
+    // the reason in *why, when it cannot be read or is no regular file. Any
+    // file still running is closed.
+    bool open(const QString &path, QString *why = nullptr);
+    bool isRunning() const { return m_running; }
     void close();
 
     struct Step
@@ -35,7 +35,9 @@ public:
     static QByteArray CommandFor(const QByteArray &line) { return "command " + line + "\r\n"; }
 
 private:
-    QFile m_file;
+    QByteArray m_data;
+    qsizetype m_at = 0;
+    bool m_running = false;
     QByteArray m_line;
 };
 

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace orvel;
 
 Q_DECLARE_METATYPE(orvel::RawConsole::Base)
@@ -484,6 +486,15 @@ void TestTestIf::commandFileMissingIsEmpty()
     const CommandFile::Step end = file.step();
     QCOMPARE(end.line, QString());
     QCOMPARE(end.send, QByteArray("command ab\r\n"));
+
+    // A pipe dropped on the page would block the program for ever: refused
+    // at once, with the reason.
+    const QString pipe = dir.filePath(QStringLiteral("pipe"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QString why;
+    QVERIFY(!file.open(pipe, &why));
+    QVERIFY2(why.contains(QLatin1String("FIFO")), qPrintable(why));
+    QVERIFY(!file.isRunning());
 }
 
 void TestTestIf::channelCommand_data()

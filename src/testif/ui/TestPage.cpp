@@ -212,8 +212,11 @@ void TestPage::pressDspShort(QPushButton *button)
 
 void TestPage::sendCommandFile(const QString &path)
 {
-    if (!m_commandFile.open(path))
+    QString why;
+    if (!m_commandFile.open(path, &why)) {
+        emit messageRequested(QStringLiteral("Cannot send %1: %2").arg(path, why));
         return;
+    }
     m_tmrCommandFile->start();
 }
 
