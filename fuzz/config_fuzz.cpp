@@ -22,25 +22,15 @@ bool knownCodes(const DeviceRecord &r)
     return !ServiceName(r.Service).isEmpty() && !InterfaceName(r.Interface).isEmpty();
 }
 
-QList<DeviceRecord> recordsOf(const QStringList &lines)
-{
-    QList<DeviceRecord> records;
-    for (const QString &line : lines) {
-        if (!line.isEmpty())
-            records << ParseConfigLine(line);
-    }
-    return records;
-}
-
 void checkFile(const QByteArray &bytes)
 {
     const QStringList lines = ConfigFileLines(bytes);
     if (!ConfigLinesProblem(lines).isEmpty())
         return;
-    const QList<DeviceRecord> records = recordsOf(lines);
+    const QList<DeviceRecord> records = ConfigRecords(lines);
     FUZZ_CHECK(!records.isEmpty());
     // Written and read again: the same devices in the same order.
-    FUZZ_CHECK(recordsOf(ConfigFileLines(ConfigFileBytes(lines))) == records);
+    FUZZ_CHECK(ConfigRecords(ConfigFileLines(ConfigFileBytes(lines))) == records);
 
     // A bulk load into the unit as the program sends it.
     orvel::modemsim::SimOptions options;
@@ -64,7 +54,7 @@ void checkFile(const QByteArray &bytes)
     QStringList held;
     for (const QByteArray &line : unit.tableLines())
         held << QString::fromLatin1(line);
-    FUZZ_CHECK(recordsOf(held) == records);
+    FUZZ_CHECK(ConfigRecords(held) == records);
 }
 
 } // namespace

@@ -57,18 +57,6 @@ QString forTerminal(QString text)
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
-// The lines of a file that stand for devices, as records, for comparing what
-// was loaded with what the unit then lists.
-QList<DeviceRecord> recordsOf(const QStringList &lines)
-{
-    QList<DeviceRecord> records;
-    for (const QString &line : lines) {
-        if (!line.isEmpty())
-            records << ParseConfigLine(line);
-    }
-    return records;
-}
-
 int runOnUnit(DeviceConfig &config, ConfigCommand command, const QString &file, const QStringList &fileLines,
               ConfigCommandIo &io)
 {
@@ -124,8 +112,8 @@ int runOnUnit(DeviceConfig &config, ConfigCommand command, const QString &file, 
         WaitSeconds(0.5);
         io.err << "Reading configuration..." << Qt::endl;
         const bool whole = config.ReadConfig();
-        const QList<DeviceRecord> now = recordsOf(config.ConfigLines());
-        const QList<DeviceRecord> wanted = recordsOf(fileLines);
+        const QList<DeviceRecord> now = ConfigRecords(config.ConfigLines());
+        const QList<DeviceRecord> wanted = ConfigRecords(fileLines);
         if (!whole) {
             io.err << "The configuration listing did not come whole; what the terminal holds now is "
                       "not known."

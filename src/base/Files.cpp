@@ -27,23 +27,6 @@ bool fail(QString *why, const QString &reason)
     return false;
 }
 
-// The path a replacement goes to: the path itself, or the file its symbolic
-// links lead to, so that a link stays a link.
-QString targetOf(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.isSymLink())
-        return path;
-    const QString canonical = info.canonicalFilePath();
-    if (!canonical.isEmpty())
-        return canonical;
-    // A link to a file not made yet: follow the links as far as they go.
-    QString target = path;
-    for (int hops = 0; hops < 40 && QFileInfo(target).isSymLink(); ++hops)
-        target = QFileInfo(target).symLinkTarget();
-    return target;
-}
-
 // Writes all of bytes at the descriptor's position; the errno of the first
 // failure, or 0.
 int writeAll(int fd, const QByteArray &bytes)
@@ -123,11 +106,26 @@ bool replaceInPlace(const QByteArray &target, const QByteArray &bytes, QString *
 
 } // namespace
 
+QString ReplaceTarget(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return path;
+    const QString canonical = info.canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical;
+    // A link to a file not made yet: follow the links as far as they go.
+    QString target = path;
+    for (int hops = 0; hops < 40 && QFileInfo(target).isSymLink(); ++hops)
+        target = QFileInfo(target).symLinkTarget();
+    return target;
+}
+
 bool ReplaceFile(const QString &path, const QByteArray &bytes, QString *why, ReplaceMode mode)
 {
     if (path.isEmpty())
         return fail(why, QStringLiteral("no file name"));
-    const QByteArray target = QFile::encodeName(targetOf(path));
+    const QByteArray target = QFile::encodeName(ReplaceTarget(path));
 
     struct stat old = {};
     const bool exists = ::stat(target.constData(), &old) == 0;

@@ -25,6 +25,11 @@ enum class ReplaceMode
     InPlaceWhenFolderLocked,
 };
 
+// The file a replacement of path writes: the path itself, or the file its
+// symbolic links lead to (made there when it does not exist yet), so that a
+// link stays a link.
+QString ReplaceTarget(const QString &path);
+
 // Replaces the file at path (or, when path is a symbolic link, the file it
 // leads to) with bytes. False, with the reason in *why, when the old file
 // could not be replaced whole; it is then unchanged.

@@ -35,6 +35,16 @@ QStringList ConfigFileLines(const QByteArray &data)
     return lines;
 }
 
+QList<DeviceRecord> ConfigRecords(const QStringList &lines)
+{
+    QList<DeviceRecord> records;
+    for (const QString &line : lines) {
+        if (!line.isEmpty())
+            records << ParseConfigLine(line);
+    }
+    return records;
+}
+
 bool SaveConfigFile(const QString &path, const QStringList &lines, QString *why)
 {
     return ReplaceFile(path, ConfigFileBytes(lines), why);

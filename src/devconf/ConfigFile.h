@@ -16,6 +16,10 @@ QByteArray ConfigFileBytes(const QStringList &lines);
 // The file's lines without their line ends (CR LF or LF).
 QStringList ConfigFileLines(const QByteArray &data);
 
+// The devices of a file's lines (empty lines skipped), for comparing what a
+// file holds with what the unit lists.
+QList<DeviceRecord> ConfigRecords(const QStringList &lines);
+
 // Writes the lines, each followed by CR LF, replacing the file only when all
 // of it was written, so that a failed write leaves the old file whole. False,
 // with the reason in *why, when the file could not be written.

@@ -236,17 +236,7 @@ IniFile::Lookup IniFile::lookup(const QByteArray &section, const QByteArray &key
 
 QString IniFile::writeTarget() const
 {
-    QFileInfo info(m_path);
-    if (!info.isSymLink())
-        return m_path;
-    const QString canonical = info.canonicalFilePath();
-    if (!canonical.isEmpty())
-        return canonical;
-    // A link to a file not made yet: follow the links as far as they go.
-    QString path = m_path;
-    for (int hops = 0; hops < 40 && QFileInfo(path).isSymLink(); ++hops)
-        path = QFileInfo(path).symLinkTarget();
-    return path;
+    return ReplaceTarget(m_path);
 }
 
 QByteArray IniFile::WriteInto(const QByteArray &contents, const QByteArray &section, const QByteArray &key,
