@@ -5,6 +5,7 @@
 #include "app/DemoUnit.h"
 #include "app/InstallLayout.h"
 #include "app/Probe.h"
+#include "app/SecretPrompt.h"
 #include "app/UploadCommand.h"
 #include "app/frmTerm.h"
 #include "link/LinkChannel.h"
