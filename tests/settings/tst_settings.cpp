@@ -489,14 +489,27 @@ void TestSettings::unsafeKeyFileRefused()
             QSKIP("only root can give a file to another user");
     }
     const QFileInfo before(keyPath);
+    QStringList notices;
+    s.setNoticeHandler([&notices](const QString &text) { notices << text; });
 
-    // The stored password does not open with it...
+    // The stored password does not open with it, and the operator is told
+    // which file and why...
     QCOMPARE(s.password(), QString::fromLatin1(Settings::PasswordPlaceholder));
     QVERIFY2(s.keyFileProblem().contains(keyPath) && s.keyFileProblem().contains(reason),
              qPrintable(s.keyFileProblem()));
-    // ...and a new one is not sealed with it: the old value stays.
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices[0].contains(keyPath) && notices[0].contains(reason), qPrintable(notices[0]));
+    // ...once, however often the login asks...
+    s.password();
+    QCOMPARE(notices.size(), 1);
+    // ...and a new one is not sealed with it: the old value stays, and that
+    // is told too.
     QVERIFY(!s.setPassword(QStringLiteral("second")));
     QVERIFY2(s.keyFileProblem().contains(reason), qPrintable(s.keyFileProblem()));
+    QCOMPARE(notices.size(), 2);
+    QVERIFY2(notices[1].contains(keyPath) && notices[1].contains(reason) &&
+                 notices[1].contains(QLatin1String("not stored")),
+             qPrintable(notices[1]));
     QCOMPARE(readAll(path()), stored);
     // Nothing about the file was changed (no tightening of a planted file).
     const QFileInfo after(keyPath);
