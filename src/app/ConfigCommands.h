@@ -55,10 +55,4 @@ enum class PhoneBookCommand
 int RunPhoneBookCommand(Settings &settings, PhoneBookCommand command, const QString &file,
                         ConfigCommandIo io);
 
-// The owner password from the terminal without echo, or as one line from
-// standard input when that is not a terminal. Never from anywhere else.
-std::optional<QString> ReadOwnerPassword(QTextStream &prompt);
-// A secret line read the same way, after the label.
-std::optional<QString> ReadSecret(QTextStream &prompt, const QString &label);
-
 } // namespace orvel

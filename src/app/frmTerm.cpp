@@ -5,6 +5,7 @@
 #include "base/Numbers.h"
 #include "base/TextUtil.h"
 #include "keycapture/KeyCapture.h"
+#include "link/TelnetLogin.h"
 #include "link/ui/ConnectionPanel.h"
 #include "print/ui/PrintDialogs.h"
 #include "print/ui/PrintSystem.h"
@@ -84,6 +85,9 @@ frmTerm::frmTerm(Settings &settings, QWidget *parent)
     buildBulletinLog();
     m_session.link().loginPasswordPrompt = [this](const QString &title, const QString &text) {
         return m_prompter->password(this, title, text);
+    };
+    m_session.link().takeOverPrompt = [this](const QString &mubSelect, const QByteArray &said) {
+        return askTakeOver(mubSelect, said);
     };
 
     // Start-up: the window's part, then the session's.
@@ -189,6 +193,44 @@ void frmTerm::tell(const QString &text)
 bool frmTerm::ask(const QString &text)
 {
     return m_prompter->question(this, applicationTitle(), text);
+}
+
+std::function<void(const QString &)>
+frmTerm::settingsNoticeHandler(std::function<void(const QString &)> whenGone)
+{
+    return [window = QPointer<frmTerm>(this), whenGone = std::move(whenGone)](const QString &text) {
+        if (!window) {
+            if (whenGone)
+                whenGone(text);
+            return;
+        }
+        QMetaObject::invokeMethod(
+            window,
+            [window, text] {
+                window->m_prompter->warning(window, QCoreApplication::applicationName(), text);
+            },
+            Qt::QueuedConnection);
+    };
+}
+
+bool frmTerm::askTakeOver(const QString &mubSelect, const QByteArray &said)
+{
+    // A login that the watchdog starts while the question is open takes the
+    // safe answer instead of a second question.
+    if (m_unitLeftToOther || m_askingTakeOver)
+        return false;
+    m_askingTakeOver = true;
+    const bool takeOver =
+        m_prompter->carefulQuestion(this, applicationTitle(), UnitInUseQuestion(mubSelect, said));
+    m_askingTakeOver = false;
+    m_unitLeftToOther = !takeOver;
+    return takeOver;
+}
+
+void frmTerm::connectAgain()
+{
+    m_unitLeftToOther = false;
+    m_session.state_await_hml_intro();
 }
 
 void frmTerm::RestoreWindowPosition()

@@ -54,6 +54,10 @@ public:
 
     // The operator's message boxes (tests replace them).
     void setPrompter(std::unique_ptr<Prompter> prompter) { m_prompter = std::move(prompter); }
+    // What the settings must tell the operator (Settings::setNoticeHandler),
+    // shown as a warning after the event that found it, never from inside a
+    // settings read; once the window is gone, whenGone takes it.
+    std::function<void(const QString &)> settingsNoticeHandler(std::function<void(const QString &)> whenGone);
 
     TermSession &session() { return m_session; }
 
@@ -187,6 +191,13 @@ private:
     int softKeyForAlt(int key, Qt::KeyboardModifiers modifiers);
     // Ends the panel mode's loan of the link: the session resumes or goes offline.
     void leavePanel();
+    // Whether the unit that another program holds is taken over: the
+    // operator decides. No holds until the operator connects again by hand
+    // (Terminal MMI, a unit in the Telnet menu): the watchdog's retries
+    // would otherwise ask every few seconds.
+    bool askTakeOver(const QString &mubSelect, const QByteArray &said);
+    // The session restarted by the operator's own choice.
+    void connectAgain();
     void hidePages();
     void showPage(QWidget *page);
 
@@ -210,6 +221,8 @@ private:
     std::unique_ptr<Printouts> m_printouts;
     bool m_phoneBookRunning = false;
     bool m_devMgrRunning = false;
+    bool m_unitLeftToOther = false;
+    bool m_askingTakeOver = false;
 
     bool m_beeping = false;
 

@@ -21,8 +21,7 @@ namespace orvel {
 void frmTerm::buildMenus()
 {
     QMenu *mode = menuBar()->addMenu(QStringLiteral("&Mode"));
-    m_mnuTerminal =
-        mode->addAction(QStringLiteral("Terminal &MMI"), &m_session, &TermSession::state_await_hml_intro);
+    m_mnuTerminal = mode->addAction(QStringLiteral("Terminal &MMI"), this, &frmTerm::connectAgain);
     m_mnuTerminal->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     m_mnuTerminal->setCheckable(true);
     m_mnuTest = mode->addAction(QStringLiteral("&Test Interface"), this, &frmTerm::EnterTestInterface);

@@ -298,6 +298,7 @@ void frmTerm::TelnetMenuSync()
 
 void frmTerm::SwitchMub(int)
 {
+    m_unitLeftToOther = false; // another unit, or the same one chosen again: ask anew
     TelnetMenuSync();
     m_session.SwitchMub();
 }

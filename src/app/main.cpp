@@ -5,8 +5,10 @@
 #include "app/DemoUnit.h"
 #include "app/InstallLayout.h"
 #include "app/Probe.h"
+#include "app/SecretPrompt.h"
 #include "app/UploadCommand.h"
 #include "app/frmTerm.h"
+#include "base/Secrets.h"
 #include "link/LinkChannel.h"
 #include "link/SerialPorts.h"
 #include "settings/AppFolder.h"
@@ -15,12 +17,12 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMessageBox>
-#include <QPointer>
 #include <QStandardPaths>
 #include <QTextStream>
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 using namespace orvel;
 
@@ -102,6 +104,10 @@ int main(int argc, char *argv[])
              "Check the software image <file> (.mbd), load it into the unit and have the unit boot it. "
              "Exits 0 only when every block and every segment check was acknowledged."),
          QStringLiteral("file")},
+        {QStringLiteral("take-over"),
+         QStringLiteral("In ERB access mode, when another program holds the unit, end that program's "
+                        "connection to it (\"killall -9 modem\") and take the unit. Without it the "
+                        "command-line modes leave the unit to that program and fail.")},
     });
     p.process(*app);
 
@@ -119,10 +125,21 @@ int main(int argc, char *argv[])
     // Without a window, the front end's login password (when it refuses the
     // stored one) is read from the terminal, never from the command line.
     if (qobject_cast<QApplication *>(app.get()) == nullptr) {
+        // Any of these modes may open the stored login password.
+        KeepSecretsOutOfCoreDumps();
         LinkChannel::setDefaultPasswordPrompt([&err](const QString &title, const QString &text) {
             err << title << Qt::endl;
             return ReadSecret(err, text + QStringLiteral(": "));
         });
+        // Said once: closing the session opens the link again, and meets the
+        // unit in use again.
+        LinkChannel::setDefaultTakeOverPrompt(
+            [&err, takeOver = p.isSet(QStringLiteral("take-over")),
+             told = false](const QString &mub, const QByteArray &said) mutable {
+                if (!std::exchange(told, true))
+                    err << UnitInUseNotice(mub, said, takeOver) << Qt::endl;
+                return takeOver;
+            });
     }
 
     const bool demo = p.isSet(QStringLiteral("demo"));
@@ -228,18 +245,8 @@ int main(int argc, char *argv[])
     window.activateWindow();
     if (!folder.notice.isEmpty())
         QMessageBox::information(&window, QCoreApplication::applicationName(), folder.notice);
-    // Shown after the event that found them, never from inside a settings
-    // read; once the window is gone, standard error takes them again.
-    settings.setNoticeHandler([window = QPointer<frmTerm>(&window), toStandardError](const QString &text) {
-        if (!window) {
-            toStandardError(text);
-            return;
-        }
-        QMetaObject::invokeMethod(
-            window,
-            [window, text] { QMessageBox::warning(window, QCoreApplication::applicationName(), text); },
-            Qt::QueuedConnection);
-    });
+    // Shown in the window; once the window is gone, standard error takes them again.
+    settings.setNoticeHandler(window.settingsNoticeHandler(toStandardError));
     const int status = app->exec();
     settings.setNoticeHandler(toStandardError);
     return status;

@@ -1,5 +1,6 @@
 #include "devconf/DeviceConfig.h"
 
+#include "base/Secrets.h"
 #include "base/TextUtil.h"
 #include "devconf/ConfigFile.h"
 #include "link/LinkChannel.h"
@@ -301,7 +302,12 @@ bool DeviceConfig::QueryAccessLevel()
 
 bool DeviceConfig::TryPassword(const QString &password)
 {
-    const QByteArray line = "trypwd " + password.toLatin1() + CrLf;
+    // Built in one buffer of its own, and every copy wiped when done.
+    QByteArray clear = password.toLatin1();
+    QByteArray line;
+    line.reserve(qsizetype(sizeof "trypwd ") + clear.size() + CrLf.size());
+    line.append("trypwd ").append(QByteArrayView(clear)).append(CrLf);
+    WipeSecret(clear);
     ReplyRequest request;
     m_link.LinkSend(CrLf);
     QCoreApplication::processEvents();
@@ -323,6 +329,9 @@ bool DeviceConfig::TryPassword(const QString &password)
         }
     };
     m_ownerLevel = WaitForReply(m_link, request).answered();
+    WipeSecret(request.command);
+    WipeSecret(request.resend.command);
+    WipeSecret(line);
     return m_ownerLevel;
 }
 
@@ -334,12 +343,14 @@ bool DeviceConfig::RequireOwner()
     }
     if (QueryAccessLevel())
         return true;
-    const std::optional<QString> password = m_front.askOwnerPassword();
+    std::optional<QString> password = m_front.askOwnerPassword();
     if (!password)
         return false;
     QCoreApplication::processEvents();
     m_front.status(QStringLiteral("Verifying your identity"));
-    if (TryPassword(*password)) {
+    const bool granted = TryPassword(*password);
+    WipeSecret(*password);
+    if (granted) {
         m_front.status(QString());
         ShowLevel();
         return true;

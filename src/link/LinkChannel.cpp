@@ -1,6 +1,7 @@
 #include "link/LinkChannel.h"
 
 #include "base/Numbers.h"
+#include "base/Secrets.h"
 #include "link/Wait.h"
 #include "settings/Settings.h"
 
@@ -41,6 +42,12 @@ LinkChannel::PasswordPrompt &defaultPasswordPrompt()
     return prompt;
 }
 
+LinkChannel::TakeOverPrompt &defaultTakeOverPrompt()
+{
+    static LinkChannel::TakeOverPrompt prompt;
+    return prompt;
+}
+
 } // namespace
 
 void LinkChannel::setDefaultPasswordPrompt(PasswordPrompt prompt)
@@ -48,8 +55,14 @@ void LinkChannel::setDefaultPasswordPrompt(PasswordPrompt prompt)
     defaultPasswordPrompt() = std::move(prompt);
 }
 
+void LinkChannel::setDefaultTakeOverPrompt(TakeOverPrompt prompt)
+{
+    defaultTakeOverPrompt() = std::move(prompt);
+}
+
 LinkChannel::LinkChannel(Settings &settings, QObject *parent)
-    : QObject(parent), loginPasswordPrompt(defaultPasswordPrompt()), m_settings(settings)
+    : QObject(parent), loginPasswordPrompt(defaultPasswordPrompt()), takeOverPrompt(defaultTakeOverPrompt()),
+      m_settings(settings)
 {
     SerialParams params;
     params.parse(m_settingsText);
@@ -125,14 +138,16 @@ bool LinkChannel::socketCarriesLink() const
 
 bool LinkChannel::LinkOpen()
 {
+    m_tookOver = false;
     if (lanAccess()) {
         if (socketState() == SocketConnected && TelnetLoggedIn())
             return true;
-        LinkClose();
-        WaitSeconds(0.05);
-        if (!LanConnect())
+        if (openLan())
+            return true;
+        if (!m_tookOver)
             return false;
-        return LanLogin();
+        settleAfterTakeOver();
+        return openLan();
     }
 
     openSerialPort();
@@ -140,7 +155,27 @@ bool LinkChannel::LinkOpen()
         return true;
     if (!m_port.isOpen())
         return false;
+    if (SerialErbLogin())
+        return true;
+    if (!m_tookOver)
+        return false;
+    settleAfterTakeOver();
     return SerialErbLogin();
+}
+
+bool LinkChannel::openLan()
+{
+    LinkClose();
+    WaitSeconds(0.05);
+    if (!LanConnect())
+        return false;
+    return LanLogin();
+}
+
+void LinkChannel::settleAfterTakeOver()
+{
+    WaitSeconds(0.5);
+    RxDiscard();
 }
 
 void LinkChannel::openSerialPort()
@@ -492,7 +527,16 @@ QByteArray LinkChannel::loginPassword()
 {
     // A password written into the file by hand is sealed at its first use.
     m_settings.sealPlainPassword();
-    return m_settings.password().toLatin1();
+    QString clear = m_settings.password();
+    QByteArray bytes = clear.toLatin1();
+    WipeSecret(clear);
+    return bytes;
+}
+
+bool LinkChannel::takeOverUnit(const QString &mubSelect, const QByteArray &said)
+{
+    m_tookOver = takeOverPrompt && takeOverPrompt(mubSelect, said);
+    return m_tookOver;
 }
 
 std::optional<QString> LinkChannel::askLoginPassword(const QString &title, const QString &text)

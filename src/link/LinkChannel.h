@@ -114,6 +114,14 @@ public:
     // What every link made afterwards starts with as its loginPasswordPrompt
     // (the command-line modes ask on the terminal).
     static void setDefaultPasswordPrompt(PasswordPrompt prompt);
+    // Decides whether a unit that another program holds is taken over (see
+    // LoginPeer::takeOverUnit); without one it is left to that program.
+    // After a take-over the login starts again at once, so that the link
+    // gets the unit the other program just lost.
+    using TakeOverPrompt = std::function<bool(const QString &mubSelect, const QByteArray &said)>;
+    TakeOverPrompt takeOverPrompt;
+    // What every link made afterwards starts with as its takeOverPrompt.
+    static void setDefaultTakeOverPrompt(TakeOverPrompt prompt);
     bool TelnetLoggedIn() const { return m_login.TelnetLoggedIn(); }
 
 signals:
@@ -140,6 +148,11 @@ private:
     QByteArray loginPassword() override;
     std::optional<QString> askLoginPassword(const QString &title, const QString &text) override;
     void loginCancel() override { LinkCancel(); }
+    bool takeOverUnit(const QString &mubSelect, const QByteArray &said) override;
+    bool openLan();
+    // After "killall -9 modem": the front end's answer to it is let go by,
+    // so that the next login reads only its own prompts.
+    void settleAfterTakeOver();
     void openSerialPort();
     static constexpr quint16 DefaultLanPort = 3000;
     static constexpr quint16 DefaultErbPort = 24;
@@ -150,6 +163,7 @@ private:
     QTcpSocket m_sock;
     RxBuffer m_rx;
     TelnetLogin m_login;
+    bool m_tookOver = false; // the last login had the front end free the unit
     bool m_receiveGuard = false;
     bool m_socketGuard = false;
     int m_commPort = 1;

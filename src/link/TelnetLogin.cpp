@@ -1,5 +1,6 @@
 #include "link/TelnetLogin.h"
 
+#include "base/Secrets.h"
 #include "base/TextUtil.h"
 
 namespace orvel {
@@ -12,7 +13,62 @@ bool contains(const QByteArray &buffer, const QString &setting)
     return Like(buffer, "*" + setting.toUpper().toLatin1() + "*");
 }
 
+// The line of the buffer that says the unit is in use.
+QByteArray inUseLine(const QByteArray &buffer)
+{
+    const qsizetype at = buffer.indexOf("ALREADY IN USE");
+    const qsizetype start = buffer.lastIndexOf('\n', at) + 1;
+    qsizetype end = at;
+    while (end < buffer.size() && buffer.at(end) != '\r' && buffer.at(end) != '\n')
+        ++end;
+    return buffer.mid(start, end - start).trimmed();
+}
+
+// The password and its line end in one buffer of their own, so that both
+// can be wiped once sent.
+void sendPassword(LoginPeer &peer)
+{
+    QByteArray password = peer.loginPassword();
+    QByteArray line;
+    line.reserve(password.size() + 2);
+    line.append(QByteArrayView(password)).append("\r\n");
+    peer.loginSend(line);
+    WipeSecret(password);
+    WipeSecret(line);
+}
+
+QString inUseText(const QString &mubSelect, const QByteArray &said)
+{
+    return QStringLiteral(
+               "Modem %1 at the front end is in use by another program (the front end said \"%2\").")
+        .arg(mubSelect, QuotedFromPeer(said));
+}
+
 } // namespace
+
+QString UnitInUseQuestion(const QString &mubSelect, const QByteArray &said)
+{
+    return inUseText(mubSelect, said) +
+           QStringLiteral(
+               "\n\nTake the unit over? The front end is then sent \"killall -9 modem\": it ends "
+               "the other program's connection to the unit at once, in the middle of whatever that "
+               "program is doing there (a configuration load, a phone book transfer, a software "
+               "upload).\n\nNo leaves the unit to that program; you are not asked again until you "
+               "choose Terminal MMI or a unit in the Telnet menu.");
+}
+
+QString UnitInUseNotice(const QString &mubSelect, const QByteArray &said, bool takingOver)
+{
+    if (takingOver) {
+        return inUseText(mubSelect, said) +
+               QStringLiteral("\n--take-over: the front end is sent \"killall -9 modem\", which ends that "
+                              "program's connection to the unit.");
+    }
+    return inUseText(mubSelect, said) +
+           QStringLiteral(
+               "\nNothing was sent to end that program's connection; the unit is left to it. To end "
+               "that connection and take the unit, run again with --take-over.");
+}
 
 void TelnetLogin::TelnetFeed(const QByteArray &text, const LoginTexts &texts, LoginPeer &peer)
 {
@@ -30,11 +86,15 @@ void TelnetLogin::TelnetFeed(const QByteArray &text, const LoginTexts &texts, Lo
     } else if (contains(m_buffer, texts.promptPassword)) {
         m_state = LoginState::PasswordSent;
         m_buffer.clear();
-        peer.loginSend(peer.loginPassword() + "\r\n");
+        sendPassword(peer);
     } else if (Like(m_buffer, QByteArray("*ALREADY IN USE*"))) {
-        // Another client holds the unit: the front end is told to free it,
-        // and the next attempt starts afresh.
-        peer.loginSend("killall -9 modem\r\n");
+        // Another program holds the unit. Freeing it ends that program's
+        // connection in the middle of whatever it does there, so it is done
+        // only when the peer says so; the next attempt starts afresh.
+        if (peer.takeOverUnit(texts.mubSelect, inUseLine(m_buffer)))
+            peer.loginSend("killall -9 modem\r\n");
+        else
+            m_unitInUse = true;
         m_state = LoginState::Failed;
         return;
     } else if (contains(m_buffer, texts.promptTelnet)) {
@@ -46,7 +106,7 @@ void TelnetLogin::TelnetFeed(const QByteArray &text, const LoginTexts &texts, Lo
         m_buffer.clear();
     } else if (contains(m_buffer, texts.incorrect)) {
         m_buffer.clear();
-        const std::optional<QString> answer =
+        std::optional<QString> answer =
             peer.askLoginPassword(QStringLiteral("Telnet login Mub ") + texts.mubSelect,
                                   QStringLiteral("Enter password for ") + texts.userName);
         if (!answer) {
@@ -55,6 +115,8 @@ void TelnetLogin::TelnetFeed(const QByteArray &text, const LoginTexts &texts, Lo
             m_state = LoginState::Failed;
             return;
         }
+        // The peer stored it; the next password prompt takes it from there.
+        WipeSecret(*answer);
         peer.loginSend("\r\n");
         m_state = LoginState::Idle;
     } else if (Like(m_buffer, QByteArray("*<HML>*"))) {

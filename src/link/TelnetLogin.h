@@ -50,7 +50,20 @@ public:
     virtual std::optional<QString> askLoginPassword(const QString &title, const QString &text) = 0;
     // The front end switched to the unit's screen stream: cancel it.
     virtual void loginCancel() = 0;
+    // Another program holds the unit: the front end answered "modem N" with
+    // "ALREADY IN USE" (said: its line, upper-cased). True to have the front
+    // end end that program's connection to the unit ("killall -9 modem"),
+    // whatever it is doing there; false leaves the unit to it. Who decides
+    // is the peer's matter: the operator in the window, an option on the
+    // command line.
+    virtual bool takeOverUnit(const QString &mubSelect, const QByteArray &said) = 0;
 };
+
+// What the operator is told when the front end says that another program
+// holds the unit (said: the front end's line). The window's question, and
+// what the command-line modes print with and without their --take-over.
+QString UnitInUseQuestion(const QString &mubSelect, const QByteArray &said);
+QString UnitInUseNotice(const QString &mubSelect, const QByteArray &said, bool takingOver);
 
 class TelnetLogin
 {
@@ -64,10 +77,14 @@ public:
     void setState(LoginState s) { m_state = s; }
     bool TelnetLoggedIn() const { return m_state == LoginState::Connected; }
     bool TelnetFailed() const { return m_state == LoginState::Failed; }
+    // The login failed because another program holds the unit, and it was
+    // left to that program.
+    bool unitInUse() const { return m_unitInUse; }
     void TelnetReset()
     {
         m_state = LoginState::Idle;
         m_buffer.clear();
+        m_unitInUse = false;
     }
     // Upper-cased text received since the last recognised prompt.
     const QByteArray &LoginBuffer() const { return m_buffer; }
@@ -77,6 +94,7 @@ public:
 private:
     LoginState m_state = LoginState::Idle;
     QByteArray m_buffer;
+    bool m_unitInUse = false;
 };
 
 } // namespace orvel

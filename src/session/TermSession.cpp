@@ -163,7 +163,10 @@ void TermSession::FirstConnect()
     } else if (result == QLatin1String("none")) {
         if (m_front->frontVisible() && m_state != TerminalState::Offline &&
             m_state != TerminalState::Closing) {
-            m_front->tell(QStringLiteral("No contact - please check connections"));
+            // A unit left to another program was the operator's own choice,
+            // not a lost contact.
+            if (!m_link.login().unitInUse())
+                m_front->tell(QStringLiteral("No contact - please check connections"));
             m_tmrWatchdog.start();
             setState(TerminalState::NoContact);
         }
@@ -200,7 +203,9 @@ void TermSession::state_await_hml_intro()
     if (result == QLatin1String("ok")) {
         startConfirmedSession(false);
     } else if (result == QLatin1String("none")) {
-        emit popUp(QStringLiteral("No response.|Check connection to modem"));
+        emit popUp(m_link.login().unitInUse()
+                       ? QStringLiteral("Unit in use by another program.|It was left to that program.")
+                       : QStringLiteral("No response.|Check connection to modem"));
         setState(TerminalState::NoContact);
     } else if (result == QLatin1String("check speed")) {
         emit popUp(QStringLiteral("Invalid response at ") + m_link.SerialSettings() +

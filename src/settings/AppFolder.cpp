@@ -1,11 +1,16 @@
 #include "settings/AppFolder.h"
 
+#include "base/Files.h"
 #include "settings/Settings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvel {
 
@@ -26,6 +31,39 @@ bool writableFolder(const QString &folder)
         return false;
     QTemporaryFile probe(folder + QStringLiteral("/.write-probe-XXXXXX"));
     return probe.open();
+}
+
+// A new file at `to` with the contents of `from` and its mode: a settings file
+// that holds a password and is closed to others stays closed in the copy.
+// The owner may always read and write it, as the copy is the user's own.
+// It is created closed to everyone else, so that it is never open to others
+// before it has its mode, and it never replaces a file or follows a link.
+bool copyKeepingMode(const QString &from, const QString &to)
+{
+    const std::optional<QByteArray> contents = ReadInputFile(from);
+    struct stat source
+    {
+    };
+    if (!contents || ::stat(QFile::encodeName(from).constData(), &source) != 0)
+        return false;
+    const QByteArray target = QFile::encodeName(to);
+    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    qsizetype done = 0;
+    while (done < contents->size()) {
+        const ssize_t n = ::write(fd, contents->constData() + done, size_t(contents->size() - done));
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    const bool ok = done == contents->size() &&
+                    ::fchmod(fd, (source.st_mode & 0777) | S_IRUSR | S_IWUSR) == 0 && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !ok) {
+        ::unlink(target.constData());
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -61,11 +99,8 @@ AppFolderChoice ChooseAppFolder(const QString &requested, const QString &program
         return choice;
     // The first run here: start from the site's settings. The key file is not
     // copied; a sealed password then asks for the password once.
-    if (QFileInfo(folder + name).isFile() && QFile::copy(folder + name, alt + name)) {
-        QFile::setPermissions(alt + name,
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (QFileInfo(folder + name).isFile() && copyKeepingMode(folder + name, alt + name))
         choice.seededFrom = folder + name;
-    }
     choice.notice = QStringLiteral("The program folder %1 cannot be written.\n"
                                    "Settings and logs are kept in %2 instead.")
                         .arg(folder, alt);

@@ -1,5 +1,7 @@
 #include "settings/SecretBox.h"
 
+#include "base/Secrets.h"
+
 #include <QFile>
 
 #include <sodium.h>
@@ -61,8 +63,10 @@ std::optional<QByteArray> SecretBox::loadKey(bool create) const
         if (why.isEmpty() && ::read(fd, key.data(), size_t(key.size())) != ssize_t(key.size()))
             why = QStringLiteral("it cannot be read");
         ::close(fd);
-        if (!why.isEmpty())
+        if (!why.isEmpty()) {
+            WipeSecret(key);
             return refuse(why);
+        }
         return key;
     }
     if (errno == ELOOP)
@@ -81,6 +85,7 @@ std::optional<QByteArray> SecretBox::loadKey(bool create) const
     const bool written = ::write(fd, key.constData(), size_t(key.size())) == ssize_t(key.size());
     ::close(fd);
     if (!written) {
+        WipeSecret(key);
         ::unlink(path.constData());
         return refuse(QStringLiteral("it could not be written"));
     }
@@ -91,7 +96,7 @@ std::optional<QByteArray> SecretBox::seal(const QByteArray &secret) const
 {
     if (!sodiumReady())
         return std::nullopt;
-    const auto key = loadKey(true);
+    auto key = loadKey(true);
     if (!key)
         return std::nullopt;
     QByteArray box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + secret.size(), '\0');
@@ -101,6 +106,7 @@ std::optional<QByteArray> SecretBox::seal(const QByteArray &secret) const
                           reinterpret_cast<const unsigned char *>(secret.constData()),
                           static_cast<unsigned long long>(secret.size()), nonce,
                           reinterpret_cast<const unsigned char *>(key->constData()));
+    WipeSecret(*key);
     return Prefix + box.toBase64();
 }
 
@@ -116,16 +122,21 @@ std::optional<QByteArray> SecretBox::open(const QByteArray &sealed) const
     const qsizetype overhead = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
     if (box.size() < overhead)
         return std::nullopt;
-    const auto key = loadKey(false);
+    auto key = loadKey(false);
     if (!key)
         return std::nullopt;
     QByteArray clear(box.size() - overhead, '\0');
     const auto *nonce = reinterpret_cast<const unsigned char *>(box.constData());
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(clear.data()),
+    const bool opened =
+        crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(clear.data()),
                                    nonce + crypto_secretbox_NONCEBYTES,
                                    static_cast<unsigned long long>(box.size() - crypto_secretbox_NONCEBYTES),
-                                   nonce, reinterpret_cast<const unsigned char *>(key->constData())) != 0)
+                                   nonce, reinterpret_cast<const unsigned char *>(key->constData())) == 0;
+    WipeSecret(*key);
+    if (!opened) {
+        WipeSecret(clear);
         return std::nullopt;
+    }
     return clear;
 }
 

@@ -1,6 +1,7 @@
 #include "settings/Settings.h"
 
 #include "base/Numbers.h"
+#include "base/Secrets.h"
 #include "base/TextUtil.h"
 #include "settings/SecretBox.h"
 
@@ -139,14 +140,23 @@ int Settings::mmiPhase() const
 QString Settings::password() const
 {
     const QString stored = text("config", "password", PasswordPlaceholder);
-    const QByteArray raw = encode8Bit(stored);
-    if (!SecretBox::isSealed(raw))
+    QByteArray raw = encode8Bit(stored);
+    if (!SecretBox::isSealed(raw)) {
+        WipeSecret(raw);
         return stored; // a plain value from an older file is still accepted
+    }
     const SecretBox box(m_folder + QLatin1Char('/') + QLatin1String(KeyFileName));
-    const auto clear = box.open(raw);
+    std::optional<QByteArray> clear = box.open(raw);
     m_keyProblem = box.keyProblem();
-    if (clear)
-        return Decode8Bit(*clear);
+    if (clear) {
+        QString password = Decode8Bit(*clear);
+        WipeSecret(*clear);
+        return password;
+    }
+    if (!m_keyProblem.isEmpty()) {
+        Notice(m_keyProblem + QStringLiteral("\nThe stored login password cannot be read without it; "
+                                             "the login asks for the password instead."));
+    }
     return QLatin1String(PasswordPlaceholder);
 }
 
@@ -156,7 +166,10 @@ bool Settings::setPassword(const QString &clear)
     QByteArray secret = encode8Bit(clear);
     secret.replace('\r', ' ').replace('\n', ' ');
     const auto sealed = box.seal(secret);
+    WipeSecret(secret);
     m_keyProblem = box.keyProblem();
+    if (!m_keyProblem.isEmpty())
+        Notice(m_keyProblem + QStringLiteral("\nThe new login password was not stored."));
     if (!sealed || sealed->size() > IniFile::MaxValueLength)
         return false; // too long to read back whole: keep the old password
     return store("config", "password", *sealed);

@@ -151,10 +151,12 @@ public:
     QString promptTelnet() const { return text("config", "prompttelnet", "ERB>"); }
     QString userName() const { return text("config", "username", "root"); }
     // The clear login password; a sealed value that cannot be opened (key file
-    // lost) reads as the placeholder, so the next login asks the operator.
+    // lost) reads as the placeholder, so the next login asks the operator. A
+    // key file that is there but refused is told as a notice, naming it and
+    // what is wrong with it. The caller wipes the result after use.
     QString password() const;
     // Stores the password sealed; returns false (and keeps the old value) when
-    // it could not be sealed or written.
+    // it could not be sealed or written. A refused key file is told.
     bool setPassword(const QString &clear);
     // A password stored in clear (written into the file by hand) is sealed
     // in its place; nothing for a sealed one or the placeholder.

@@ -26,11 +26,19 @@ class RecordingPrompter : public Prompter
 public:
     explicit RecordingPrompter(QStringList &log, bool answer) : m_log(log), m_answer(answer) {}
     void message(QWidget *, const QString &, const QString &text) override { m_log << text; }
+    void warning(QWidget *, const QString &, const QString &text) override { m_log << text; }
     bool question(QWidget *, const QString &, const QString &text) override
     {
         m_log << text;
         return m_answer;
     }
+    // Questions whose Yes does harm are answered No unless a test says otherwise.
+    bool carefulQuestion(QWidget *, const QString &, const QString &text) override
+    {
+        m_log << text;
+        return carefulAnswer;
+    }
+    bool carefulAnswer = false;
     // Never a modal dialog in a test: the password asked for is recorded and
     // answered with the one given here, or declined.
     std::optional<QString> password(QWidget *, const QString &, const QString &text) override

@@ -100,6 +100,7 @@ void TestApp::helpAndVersion()
     QCOMPARE(help.exitCode, 0);
     QVERIFY(help.out.contains(QLatin1String("--probe")));
     QVERIFY(help.out.contains(QLatin1String("--folder")));
+    QVERIFY(help.out.contains(QLatin1String("--take-over")));
     const RunResult version = runProgram({QStringLiteral("--version")});
     QCOMPARE(version.exitCode, 0);
     QVERIFY(version.out.contains(QLatin1String(ORVEL_VERSION)));

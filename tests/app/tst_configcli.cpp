@@ -6,9 +6,20 @@
 #include "common/SimFixture.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <csignal>
+#include <vector>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 using namespace orvel;
 
@@ -28,6 +39,105 @@ QByteArray asFile(const QByteArrayList &lines)
     return data;
 }
 
+// The program with a pseudo-terminal as its controlling terminal and its
+// standard input and output, as an operator runs it from a shell; the test
+// types on the terminal and looks at its settings.
+class ProgramOnTerminal
+{
+public:
+    explicit ProgramOnTerminal(const QStringList &args)
+    {
+        std::vector<QByteArray> owned{QByteArrayLiteral(ORVEL_BIN_DIR "/OrvelMobile")};
+        for (const QString &arg : args)
+            owned.push_back(arg.toLocal8Bit());
+        std::vector<char *> argv;
+        for (QByteArray &arg : owned)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        m_pid = ::forkpty(&m_master, nullptr, nullptr, nullptr);
+        if (m_pid == 0) {
+            // Core dumps allowed as far as the system lets a user allow
+            // them, so that the program's own limit is what the test sees.
+            rlimit core{};
+            if (::getrlimit(RLIMIT_CORE, &core) == 0) {
+                core.rlim_cur = core.rlim_max;
+                ::setrlimit(RLIMIT_CORE, &core);
+            }
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        if (m_pid < 0)
+            return;
+        ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+        // Held open by the test too, so that the terminal's settings can
+        // still be read once the program is gone.
+        m_slave = ::open(::ptsname(m_master), O_RDWR | O_NOCTTY);
+    }
+    ~ProgramOnTerminal()
+    {
+        if (m_pid > 0 && !m_ended) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_slave >= 0)
+            ::close(m_slave);
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+    ProgramOnTerminal(const ProgramOnTerminal &) = delete;
+    ProgramOnTerminal &operator=(const ProgramOnTerminal &) = delete;
+
+    bool started() const { return m_pid > 0 && m_slave >= 0; }
+    pid_t pid() const { return m_pid; }
+    // Everything the program wrote to the terminal so far.
+    const QByteArray &output()
+    {
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::read(m_master, buffer, sizeof buffer)) > 0)
+            m_output.append(buffer, n);
+        return m_output;
+    }
+    void type(const QByteArray &bytes)
+    {
+        QCOMPARE(::write(m_master, bytes.constData(), bytes.size()), bytes.size());
+    }
+    bool echoes() const
+    {
+        termios t{};
+        return ::tcgetattr(m_slave, &t) == 0 && (t.c_lflag & ECHO) != 0;
+    }
+    // Whether the program ended; status() then holds how.
+    bool ended()
+    {
+        if (!m_ended && ::waitpid(m_pid, &m_status, WNOHANG) == m_pid)
+            m_ended = true;
+        return m_ended;
+    }
+    int status() const { return m_status; }
+
+private:
+    pid_t m_pid = -1;
+    int m_master = -1;
+    int m_slave = -1;
+    bool m_ended = false;
+    int m_status = 0;
+    QByteArray m_output;
+};
+
+// The soft limit of a process's core dumps as the kernel shows it.
+QByteArray coreLimitOf(pid_t pid)
+{
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
+    if (!limits.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray &line : limits.readAll().split('\n')) {
+        if (line.startsWith("Max core file size"))
+            return line.mid(26).simplified().split(' ').value(0);
+    }
+    return {};
+}
+
 } // namespace
 
 class TestConfigCli : public QObject
@@ -38,6 +148,8 @@ private slots:
     void saveLoadSaveRoundTrip();
     void showPrintsTheSummary();
     void wrongPasswordChangesNothing();
+    void ownerPromptGivesTheTerminalBack_data();
+    void ownerPromptGivesTheTerminalBack();
     void badFileIsRefusedBeforeContact();
     void factoryDefaultNeedsYes();
     void phoneBookRoundTrip();
@@ -109,6 +221,67 @@ void TestConfigCli::wrongPasswordChangesNothing()
     QCOMPARE(f.unit().config().tableLines(), before);
     QVERIFY(!f.unit().received().contains("ladd"));
     QVERIFY(!r.err.contains(QLatin1String("nope")));
+}
+
+void TestConfigCli::ownerPromptGivesTheTerminalBack_data()
+{
+    QTest::addColumn<QByteArray>("typed");
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("endingSignal");
+    QTest::newRow("Ctrl-C") << QByteArray("\x03") << 0 << int(SIGINT);
+    QTest::newRow("Ctrl-\\") << QByteArray("\x1c") << 0 << int(SIGQUIT);
+    QTest::newRow("kill") << QByteArray() << int(SIGTERM) << int(SIGTERM);
+    QTest::newRow("terminal closed") << QByteArray() << int(SIGHUP) << int(SIGHUP);
+    QTest::newRow("end of input") << QByteArray("\x04") << 0 << 0;
+}
+
+// Left at the owner password prompt, by a key or a signal: the terminal
+// echoes again afterwards, and a signal still ends the program as it would
+// have without the prompt. While the prompt waits, the process leaves no
+// core dump with the password in it.
+void TestConfigCli::ownerPromptGivesTheTerminalBack()
+{
+    QFETCH(QByteArray, typed);
+    QFETCH(int, signal);
+    QFETCH(int, endingSignal);
+    SimFixture f;
+    const QByteArrayList before = f.unit().config().tableLines();
+    const QString file = f.dir.filePath(QStringLiteral("same.cfg"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(asFile(before));
+    out.close();
+
+    ProgramOnTerminal program(
+        {QStringLiteral("--folder"), f.dir.path(), QStringLiteral("--config-load"), file});
+    QVERIFY(program.started());
+    QTRY_VERIFY_WITH_TIMEOUT(program.output().contains("Owner password: "), 30000);
+    QTRY_VERIFY(!program.echoes());
+    rlimit core{};
+    QVERIFY(::getrlimit(RLIMIT_CORE, &core) == 0);
+    if (core.rlim_max == 0)
+        qInfo("core dumps are off for every process here: the program's own limit is not seen");
+    QCOMPARE(coreLimitOf(program.pid()), QByteArray("0"));
+    // Not dumpable: its /proc files are root's (telling only when the test is not root).
+    if (::geteuid() != 0)
+        QCOMPARE(QFileInfo(QStringLiteral("/proc/%1/status").arg(program.pid())).ownerId(), 0u);
+
+    if (signal != 0)
+        QCOMPARE(::kill(program.pid(), signal), 0);
+    else
+        program.type(typed);
+    QTRY_VERIFY_WITH_TIMEOUT(program.ended(), 30000);
+    QVERIFY(program.echoes());
+    if (endingSignal != 0) {
+        QVERIFY2(WIFSIGNALED(program.status()), qPrintable(QString::number(program.status(), 16)));
+        QCOMPARE(WTERMSIG(program.status()), endingSignal);
+    } else {
+        QVERIFY(WIFEXITED(program.status()));
+        QCOMPARE(WEXITSTATUS(program.status()), 1);
+        QVERIFY2(program.output().contains("The owner level was not granted"), program.output().constData());
+    }
+    QVERIFY(!f.unit().received().contains("trypwd"));
+    QCOMPARE(f.unit().config().tableLines(), before);
 }
 
 void TestConfigCli::badFileIsRefusedBeforeContact()

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -56,6 +57,9 @@ private slots:
     void testInterfaceFromSessionAndBack();
     void telnetMenu();
     void telnetMenuSwitchesUnits();
+    void unitInUseIsTakenOverOnlyWhenTheOperatorSays_data();
+    void unitInUseIsTakenOverOnlyWhenTheOperatorSays();
+    void refusedKeyFileIsToldInTheWindow();
     void deviceManagerBorrowsTheLink_data();
     void deviceManagerBorrowsTheLink();
 };
@@ -655,6 +659,106 @@ void TestTerm::telnetMenuSwitchesUnits()
     QVERIFY(t.window->telnetEntry(2)->isChecked());
     QTRY_VERIFY_WITH_TIMEOUT(t.window->windowTitle().contains(QLatin1String("Master MUB on Slave SDU")),
                              5000);
+}
+
+namespace {
+
+// The window on the front end over the pseudo-terminal, in ERB access mode.
+void useFrontEnd(Terminal &t)
+{
+    Settings &settings = t.fixture.settings;
+    settings.setErbAccess(true);
+    QVERIFY(settings.setPassword(QStringLiteral("hovra-erb")));
+    t.window->TelnetMenuSync();
+}
+
+} // namespace
+
+void TestTerm::unitInUseIsTakenOverOnlyWhenTheOperatorSays_data()
+{
+    QTest::addColumn<bool>("takeOver");
+    QTest::newRow("No") << false;
+    QTest::newRow("Yes") << true;
+}
+
+// Another program holds the unit at the front end. The operator is asked,
+// told what taking over does, and only Yes ends that program's connection.
+// No holds for the watchdog's retries; connecting again by hand asks anew.
+void TestTerm::unitInUseIsTakenOverOnlyWhenTheOperatorSays()
+{
+    QFETCH(bool, takeOver);
+    SimOptions o;
+    o.frontOnPty = true;
+    o.frontRetrySeconds = 0.3;
+    Terminal t(o);
+    // No login of the window's own while the holder logs in.
+    t.window->offlineAction()->trigger();
+    orvel::modemsim::ModemSim &sim = t.fixture.sim;
+    QVERIFY(sim.listenFrontTcp(0));
+    QTemporaryDir holderDir;
+    Settings holderSettings(holderDir.path());
+    holderSettings.setLan(true);
+    holderSettings.setLanAddress(QStringLiteral("127.0.0.1"));
+    holderSettings.setErbAccess(true);
+    holderSettings.WriteSetting(QStringLiteral("config"), QStringLiteral("erbport"),
+                                QString::number(sim.frontTcp()->port()));
+    QVERIFY(holderSettings.setPassword(QStringLiteral("hovra-erb")));
+    LinkChannel holder(holderSettings);
+    QVERIFY(holder.LinkOpen());
+    orvel::modemsim::SimFrontEnd *held = sim.frontUnits()->holder(0);
+    QVERIFY(held != nullptr);
+
+    useFrontEnd(t);
+    t.recorder()->carefulAnswer = takeOver;
+    t.prompts.clear();
+    t.window->terminalAction()->trigger();
+    const auto questions = [&t] { return t.prompts.filter(QStringLiteral("killall -9 modem")); };
+    QTRY_COMPARE_WITH_TIMEOUT(questions().size(), 1, 15000);
+    QVERIFY2(questions().first().contains(QLatin1String("MODEM 0 ALREADY IN USE")) &&
+                 questions().first().contains(QLatin1String("ends the other program's connection")),
+             qPrintable(questions().first()));
+    if (takeOver) {
+        QTRY_COMPARE_WITH_TIMEOUT(t.window->terminalState(), TerminalState::Session, 15000);
+        QCOMPARE(sim.frontUnits()->killRequests(), 1);
+        QTRY_COMPARE(holder.socketState(), LinkChannel::SocketClosed);
+        return;
+    }
+    QVERIFY(t.window->terminalState() != TerminalState::Session);
+    QCOMPARE(sim.frontUnits()->killRequests(), 0);
+    QCOMPARE(sim.frontUnits()->holder(0), held);
+    QVERIFY2(t.prompts.filter(QStringLiteral("No contact")).isEmpty(),
+             qPrintable(t.prompts.join(QLatin1Char('\n'))));
+    // The watchdog's restart does not ask again...
+    t.window->session().state_await_hml_intro();
+    QCOMPARE(questions().size(), 1);
+    QCOMPARE(sim.frontUnits()->holder(0), held);
+    // ...Terminal MMI does.
+    t.window->terminalAction()->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(questions().size(), 2, 15000);
+    QCOMPARE(sim.frontUnits()->killRequests(), 0);
+    QCOMPARE(sim.frontUnits()->holder(0), held);
+    QVERIFY(holder.TelnetLoggedIn());
+}
+
+// The key file that seals the login password is refused: the window names
+// it and says what is wrong, in the way it tells every settings notice.
+void TestTerm::refusedKeyFileIsToldInTheWindow()
+{
+    SimOptions o;
+    o.frontOnPty = true;
+    o.frontRetrySeconds = 0.3;
+    Terminal t(o);
+    useFrontEnd(t);
+    Settings &settings = t.fixture.settings;
+    settings.setNoticeHandler(t.window->settingsNoticeHandler({}));
+    const QString keyPath = t.fixture.dir.filePath(QLatin1String(Settings::KeyFileName));
+    QVERIFY(QFile::setPermissions(keyPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                               QFile::ReadOther));
+    t.recorder()->passwordAnswer.reset(); // asked for the password: declined
+    t.window->terminalAction()->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!t.prompts.filter(keyPath).isEmpty(), 15000);
+    const QString told = t.prompts.filter(keyPath).first();
+    QVERIFY2(told.contains(QLatin1String("(mode 644)")), qPrintable(told));
 }
 
 QTEST_MAIN(TestTerm)

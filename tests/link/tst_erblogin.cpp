@@ -1,7 +1,8 @@
 // The ERB login against the simulated front end before four units, over
 // loopback TCP and over a pseudo-terminal: each unit reached, a refused
-// password asked again and stored sealed, an absent unit, a unit already in
-// use, and the time rules of both drivers when the front end says nothing.
+// password asked again and stored sealed, a refused key file told, an absent
+// unit, a unit already in use (taken over only when that was allowed), and
+// the time rules of both drivers when the front end says nothing.
 
 #include "common/RunProgram.h"
 #include "link/LinkChannel.h"
@@ -85,7 +86,11 @@ private slots:
     void refusedPasswordIsAskedAndSealed();
     void plainPasswordIsSealedAtFirstUse();
     void absentUnitFails();
-    void unitInUseIsFreedForTheNextAttempt();
+    void unitInUseIsTakenOverOnlyWhenAllowed_data();
+    void unitInUseIsTakenOverOnlyWhenAllowed();
+    void secondProgramTakesOverOnlyWhenTold_data();
+    void secondProgramTakesOverOnlyWhenTold();
+    void refusedKeyFileIsNamedOnStandardError();
     void silentLanFrontIsLeftAfterFiveSeconds();
     void silentSerialLineIsClosedAfterEightSeconds();
     void probeThroughTheFrontEnd_data();
@@ -176,18 +181,135 @@ void TestErbLogin::absentUnitFails()
     QVERIFY(link.login().TelnetFailed());
 }
 
-void TestErbLogin::unitInUseIsFreedForTheNextAttempt()
+void TestErbLogin::unitInUseIsTakenOverOnlyWhenAllowed_data()
+{
+    QTest::addColumn<bool>("takeOver");
+    QTest::newRow("left to the holder") << false;
+    QTest::newRow("taken over") << true;
+}
+
+// A second link meets the unit in use. Only when its decision says so is the
+// front end told to end the holder's connection; the second link then gets
+// the unit in the same open.
+void TestErbLogin::unitInUseIsTakenOverOnlyWhenAllowed()
+{
+    QFETCH(bool, takeOver);
+    LanFront f;
+    LinkChannel holder(f.settings);
+    QVERIFY(holder.LinkOpen());
+    orvel::modemsim::SimFrontEnd *held = f.sim.frontUnits()->holder(0);
+    QVERIFY(held != nullptr);
+
+    LinkChannel second(f.settings);
+    QStringList asked;
+    second.takeOverPrompt = [&](const QString &mub, const QByteArray &said) {
+        asked << mub + QLatin1Char('|') + QString::fromLatin1(said);
+        return takeOver;
+    };
+    QCOMPARE(second.LinkOpen(), takeOver);
+    QCOMPARE(asked, QStringList{QStringLiteral("0|MODEM 0 ALREADY IN USE")});
+    QCOMPARE(f.sim.frontUnits()->killRequests(), takeOver ? 1 : 0);
+    if (takeOver) {
+        QVERIFY(second.TelnetLoggedIn());
+        QVERIFY(f.sim.frontUnits()->holder(0) != held);
+        QTRY_COMPARE(holder.socketState(), LinkChannel::SocketClosed);
+        ModemDetector detector(second, f.settings);
+        QCOMPARE(detector.DetectModem(), QStringLiteral("ok"));
+    } else {
+        QVERIFY(second.login().unitInUse());
+        // The holder still has the unit, and the unit still answers it.
+        QCOMPARE(f.sim.frontUnits()->holder(0), held);
+        QVERIFY(holder.TelnetLoggedIn());
+        ModemDetector detector(holder, f.settings);
+        QCOMPARE(detector.DetectModem(), QStringLiteral("ok"));
+    }
+}
+
+void TestErbLogin::secondProgramTakesOverOnlyWhenTold_data()
+{
+    QTest::addColumn<bool>("lan");
+    QTest::addColumn<bool>("takeOver");
+    QTest::newRow("LAN, refused") << true << false;
+    QTest::newRow("LAN, --take-over") << true << true;
+    QTest::newRow("serial, refused") << false << false;
+    QTest::newRow("serial, --take-over") << false << true;
+}
+
+// A program holds unit 0 through the front end (here a link of the test,
+// as a configuration load would); a second program is started for the same
+// unit. Without --take-over it fails, says why and what the option does, and
+// sends nothing that ends the holder's connection; with it, the holder loses
+// the unit and the second program gets it.
+void TestErbLogin::secondProgramTakesOverOnlyWhenTold()
+{
+    QFETCH(bool, lan);
+    QFETCH(bool, takeOver);
+    std::unique_ptr<LanFront> lanFront;
+    std::unique_ptr<SerialFront> serialFront;
+    if (lan)
+        lanFront = std::make_unique<LanFront>();
+    else
+        serialFront = std::make_unique<SerialFront>();
+    ModemSim &sim = lan ? lanFront->sim : serialFront->sim;
+    const QString folder = lan ? lanFront->dir.path() : serialFront->dir.path();
+
+    // The holder reaches the front end over the LAN, with settings of its own.
+    QTemporaryDir holderDir;
+    if (!sim.frontTcp())
+        QVERIFY(sim.listenFrontTcp(0));
+    Settings holderSettings(holderDir.path());
+    holderSettings.setLan(true);
+    holderSettings.setLanAddress(QStringLiteral("127.0.0.1"));
+    holderSettings.setErbAccess(true);
+    holderSettings.WriteSetting(QStringLiteral("config"), QStringLiteral("erbport"),
+                                QString::number(sim.frontTcp()->port()));
+    QVERIFY(holderSettings.setPassword(QStringLiteral("hovra-erb")));
+    LinkChannel holder(holderSettings);
+    QVERIFY(holder.LinkOpen());
+    orvel::modemsim::SimFrontEnd *held = sim.frontUnits()->holder(0);
+    QVERIFY(held != nullptr);
+    sim.unit(0)->clearReceived();
+
+    QStringList args{QStringLiteral("--probe"), QStringLiteral("--folder"), folder};
+    if (takeOver)
+        args << QStringLiteral("--take-over");
+    const RunResult r = runProgram(args);
+    QVERIFY2(r.err.contains(QLatin1String("Modem 0 at the front end is in use by another program")),
+             qPrintable(r.err));
+    QVERIFY2(r.err.contains(QLatin1String("MODEM 0 ALREADY IN USE")), qPrintable(r.err));
+    // Said once, though closing the session meets the unit in use again.
+    QCOMPARE(r.err.count(QLatin1String("in use by another program (")), 1);
+    if (takeOver) {
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QVERIFY2(r.out.contains(QLatin1String("session: started")), qPrintable(r.out));
+        QCOMPARE(sim.frontUnits()->killRequests(), 1);
+        QTRY_COMPARE(holder.socketState(), LinkChannel::SocketClosed);
+        QVERIFY(sim.unit(0)->received().toLower().contains("at+gmm"));
+    } else {
+        QVERIFY2(r.exitCode != 0, qPrintable(r.out + r.err));
+        QVERIFY2(r.err.contains(QLatin1String("--take-over")), qPrintable(r.err));
+        QVERIFY2(!r.err.contains(QLatin1String("No response")), qPrintable(r.err));
+        QCOMPARE(sim.frontUnits()->killRequests(), 0);
+        QCOMPARE(sim.frontUnits()->holder(0), held);
+        QVERIFY(sim.unit(0)->received().isEmpty());
+        QCOMPARE(holder.socketState(), LinkChannel::SocketConnected);
+        ModemDetector detector(holder, holderSettings);
+        QCOMPARE(detector.DetectModem(), QStringLiteral("ok"));
+    }
+}
+
+// The key file that seals the stored password is refused: the command-line
+// mode names it and says what is wrong, on standard error.
+void TestErbLogin::refusedKeyFileIsNamedOnStandardError()
 {
     LanFront f;
-    LinkChannel first(f.settings);
-    QVERIFY(first.LinkOpen());
-    LinkChannel second(f.settings);
-    // The unit is held: this attempt fails and tells the front end to free it.
-    QVERIFY(!second.LinkOpen());
-    QVERIFY(second.login().TelnetFailed());
-    // The next attempt gets it.
-    QVERIFY(second.LinkOpen());
-    QVERIFY(second.TelnetLoggedIn());
+    const QString keyPath = f.dir.filePath(QLatin1String(Settings::KeyFileName));
+    QVERIFY(QFile::setPermissions(keyPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                               QFile::ReadOther));
+    // The login then asks for the password; the input ends without one.
+    const RunResult r = runProgram({QStringLiteral("--probe"), QStringLiteral("--folder"), f.dir.path()});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(keyPath) && r.err.contains(QLatin1String("(mode 644)")), qPrintable(r.err));
 }
 
 void TestErbLogin::silentLanFrontIsLeftAfterFiveSeconds()

@@ -21,10 +21,16 @@ struct RecordingPeer : LoginPeer
         return answer;
     }
     void loginCancel() override { ++cancels; }
+    bool takeOverUnit(const QString &mubSelect, const QByteArray &said) override
+    {
+        asked << QStringLiteral("take over ") + mubSelect + QLatin1Char('|') + QString::fromLatin1(said);
+        return takeOver;
+    }
 
     QByteArrayList sent;
     QByteArray password = "secret";
     std::optional<QString> answer;
+    bool takeOver = false;
     QStringList asked;
     int cancels = 0;
 };
@@ -51,6 +57,8 @@ void TestTelnet::feed_data()
     QTest::addColumn<int>("state");
     QTest::addColumn<QStringList>("asked");
     QTest::addColumn<int>("cancels");
+    // What the peer answers when the unit is in use.
+    QTest::addColumn<bool>("takeOver");
 
     const QString zero = QStringLiteral("0");
     const QString user = QStringLiteral("ERB login");
@@ -60,50 +68,60 @@ void TestTelnet::feed_data()
     QTest::newRow("whole dialogue") << QByteArrayList{"\r\nERB login: ", "Password: ", "\r\nERB> ",
                                                       "connected to modem\r\n"}
                                     << zero << user << QByteArrayList{"root\r\n", "secret\r\n", "modem 0\r\n"}
-                                    << connected << QStringList() << 0;
+                                    << connected << QStringList() << 0 << false;
     QTest::newRow("prompt split over two arrivals")
         << QByteArrayList{"ERB lo", "gin: "} << zero << user << QByteArrayList{"root\r\n"}
-        << int(LoginState::UserSent) << QStringList() << 0;
+        << int(LoginState::UserSent) << QStringList() << 0 << false;
     // Both prompts in one buffer: the user name only, and the buffer is
     // emptied, so the password prompt has to come again.
     QTest::newRow("user and password prompt together")
         << QByteArrayList{"ERB login: Password: ", "Password: "} << zero << user
-        << QByteArrayList{"root\r\n", "secret\r\n"} << int(LoginState::PasswordSent) << QStringList() << 0;
+        << QByteArrayList{"root\r\n", "secret\r\n"} << int(LoginState::PasswordSent) << QStringList() << 0
+        << false;
     QTest::newRow("letter case ignored")
         << QByteArrayList{"erb LOGIN:"} << zero << user << QByteArrayList{"root\r\n"}
-        << int(LoginState::UserSent) << QStringList() << 0;
+        << int(LoginState::UserSent) << QStringList() << 0 << false;
     // Refused: the operator is asked, then CR LF goes out twice (the answer's
     // and the idle one).
     QTest::newRow("login incorrect") << QByteArrayList{"Password:", "Login incorrect\r\n"} << zero << user
                                      << QByteArrayList{"secret\r\n", "\r\n", "\r\n"} << int(LoginState::Idle)
                                      << QStringList{QStringLiteral(
                                             "Telnet login Mub 0|Enter password for root")}
-                                     << 0;
-    QTest::newRow("already in use") << QByteArrayList{"ERB> ", "modem 0 ALREADY IN USE\r\n"} << zero << user
-                                    << QByteArrayList{"modem 0\r\n", "killall -9 modem\r\n"} << failed
-                                    << QStringList() << 0;
+                                     << 0 << false;
+    // Another program holds the unit: freeing it only when the peer says so.
+    const QStringList inUse{QStringLiteral("take over 0|MODEM 0 ALREADY IN USE")};
+    QTest::newRow("already in use, taken over")
+        << QByteArrayList{"ERB> ", "modem 0 ALREADY IN USE\r\n"} << zero << user
+        << QByteArrayList{"modem 0\r\n", "killall -9 modem\r\n"} << failed << inUse << 0 << true;
+    QTest::newRow("already in use, left alone")
+        << QByteArrayList{"ERB> ", "modem 0 ALREADY IN USE\r\n"} << zero << user
+        << QByteArrayList{"modem 0\r\n"} << failed << inUse << 0 << false;
+    QTest::newRow("already in use, in pieces, taken over")
+        << QByteArrayList{"ERB> ", "\r\nmodem 3 ALREADY", " IN USE\r\nERB> "} << QStringLiteral("3") << user
+        << QByteArrayList{"modem 3\r\n", "killall -9 modem\r\n"} << failed
+        << QStringList{QStringLiteral("take over 3|MODEM 3 ALREADY IN USE")} << 0 << true;
     QTest::newRow("absent unit") << QByteArrayList{"ERB> ", "serial_open failed\r\n"} << zero << user
-                                 << QByteArrayList{"modem 0\r\n"} << failed << QStringList() << 0;
+                                 << QByteArrayList{"modem 0\r\n"} << failed << QStringList() << 0 << false;
     QTest::newRow("mub 2") << QByteArrayList{"ERB>"} << QStringLiteral("2") << user
                            << QByteArrayList{"modem 2\r\n"} << int(LoginState::ModemSelected) << QStringList()
-                           << 0;
+                           << 0 << false;
     QTest::newRow("screen stream without a prompt")
         << QByteArrayList{"<hml><Time>12:00</Time></hml>"} << zero << user << QByteArrayList() << connected
-        << QStringList() << 1;
+        << QStringList() << 1 << false;
     QTest::newRow("nothing recognised") << QByteArrayList{"welcome\r\n"} << zero << user << QByteArrayList()
-                                        << int(LoginState::Idle) << QStringList() << 0;
+                                        << int(LoginState::Idle) << QStringList() << 0 << false;
     QTest::newRow("nothing arrived") << QByteArrayList{""} << zero << user << QByteArrayList()
-                                     << int(LoginState::Idle) << QStringList() << 0;
+                                     << int(LoginState::Idle) << QStringList() << 0 << false;
     // Settings are wildcard patterns; a "[" without its "]" is plain text.
     QTest::newRow("wildcard setting")
         << QByteArrayList{"unit 7 login:"} << zero << QStringLiteral("unit # login")
-        << QByteArrayList{"root\r\n"} << int(LoginState::UserSent) << QStringList() << 0;
+        << QByteArrayList{"root\r\n"} << int(LoginState::UserSent) << QStringList() << 0 << false;
     QTest::newRow("unclosed bracket matches itself")
         << QByteArrayList{"[erb login:"} << zero << QStringLiteral("[ERB login") << QByteArrayList{"root\r\n"}
-        << int(LoginState::UserSent) << QStringList() << 0;
+        << int(LoginState::UserSent) << QStringList() << 0 << false;
     QTest::newRow("unclosed bracket not there")
         << QByteArrayList{"ERB login:"} << zero << QStringLiteral("[ERB login") << QByteArrayList()
-        << int(LoginState::Idle) << QStringList() << 0;
+        << int(LoginState::Idle) << QStringList() << 0 << false;
 }
 
 void TestTelnet::feed()
@@ -115,11 +133,13 @@ void TestTelnet::feed()
     QFETCH(int, state);
     QFETCH(QStringList, asked);
     QFETCH(int, cancels);
+    QFETCH(bool, takeOver);
     LoginTexts texts;
     texts.mubSelect = mubSelect;
     texts.promptUserName = userPrompt;
     RecordingPeer peer;
     peer.answer = QStringLiteral("secret");
+    peer.takeOver = takeOver;
     TelnetLogin login;
     for (const QByteArray &chunk : chunks)
         login.TelnetFeed(chunk, texts, peer);
@@ -127,6 +147,10 @@ void TestTelnet::feed()
     QCOMPARE(int(login.state()), state);
     QCOMPARE(peer.asked, asked);
     QCOMPARE(peer.cancels, cancels);
+    // A unit left to the program that holds it is told as such, so that the
+    // failure is not taken for a unit that does not answer.
+    const bool leftInUse = !takeOver && !asked.filter(QStringLiteral("take over")).isEmpty();
+    QCOMPARE(login.unitInUse(), leftInUse);
 }
 
 void TestTelnet::declinedPasswordFails()

@@ -149,6 +149,7 @@ private slots:
     void writeKeepsModeAndLinkTarget();
     void readOnlyPlacesAreUsedAndTold_data();
     void readOnlyPlacesAreUsedAndTold();
+    void unwritableProgramFolderStartsFromItsSettings_data();
     void unwritableProgramFolderStartsFromItsSettings();
     void unreadableFileIsToldAndKept_data();
     void unreadableFileIsToldAndKept();
@@ -488,14 +489,27 @@ void TestSettings::unsafeKeyFileRefused()
             QSKIP("only root can give a file to another user");
     }
     const QFileInfo before(keyPath);
+    QStringList notices;
+    s.setNoticeHandler([&notices](const QString &text) { notices << text; });
 
-    // The stored password does not open with it...
+    // The stored password does not open with it, and the operator is told
+    // which file and why...
     QCOMPARE(s.password(), QString::fromLatin1(Settings::PasswordPlaceholder));
     QVERIFY2(s.keyFileProblem().contains(keyPath) && s.keyFileProblem().contains(reason),
              qPrintable(s.keyFileProblem()));
-    // ...and a new one is not sealed with it: the old value stays.
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices[0].contains(keyPath) && notices[0].contains(reason), qPrintable(notices[0]));
+    // ...once, however often the login asks...
+    s.password();
+    QCOMPARE(notices.size(), 1);
+    // ...and a new one is not sealed with it: the old value stays, and that
+    // is told too.
     QVERIFY(!s.setPassword(QStringLiteral("second")));
     QVERIFY2(s.keyFileProblem().contains(reason), qPrintable(s.keyFileProblem()));
+    QCOMPARE(notices.size(), 2);
+    QVERIFY2(notices[1].contains(keyPath) && notices[1].contains(reason) &&
+                 notices[1].contains(QLatin1String("not stored")),
+             qPrintable(notices[1]));
     QCOMPARE(readAll(path()), stored);
     // Nothing about the file was changed (no tightening of a planted file).
     const QFileInfo after(keyPath);
@@ -633,18 +647,39 @@ void TestSettings::readOnlyPlacesAreUsedAndTold()
     QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0); // so the folder can be removed
 }
 
+void TestSettings::unwritableProgramFolderStartsFromItsSettings_data()
+{
+    QTest::addColumn<int>("siteMode");
+    QTest::addColumn<int>("copyMode");
+    // A site file closed to others holds what others must not read (a
+    // password in clear): the copy stays closed too.
+    QTest::newRow("owner only") << 0600 << 0600;
+    QTest::newRow("owner and group") << 0640 << 0640;
+    QTest::newRow("readable by all") << 0644 << 0644;
+    // The copy is the user's to change, even of a read-only site file.
+    QTest::newRow("read-only") << 0400 << 0600;
+}
+
 // Without --folder, a program folder the user cannot write gives way to the
-// per-user folder, which starts from the site's settings; the operator is told
-// where the settings are, once.
+// per-user folder, which starts from the site's settings with the site file's
+// mode; the operator is told where the settings are, once.
 void TestSettings::unwritableProgramFolderStartsFromItsSettings()
 {
+    QFETCH(int, siteMode);
+    QFETCH(int, copyMode);
     if (!runsAsRoot())
         QSKIP("needs root to make a program folder that another user cannot write");
     QCOMPARE(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
-    const QString program = m_dir.filePath(QStringLiteral("program"));
+    QTemporaryDir row(m_dir.filePath(QStringLiteral("row-XXXXXX")));
+    QVERIFY(row.isValid());
+    QCOMPARE(::chmod(QFile::encodeName(row.path()).constData(), 0755), 0);
+    const QString program = row.filePath(QStringLiteral("program"));
     QVERIFY(QDir().mkdir(program));
-    writeAll(program + QStringLiteral("/orvel.ini"), "[config]\r\nbrand=Site\r\n");
-    const QString home = m_dir.filePath(QStringLiteral("home"));
+    const QString site = program + QStringLiteral("/orvel.ini");
+    writeAll(site, "[config]\r\nbrand=Site\r\npassword=plain-secret\r\n");
+    // The user's own file in a folder the user cannot write.
+    giveToTool(site, mode_t(siteMode));
+    const QString home = row.filePath(QStringLiteral("home"));
     QVERIFY(QDir().mkdir(home));
     giveToTool(home, 0755);
     const QString fallback = home + QStringLiteral("/data");
@@ -653,11 +688,16 @@ void TestSettings::unwritableProgramFolderStartsFromItsSettings()
     QVERIFY2(first.exitCode == 0, qPrintable(first.err));
     QVERIFY2(first.out.contains(QStringLiteral("folder: ") + fallback + QLatin1Char('\n')),
              qPrintable(first.out));
-    QVERIFY2(first.out.contains(QStringLiteral("seeded from: ") + program + QStringLiteral("/orvel.ini")),
-             qPrintable(first.out));
+    QVERIFY2(first.out.contains(QStringLiteral("seeded from: ") + site), qPrintable(first.out));
     QVERIFY2(first.out.contains(QLatin1String("brand: Site")), qPrintable(first.out));
     QVERIFY2(first.out.contains(QStringLiteral("cannot be written")) && first.out.contains(fallback),
              qPrintable(first.out));
+    struct stat copy
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(fallback + QStringLiteral("/orvel.ini")).constData(), &copy), 0);
+    QCOMPARE(QString::number(copy.st_mode & 0777, 8), QString::number(copyMode, 8));
+    QCOMPARE(copy.st_uid, ToolUser);
 
     const ToolRun second = runTool(m_dir.path(), {QStringLiteral("choose"), program, fallback}, true);
     QVERIFY2(second.out.contains(QLatin1String("seeded from: \n")), qPrintable(second.out));

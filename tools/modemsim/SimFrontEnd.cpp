@@ -84,6 +84,7 @@ void FrontUnits::free(int n)
 
 int FrontUnits::killOthers(const SimFrontEnd *by)
 {
+    ++m_killRequests;
     int freed = 0;
     for (int n = 0; n < FrontUnitCount; ++n) {
         SimFrontEnd *fe = holder(n);

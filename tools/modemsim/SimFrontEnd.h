@@ -41,6 +41,9 @@ public:
     SimUnit *unit(int n) const;
     // The front end connected to unit n; nullptr when the unit is free.
     SimFrontEnd *holder(int n) const;
+    // How many "killall -9 modem" the front ends were given, whether or not
+    // they freed a unit.
+    int killRequests() const { return m_killRequests; }
 
 private:
     friend class SimFrontEnd;
@@ -56,6 +59,7 @@ private:
 
     std::array<std::unique_ptr<SimUnit>, FrontUnitCount> m_units;
     std::array<SimFrontEnd *, FrontUnitCount> m_holders{};
+    int m_killRequests = 0;
 };
 
 class SimFrontEnd : public QObject
