@@ -14,7 +14,7 @@ BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 # the default queue. The printing tests read PDFs back with poppler-utils and
 # print through a private CUPS server onto the cups-pdf virtual printer.
 PACKAGES=(cmake ninja-build g++ pkg-config
-          qt6-base-dev qt6-serialport-dev qt6-svg-dev qt6-qpa-plugins
+          qt6-base-dev qt6-serialport-dev qt6-svg-dev qt6-qpa-plugins qcoro-qt6-dev
           libcups2-dev libsodium-dev libbenchmark-dev fonts-dejavu-core
           poppler-utils cups printer-driver-cups-pdf)
 # Callers may ask for more packages (space-separated) in EXTRA_PACKAGES.

@@ -85,8 +85,7 @@ QByteArray DeviceConfig::FetchAllDevices()
     request.patientWhileArriving = true;
     request.timeLimitSeconds = ListingSeconds;
     request.afterPoll = [](const ReplyResult &soFar) {
-        if (soFar.polls > 10 && soFar.polls != 20)
-            WaitSeconds(0.2);
+        return soFar.polls > 10 && soFar.polls != 20 ? 0.2 : 0.0;
     };
     return WaitForReply(m_link, request).text;
 }
@@ -293,6 +292,7 @@ bool DeviceConfig::QueryAccessLevel()
     request.afterPoll = [this](const ReplyResult &soFar) {
         if (soFar.polls == 10)
             m_link.LinkSend("gtlevel\r\n");
+        return 0.0;
     };
     // Only a reply in capitals grants the owner level.
     m_ownerLevel = WaitForReply(m_link, request).text.contains("OWNER");
@@ -323,10 +323,10 @@ bool DeviceConfig::TryPassword(const QString &password)
     };
     request.resend.command = line;
     request.afterPoll = [this, &line](const ReplyResult &soFar) {
-        if (soFar.polls == 5) {
-            m_link.LinkSend(line);
-            WaitSeconds(0.1);
-        }
+        if (soFar.polls != 5)
+            return 0.0;
+        m_link.LinkSend(line);
+        return 0.1;
     };
     m_ownerLevel = WaitForReply(m_link, request).answered();
     WipeSecret(request.command);

@@ -133,6 +133,7 @@ QString ModemDetector::queryUploadSupport()
     query.afterPoll = [this](const ReplyResult &soFar) {
         if (soFar.matched != Error)
             setUpgradeEntry(m_upgradeVisible, false);
+        return 0.0;
     };
     switch (WaitForReply(m_link, query).matched) {
     case PwDisallowed:

@@ -4,45 +4,9 @@
 #include "link/LinkChannel.h"
 #include "link/Wait.h"
 
-#include <QElapsedTimer>
-
 #include <algorithm>
 
 namespace orvel {
-
-namespace {
-
-// The waits of one reply wait, measured against its overall time limit.
-class WaitClock
-{
-public:
-    explicit WaitClock(double limitSeconds) : m_limit(limitSeconds) { m_clock.start(); }
-
-    // Waits the given time, cut to what is left of the limit. True when the
-    // limit has passed by the end of the wait.
-    bool wait(double seconds)
-    {
-        if (m_limit <= 0) {
-            WaitSeconds(seconds);
-            return false;
-        }
-        const double left = m_limit - double(m_clock.elapsed()) / 1000.0;
-        if (left > seconds) {
-            WaitSeconds(seconds);
-            return false;
-        }
-        // Even with nothing left, pump once so that data already on its way
-        // reaches the buffer for the last look.
-        WaitSeconds(std::max(left, 0.0));
-        return true;
-    }
-
-private:
-    double m_limit;
-    QElapsedTimer m_clock;
-};
-
-} // namespace
 
 bool ReplyPattern::matches(const QByteArray &collected) const
 {
@@ -60,53 +24,135 @@ int MatchReply(const std::vector<ReplyPattern> &patterns, const QByteArray &coll
     return ReplyResult::NoMatch;
 }
 
-ReplyResult WaitForReply(LinkChannel &link, const ReplyRequest &request)
+ReplyDialogue::ReplyDialogue(LinkChannel &link, const ReplyRequest &request)
+    : m_link(link), m_request(request)
 {
-    ReplyResult result;
-    WaitClock clock(request.timeLimitSeconds);
-    const auto &resendPolls = request.resend.afterPolls;
-
+    m_clock.start();
     if (!request.command.isEmpty())
         link.LinkSend(request.command);
-    int poll = 0;
-    while (poll < request.polls) {
-        const bool limitPassed = clock.wait(request.pollSeconds);
-        const QByteArray arrived = link.RxTake();
-        result.text += arrived;
-        const bool counts = !request.patientWhileArriving || arrived.isEmpty();
-        if (counts)
-            ++poll;
-        result.polls = poll;
-        result.matched = MatchReply(request.patterns, result.text);
-        if (result.answered() && request.patterns[std::size_t(result.matched)].endsWait)
-            return result;
-        if (request.afterPoll)
-            request.afterPoll(result);
-        result.matched = ReplyResult::NoMatch;
-        if (request.abandon && request.abandon()) {
-            result.abandoned = true;
-            return result;
-        }
-        if (limitPassed) {
-            result.timedOut = true;
-            return result;
-        }
-        // A pause that reaches the limit leaves the next poll no time: it only
-        // takes a last look, and nothing more is sent.
-        if (request.missPauseSeconds > 0 && clock.wait(request.missPauseSeconds))
-            continue;
-        // After the last poll nobody would listen to the answer.
-        if (counts && poll < request.polls &&
-            std::find(resendPolls.begin(), resendPolls.end(), poll) != resendPolls.end()) {
-            if (request.resend.restartsAnswer)
-                result.text.clear();
-            if (request.resend.before)
-                request.resend.before();
-            if (!request.resend.command.isEmpty())
-                link.LinkSend(request.resend.command);
-        }
+    if (request.polls <= 0)
+        m_phase = Phase::Done;
+}
+
+double ReplyDialogue::cutToLimit(double seconds)
+{
+    m_limitPassed = false;
+    if (m_request.timeLimitSeconds <= 0)
+        return seconds;
+    const double left = m_request.timeLimitSeconds - double(m_clock.elapsed()) / 1000.0;
+    if (left > seconds)
+        return seconds;
+    // Even with nothing left, one more turn of the event loop, so that data
+    // already on its way reaches the buffer for the last look.
+    m_limitPassed = true;
+    return std::max(left, 0.0);
+}
+
+std::optional<double> ReplyDialogue::nextWait()
+{
+    switch (m_phase) {
+    case Phase::Poll:
+        return cutToLimit(m_request.pollSeconds);
+    case Phase::AfterPollPause:
+        return m_extraPause;
+    case Phase::MissPause:
+        return cutToLimit(m_request.missPauseSeconds);
+    case Phase::Done:
+        break;
     }
-    return result;
+    return std::nullopt;
+}
+
+void ReplyDialogue::step()
+{
+    switch (m_phase) {
+    case Phase::Poll: {
+        m_pollPassedLimit = m_limitPassed;
+        const QByteArray arrived = m_link.RxTake();
+        m_result.text += arrived;
+        m_counts = !m_request.patientWhileArriving || arrived.isEmpty();
+        if (m_counts)
+            ++m_poll;
+        m_result.polls = m_poll;
+        m_result.matched = MatchReply(m_request.patterns, m_result.text);
+        if (m_result.answered() && m_request.patterns[std::size_t(m_result.matched)].endsWait) {
+            m_phase = Phase::Done;
+            return;
+        }
+        m_extraPause = m_request.afterPoll ? m_request.afterPoll(m_result) : 0;
+        m_result.matched = ReplyResult::NoMatch;
+        if (m_extraPause > 0) {
+            m_phase = Phase::AfterPollPause;
+            return;
+        }
+        afterPollChecks();
+        return;
+    }
+    case Phase::AfterPollPause:
+        afterPollChecks();
+        return;
+    case Phase::MissPause:
+        // A pause that reached the limit leaves the next poll no time: it
+        // only takes a last look, and nothing more is sent.
+        if (m_limitPassed) {
+            m_phase = m_poll < m_request.polls ? Phase::Poll : Phase::Done;
+            return;
+        }
+        resendAndGoOn();
+        return;
+    case Phase::Done:
+        return;
+    }
+}
+
+void ReplyDialogue::afterPollChecks()
+{
+    if (m_request.abandon && m_request.abandon()) {
+        abandon();
+        return;
+    }
+    if (m_pollPassedLimit) {
+        m_result.timedOut = true;
+        m_phase = Phase::Done;
+        return;
+    }
+    if (m_request.missPauseSeconds > 0) {
+        m_phase = Phase::MissPause;
+        return;
+    }
+    resendAndGoOn();
+}
+
+void ReplyDialogue::resendAndGoOn()
+{
+    const auto &resendPolls = m_request.resend.afterPolls;
+    // After the last poll nobody would listen to the answer.
+    if (m_counts && m_poll < m_request.polls &&
+        std::find(resendPolls.begin(), resendPolls.end(), m_poll) != resendPolls.end()) {
+        if (m_request.resend.restartsAnswer)
+            m_result.text.clear();
+        if (m_request.resend.before)
+            m_request.resend.before();
+        if (!m_request.resend.command.isEmpty())
+            m_link.LinkSend(m_request.resend.command);
+    }
+    m_phase = m_poll < m_request.polls ? Phase::Poll : Phase::Done;
+}
+
+void ReplyDialogue::abandon()
+{
+    m_result.abandoned = true;
+    m_phase = Phase::Done;
+}
+
+ReplyResult WaitForReply(LinkChannel &link, const ReplyRequest &request)
+{
+    ReplyDialogue dialogue(link, request);
+    while (const std::optional<double> wait = dialogue.nextWait()) {
+        WaitSeconds(*wait);
+        dialogue.step();
+    }
+    return dialogue.result();
 }
 
 } // namespace orvel

@@ -12,8 +12,10 @@
 // limit may end one early.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace orvel {
@@ -122,13 +124,60 @@ struct ReplyRequest
     // up at once (the operator cancelled), with `abandoned` set.
     std::function<bool()> abandon;
     // Called after every poll that did not end the wait. In the result so far,
-    // `matched` names a pattern that keeps the wait going, or is NoMatch.
-    std::function<void(const ReplyResult &soFar)> afterPoll;
+    // `matched` names a pattern that keeps the wait going, or is NoMatch. It
+    // returns a further pause to make before the wait goes on (0: none); it
+    // may send, but never waits itself.
+    std::function<double(const ReplyResult &soFar)> afterPoll;
 };
 
 // Index of the first of the patterns that matches the text (whether or not it
 // ends a wait), or ReplyResult::NoMatch.
 int MatchReply(const std::vector<ReplyPattern> &patterns, const QByteArray &collected);
+
+// The steps of one reply wait apart from the waiting itself, so that the wait
+// that blocks (WaitForReply) and the one a job awaits (AwaitReply, Await.h)
+// run the same dialogue with the same bytes and timing: the caller waits for
+// as long as nextWait says, then runs step, until nextWait says no more.
+class ReplyDialogue
+{
+public:
+    // Sends the request's command. The request must outlive the dialogue.
+    ReplyDialogue(LinkChannel &link, const ReplyRequest &request);
+
+    // How long to wait before the next step, in seconds; nothing once the
+    // dialogue is over.
+    std::optional<double> nextWait();
+    // The wait nextWait named has passed: takes what arrived and goes on.
+    void step();
+    // Ends the dialogue with `abandoned` set; nothing more is sent.
+    void abandon();
+
+    const ReplyResult &result() const { return m_result; }
+
+private:
+    enum class Phase
+    {
+        Poll,
+        AfterPollPause, // the pause afterPoll asked for
+        MissPause,
+        Done
+    };
+
+    double cutToLimit(double seconds);
+    void afterPollChecks();
+    void resendAndGoOn();
+
+    LinkChannel &m_link;
+    const ReplyRequest &m_request;
+    ReplyResult m_result;
+    QElapsedTimer m_clock;
+    Phase m_phase = Phase::Poll;
+    int m_poll = 0;             // polls counted towards the give-up count
+    bool m_counts = false;      // the last poll was counted
+    bool m_limitPassed = false; // the wait nextWait named reaches the time limit
+    bool m_pollPassedLimit = false;
+    double m_extraPause = 0;
+};
 
 // Runs the dialogue described by the request over the link. Whatever already
 // waited in the receive buffer when the wait began counts as part of the

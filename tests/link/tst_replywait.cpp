@@ -1,8 +1,10 @@
 #include "common/SimFixture.h"
+#include "link/Await.h"
 #include "link/LinkChannel.h"
 #include "link/ReplyWait.h"
 #include "link/SerialPorts.h"
 
+#include <QCoro/QCoroTask>
 #include <QTest>
 #include <QTimer>
 
@@ -72,9 +74,18 @@ private slots:
     void init();
     void cleanup();
     void dialogue_data();
-    void dialogue();
+    void dialogue() { runDialogue(false); }
+    // The same table awaited by a job: the same result, bytes and polls.
+    void awaitedDialogue_data() { dialogue_data(); }
+    void awaitedDialogue() { runDialogue(true); }
+    void cancelEndsAnAwaitedReply();
+    void awaitedByte_data();
+    void awaitedByte();
+    void cancelEndsAPause();
 
 private:
+    void runDialogue(bool awaited);
+
     std::unique_ptr<Rig> m_rig;
     Script m_script;
     int m_pollsDone = 0;       // polls that did not end the wait so far
@@ -229,7 +240,7 @@ void TestReplyWait::dialogue_data()
     }
 }
 
-void TestReplyWait::dialogue()
+void TestReplyWait::runDialogue(bool awaited)
 {
     QFETCH(ReplyRequest, request);
     QFETCH(Script, script);
@@ -244,12 +255,14 @@ void TestReplyWait::dialogue()
     m_script = script;
     QList<QByteArray> seenAfterPolls;
     request.afterPoll = [&](const ReplyResult &soFar) {
-        QCOMPARE(soFar.polls, m_pollsDone + 1);
+        [&] { QCOMPARE(soFar.polls, m_pollsDone + 1); }();
         m_pollsDone = soFar.polls;
         seenAfterPolls << soFar.text;
+        return 0.0;
     };
 
-    const ReplyResult result = WaitForReply(m_rig->link, request);
+    const ReplyResult result =
+        awaited ? QCoro::waitFor(AwaitReply(m_rig->link, request)) : WaitForReply(m_rig->link, request);
 
     QCOMPARE(result.matched, matched);
     QCOMPARE(result.answered(), matched != ReplyResult::NoMatch);
@@ -268,6 +281,72 @@ void TestReplyWait::dialogue()
     QTest::qWait(200);
     QCOMPARE(m_rig->fixture.unit().received().mid(m_rig->receivedBefore), unitReceived);
     QCOMPARE(m_arrivalPolls, arrivalPolls);
+}
+
+// A job cancelled while it awaits the unit's answer: the wait ends at once,
+// abandoned, and nothing more goes out (no resend, though one was due).
+void TestReplyWait::cancelEndsAnAwaitedReply()
+{
+    m_script = silent();
+    ReplyRequest request = ask({P::wildcard("*OK*")}, 0.2, 50);
+    request.resend = {{2, 3, 4}, TestCommand, {}};
+    JobControl control;
+    QTimer::singleShot(100, &control, &JobControl::cancel);
+    const ReplyResult result = QCoro::waitFor(AwaitReply(m_rig->link, request, &control));
+    QVERIFY(result.abandoned);
+    QVERIFY(!result.answered());
+    QCOMPARE(result.polls, 0);
+    QTest::qWait(500);
+    QCOMPARE(m_rig->fixture.unit().received().mid(m_rig->receivedBefore), TestCommand);
+}
+
+void TestReplyWait::awaitedByte_data()
+{
+    QTest::addColumn<QString>("event"); // what happens while the job awaits
+    QTest::addColumn<int>("byte");      // -1: none comes back
+    QTest::newRow("a byte arrives") << QStringLiteral("byte") << 0x06;
+    QTest::newRow("the time limit passes") << QStringLiteral("nothing") << -1;
+    QTest::newRow("the link closes") << QStringLiteral("close") << -1;
+    QTest::newRow("the job is cancelled") << QStringLiteral("cancel") << -1;
+}
+
+// One byte with a time limit, as the upload awaits its acknowledgements: it
+// comes back with the byte, or with nothing as soon as none can come.
+void TestReplyWait::awaitedByte()
+{
+    QFETCH(QString, event);
+    QFETCH(int, byte);
+    LinkChannel &link = m_rig->link;
+    JobControl control;
+    if (event == QLatin1String("byte"))
+        QTimer::singleShot(50, &m_rig->fixture.unit(), [this] { m_rig->fixture.unit().send("\x06"); });
+    else if (event == QLatin1String("close"))
+        QTimer::singleShot(50, &link, [&link] { link.LinkClose(); });
+    else if (event == QLatin1String("cancel"))
+        QTimer::singleShot(50, &control, &JobControl::cancel);
+    const int limitMs = event == QLatin1String("nothing") ? 200 : 60000;
+    const std::optional<quint8> got = QCoro::waitFor(AwaitByte(link, limitMs, &control));
+    QCOMPARE(got.has_value(), byte >= 0);
+    if (got)
+        QCOMPARE(int(*got), byte);
+    // A byte already waiting comes at once, even for a cancelled job.
+    if (event == QLatin1String("cancel")) {
+        link.rx().RxAppend("\x15");
+        QCOMPARE(QCoro::waitFor(AwaitByte(link, 0, &control)), std::optional<quint8>(0x15));
+    }
+}
+
+void TestReplyWait::cancelEndsAPause()
+{
+    JobControl control;
+    bool ran = false;
+    QTimer::singleShot(50, &control, &JobControl::cancel);
+    // Were the pause not cut short, waitFor would hold this test for an hour.
+    ran = QCoro::waitFor(Pause(3600, &control));
+    QVERIFY(!ran);
+    QVERIFY(!QCoro::waitFor(Pause(0, &control))); // cancelled before it began
+    JobControl other;
+    QVERIFY(QCoro::waitFor(Pause(0.01, &other)));
 }
 
 QTEST_GUILESS_MAIN(TestReplyWait)
