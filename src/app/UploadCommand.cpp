@@ -25,6 +25,7 @@ public:
         m_last = text;
     }
     void progressChanged(int, int) override {}
+    void waiting(const QString &text) override { m_err << text << Qt::endl; }
 
 private:
     QTextStream &m_err;
@@ -60,6 +61,10 @@ int RunUploadCommand(Settings &settings, const QString &file, QTextStream &out, 
         err << "No image file " << file << Qt::endl;
         return 1;
     }
+    if (!check.readProblem.isEmpty()) {
+        err << ImageReadText(file, check.readProblem) << "\nNothing was sent to the modem unit." << Qt::endl;
+        return 1;
+    }
     if (!check.usable()) {
         err << file << ": "
             << BadFileFormatText(check.problem.isEmpty() ? QStringLiteral("the file holds no records")
@@ -92,8 +97,8 @@ int RunUploadCommand(Settings &settings, const QString &file, QTextStream &out, 
     out << ", " << result.blocksRefused << " refused; " << result.crcChecks << " segment CRC checks passed, "
         << result.crcRefused << " refused; "
         << (result.bootSent ? "the unit was told to boot." : "no boot sent.") << Qt::endl;
-    if (!result.complete())
-        err << "The upload was not complete." << Qt::endl;
+    // An upload that was not complete has been told on standard error, with
+    // what the unit now holds.
     return result.complete() ? 0 : 1;
 }
 

@@ -58,21 +58,37 @@ void CatalogTable::ParseCatalog(const QByteArray &data)
     }
 }
 
-quint32 CatalogTable::SegmentBase(const ImageRecord &block) const
+bool CatalogTable::Matches(const CatalogEntry &e, const ImageRecord &block)
 {
     const quint8 moduleType = block.Command == ImageRecord::BlockModule1 ? 1 : 0;
+    if (e.SegType != block.SegType || e.SegId != block.SegId || e.ModuleType != moduleType)
+        return false;
+    return block.SegType != SegSpm4 || e.Bank == block.Bank;
+}
+
+const CatalogEntry *CatalogTable::SegmentOf(const ImageRecord &block) const
+{
+    for (int k = 1; k <= m_entryCount; ++k) {
+        if (Matches(entry(k), block))
+            return &entry(k);
+    }
+    return nullptr;
+}
+
+quint32 CatalogTable::SegmentBase(const ImageRecord &block) const
+{
+    // The walk tells of every entry with an unexpected module type on its
+    // way to the block's segment, as the lookup always did.
     for (int k = 1; k <= m_entryCount; ++k) {
         const CatalogEntry &e = entry(k);
         if (e.ModuleType > 1)
             tell(QStringLiteral("!module type unexpected"));
-        if (e.SegType != block.SegType || e.SegId != block.SegId || e.ModuleType != moduleType)
-            continue;
-        if (block.SegType == SegSpm4 && e.Bank != block.Bank)
+        if (!Matches(e, block))
             continue;
         if (e.SegType == SegCpm4)
             return e.BaseAddress;
         if (e.SegType == SegSpm4) {
-            const qint32 bytesPerWord = moduleType == 1 ? 3 : 2;
+            const qint32 bytesPerWord = block.Command == ImageRecord::BlockModule1 ? 3 : 2;
             const qint32 base = qint32(qint16(e.BaseWord)) * bytesPerWord;
             return base > 0 ? quint32(base) : 0;
         }

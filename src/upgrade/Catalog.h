@@ -34,12 +34,17 @@ public:
     // Entries count from 1.
     const CatalogEntry &entry(int k) const { return m_entries.at(std::size_t(k - 1)); }
 
+    // The entry of the block's segment: the first whose segment type, id and
+    // module type (0xAF: 1, 0xB0: 0) and, for SPM4, bank match the block's;
+    // nothing when the catalog holds none.
+    const CatalogEntry *SegmentOf(const ImageRecord &block) const;
     // The base address of the block's segment; 0 when the catalog has none.
     quint32 SegmentBase(const ImageRecord &block) const;
     // The block's address inside its segment; 0 when it lies at or below the base.
     quint32 SegmentOffset(const ImageRecord &block) const;
 
 private:
+    static bool Matches(const CatalogEntry &e, const ImageRecord &block);
     void tell(const QString &text) const
     {
         if (message)

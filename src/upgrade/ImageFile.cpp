@@ -1,10 +1,12 @@
 #include "upgrade/ImageFile.h"
 
+#include "base/Files.h"
 #include "upgrade/Catalog.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QFileInfo>
+
+#include <optional>
 
 namespace orvel {
 
@@ -59,6 +61,8 @@ QString catalogProblem(int record, const QByteArray &data)
     if (data.size() < CatalogTable::HeaderSize)
         return QStringLiteral("the catalog in record %1 is shorter than its header").arg(record);
     const int count = quint8(data.at(0));
+    if (count == 0)
+        return QStringLiteral("the catalog in record %1 lists no segment").arg(record);
     if (count > CatalogTable::MaxEntries) {
         return QStringLiteral("the catalog in record %1 lists %2 segments (at most %3)")
             .arg(record)
@@ -81,6 +85,57 @@ QString catalogProblem(int record, const QByteArray &data)
     return {};
 }
 
+// The segment a block names, for a message: "CPM4 segment 1 (module type 0)".
+QString segmentName(const ImageRecord &block)
+{
+    const int moduleType = block.Command == ImageRecord::BlockModule1 ? 1 : 0;
+    if (block.SegType == SegSpm4)
+        return QStringLiteral("SPM4 segment %1 (module type %2, bank %3)")
+            .arg(block.SegId)
+            .arg(moduleType)
+            .arg(block.Bank);
+    return QStringLiteral("CPM4 segment %1 (module type %2)").arg(block.SegId).arg(moduleType);
+}
+
+QString hexAddress(quint32 address)
+{
+    return QStringLiteral("0x%1").arg(address, 8, 16, QLatin1Char('0'));
+}
+
+// Whether the unit can place the block: its segment is a CPM4 or SPM4 segment
+// of the catalog in force, and the offset the upload sends for it, added to
+// the segment's base, gives back the block's address. A block below its
+// segment's base would go out at offset 0, one of a segment the catalog does
+// not hold at its absolute address: either would land where it does not
+// belong.
+QString placementProblem(int record, const RecordHeader &h, const CatalogTable &catalog)
+{
+    ImageRecord block;
+    block.SegType = h.SegType;
+    block.SegId = h.SegId;
+    block.Bank = h.Bank;
+    block.Address = h.Address;
+    block.Command = h.Command;
+    if (h.SegType != SegCpm4 && h.SegType != SegSpm4) {
+        return QStringLiteral("record %1 is a data block for a segment of type %2; only CPM4 (4) and SPM4 "
+                              "(5) segments take data")
+            .arg(record)
+            .arg(h.SegType);
+    }
+    if (!catalog.SegmentOf(block)) {
+        return QStringLiteral("record %1 is a data block for %2, which the catalog does not hold")
+            .arg(record)
+            .arg(segmentName(block));
+    }
+    const quint32 base = catalog.SegmentBase(block);
+    if (quint32(base + catalog.SegmentOffset(block)) != block.Address) {
+        return QStringLiteral("record %1 is a data block at address %2, outside %3, which begins at %4")
+            .arg(record)
+            .arg(hexAddress(block.Address), segmentName(block), hexAddress(base));
+    }
+    return {};
+}
+
 } // namespace
 
 QString BadFileFormatText(const QString &problem)
@@ -89,26 +144,44 @@ QString BadFileFormatText(const QString &problem)
                              : QStringLiteral("bad file format: ") + problem;
 }
 
-ImageCheck CheckImage(const QString &path, const std::function<void(int)> &perRecord)
+QString ImageReadText(const QString &path, const QString &why)
+{
+    return QStringLiteral("Cannot read the image file %1: %2.").arg(path, why);
+}
+
+ImageCheck CheckImage(const QString &path, const std::function<void(int)> &perRecord, QByteArray *image)
 {
     ImageCheck check;
-    QFile file(path);
-    check.exists = QFileInfo(path).isFile();
+    check.exists = QFileInfo::exists(path);
     if (!check.exists)
         return check;
-    if (!file.open(QIODevice::ReadOnly)) {
-        check.problem = file.errorString();
+    // Read whole, through the one reader of the operator's files: a pipe, a
+    // device or a folder is refused at once, a file larger than any image
+    // before a byte of it is read.
+    QString why;
+    const std::optional<QByteArray> bytes = ReadInputFile(path, &why, MaxImageFileBytes);
+    if (!bytes) {
+        check.readProblem = why;
         return check;
     }
-    return CheckImage(file, perRecord);
+    QBuffer buffer;
+    buffer.setData(*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    check = CheckImage(buffer, perRecord);
+    if (image)
+        *image = *bytes;
+    return check;
 }
 
 ImageCheck CheckImage(QIODevice &file, const std::function<void(int)> &perRecord)
 {
     ImageCheck check;
     check.exists = true;
+    // The catalog in force, as the upload parses it: the last one read.
+    CatalogTable catalog;
     bool catalogSeen = false;
     int count = 0;
+    int blocks = 0;
     while (!file.atEnd()) {
         const int record = count + 1;
         if (record > RecordTable::Slots) {
@@ -129,15 +202,23 @@ ImageCheck CheckImage(QIODevice &file, const std::function<void(int)> &perRecord
             break;
         }
         if (h.Command == ImageRecord::Catalog) {
-            check.problem = catalogProblem(record, file.read(h.DataLength));
+            const QByteArray data = file.read(h.DataLength);
+            check.problem = catalogProblem(record, data);
             if (!check.problem.isEmpty())
                 break;
+            catalog.ParseCatalog(data);
             catalogSeen = true;
         } else {
-            if ((h.Command == ImageRecord::BlockModule1 || h.Command == ImageRecord::BlockModule0) &&
-                !catalogSeen) {
-                check.problem = QStringLiteral("record %1 is a data block before the catalog").arg(record);
-                break;
+            if (h.Command == ImageRecord::BlockModule1 || h.Command == ImageRecord::BlockModule0) {
+                if (!catalogSeen) {
+                    check.problem =
+                        QStringLiteral("record %1 is a data block before the catalog").arg(record);
+                    break;
+                }
+                check.problem = placementProblem(record, h, catalog);
+                if (!check.problem.isEmpty())
+                    break;
+                ++blocks;
             }
             file.seek(file.pos() + h.DataLength);
         }
@@ -145,8 +226,14 @@ ImageCheck CheckImage(QIODevice &file, const std::function<void(int)> &perRecord
         if (perRecord)
             perRecord(count);
     }
-    if (check.problem.isEmpty())
+    // Records without a catalog would put the unit into its load mode for
+    // nothing it can place.
+    if (check.problem.isEmpty() && count > 0 && !catalogSeen)
+        check.problem = QStringLiteral("the file holds no catalog");
+    if (check.problem.isEmpty()) {
         check.count = count;
+        check.blocks = blocks;
+    }
     return check;
 }
 
@@ -165,12 +252,10 @@ void RecordTable::clear()
 bool RecordTable::OpenImage(const QString &path)
 {
     clear();
-    if (!QFileInfo(path).isFile())
+    const std::optional<QByteArray> bytes = ReadInputFile(path, nullptr, MaxImageFileBytes);
+    if (!bytes)
         return false;
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly))
-        return false;
-    m_file = std::move(file);
+    OpenImage(*bytes);
     return true;
 }
 

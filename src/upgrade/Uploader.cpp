@@ -1,15 +1,14 @@
 #include "upgrade/Uploader.h"
 
 #include "base/Numbers.h"
+#include "base/TextUtil.h"
 #include "link/LinkChannel.h"
 #include "link/Wait.h"
 #include "print/PrintSink.h"
 #include "settings/Settings.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QTime>
 
 #include <algorithm>
@@ -62,36 +61,52 @@ UploadResult Uploader::RunUpload(const QString &path)
 {
     m_result = UploadResult();
     m_blockCounter = 0;
-    if (!QFileInfo(path).isFile()) {
+    // The whole file is read and vetted before the unit hears anything, and
+    // the bytes vetted are the bytes sent: a bad image, or one changed since
+    // it was chosen, must not leave the unit erased and half loaded.
+    QByteArray image;
+    const ImageCheck check = CheckImage(path, {}, &image);
+    if (!check.exists) {
         m_result.failure = QStringLiteral("The image file %1 does not exist.").arg(path);
         return m_result;
     }
-    // The whole file is vetted before the unit hears anything: a bad image
-    // must not leave it erased and half loaded.
-    const ImageCheck check = CheckImage(path);
-    if (!check.usable()) {
+    if (!check.readProblem.isEmpty()) {
+        m_result.failure = ImageReadText(path, check.readProblem);
+    } else if (!check.usable()) {
         m_result.failure = BadFileFormatText(
             check.problem.isEmpty() ? QStringLiteral("the file holds no records") : check.problem);
-        m_front.message(m_result.failure);
+    }
+    if (stopped()) {
+        report();
         return m_result;
     }
+    m_result.blocksInImage = check.blocks;
     m_running = true;
-    if (m_records.OpenImage(path)) {
-        for (int i = 0; i < 4; ++i)
-            m_records.LoadNextRecord();
-        m_tmrReader.start();
-        if (StartTransfer())
-            TransferAll();
-        else
-            m_link.LinkClose();
-    } else {
-        m_result.failure = QStringLiteral("Cannot read %1.").arg(path);
-        m_front.message(m_result.failure);
-    }
+    m_records.OpenImage(image);
+    for (int i = 0; i < 4; ++i)
+        m_records.LoadNextRecord();
+    m_tmrReader.start();
+    if (StartTransfer())
+        TransferAll();
+    else
+        m_link.LinkClose();
     m_tmrReader.stop();
     m_records.CloseImage();
     m_running = false;
+    report();
     return m_result;
+}
+
+void Uploader::report()
+{
+    if (m_result.complete())
+        return;
+    const QString state = m_result.stage == UnitStage::Untouched ? QString() : UnitStateText(m_result);
+    QString text =
+        m_result.failure.isEmpty() ? QStringLiteral("The upload was not complete.") : m_result.failure;
+    if (!state.isEmpty())
+        text += QLatin1Char('\n') + state;
+    m_front.message(text);
 }
 
 bool Uploader::StartTransfer()
@@ -100,33 +115,86 @@ bool Uploader::StartTransfer()
     // LinkOpen reports success.
     if (!m_link.LinkOpen() || !m_link.linkIsOpen()) {
         m_result.failure = QStringLiteral("cannot start transfer");
-        m_front.message(m_result.failure);
         return false;
     }
     m_link.LinkCancel();
     WaitSeconds(0.1);
     m_link.LinkSend("at+whovracswload\r\n");
+    m_result.stage = UnitStage::LoadRequested;
+    m_front.waiting(QStringLiteral("Waiting up to %1 for the modem unit to enter its load mode.")
+                        .arg(DurationText(m_limits.longAnswerMs)));
+    if (!AwaitSync())
+        return false;
+    send(Sync);
+    m_result.stage = UnitStage::InLoadMode;
+    show(QStringLiteral("Sending Catalog"));
+    return true;
+}
+
+namespace {
+
+// What the unit sent instead of its sync byte, for a message: the count and
+// the first bytes, quoted short and escaped.
+QString sentInstead(qint64 count, const QByteArray &head)
+{
+    return QStringLiteral(" It sent %1 bytes without its sync byte, beginning: \"%2\"%3")
+        .arg(count)
+        .arg(QuotedFromPeer(head), count > head.size() ? QStringLiteral("...") : QString());
+}
+
+} // namespace
+
+bool Uploader::AwaitSync()
+{
     // Whatever comes before the unit's sync byte (the echo of the request) is
-    // dropped; the whole wait has one limit, however much arrives.
+    // dropped, each arrival at once; between arrivals the wait blocks on the
+    // link's data signal. The whole wait has one time limit, and a flood of
+    // bytes without the sync ends it too.
     const QDeadlineTimer deadline(m_limits.longAnswerMs);
+    QByteArray head;
+    qint64 before = 0;
+    qint64 after = 0;
     for (;;) {
-        const auto b = readByte(int(std::max<qint64>(0, deadline.remainingTime())),
-                                QStringLiteral("while waiting for its load mode"), m_limits.longAnswerMs);
-        if (!b) {
-            m_front.message(m_result.failure);
+        const auto first = readByte(int(std::max<qint64>(0, deadline.remainingTime())),
+                                    QStringLiteral("while waiting for its load mode"), m_limits.longAnswerMs);
+        if (!first) {
+            if (before > 0)
+                m_result.failure += sentInstead(before, head);
             return false;
         }
-        if (*b == Sync)
+        const QByteArray arrival = QByteArray(1, char(*first)) + m_link.RxTake();
+        const qsizetype sync = arrival.indexOf(char(Sync));
+        const QByteArray dropped = sync < 0 ? arrival : arrival.left(sync);
+        head += dropped.left(std::max<qsizetype>(0, MaxQuotedBytes - head.size()));
+        before += dropped.size();
+        if (sync >= 0) {
+            after = arrival.size() - sync - 1;
             break;
+        }
+        if (before > m_limits.maxBytesAroundSync) {
+            m_result.failure =
+                QStringLiteral("The modem unit sent more than %1 bytes without entering its load mode; the "
+                               "upload was stopped.")
+                    .arg(m_limits.maxBytesAroundSync) +
+                sentInstead(before, head);
+            return false;
+        }
     }
-    // What follows the sync byte is drained before the answer, with events
-    // running in between.
-    while (m_link.RxHasData() && !deadline.hasExpired()) {
+    // What follows the sync byte is drained before the answer: what waits
+    // now, then what the events due meanwhile bring, for as long as bytes
+    // keep coming at once, and no longer than a bounded count of them.
+    after += m_link.rx().size();
+    m_link.RxDiscard();
+    while (m_link.RxReadByte(0)) {
+        after += 1 + m_link.rx().size();
         m_link.RxDiscard();
-        QCoreApplication::processEvents();
+        if (after > m_limits.maxBytesAroundSync) {
+            m_result.failure = QStringLiteral("The modem unit kept sending after its sync byte (more than %1 "
+                                              "bytes); the upload was stopped.")
+                                   .arg(m_limits.maxBytesAroundSync);
+            return false;
+        }
     }
-    send(Sync);
-    show(QStringLiteral("Sending Catalog"));
     return true;
 }
 
@@ -190,15 +258,14 @@ void Uploader::TransferAll()
         m_result.failure = BadFileFormatText(m_records.problem());
     }
     if (stopped()) {
-        m_front.message(m_result.failure);
         m_link.LinkClose();
         return;
     }
 
     show(QStringLiteral("Checking CRC"));
+    m_result.segments = m_catalog.EntryCount();
     if (!CheckSegmentCrcs()) {
         if (stopped()) {
-            m_front.message(m_result.failure);
             m_link.LinkClose();
             return;
         }
@@ -210,6 +277,8 @@ void Uploader::TransferAll()
     setProgress(m_progressMax, m_progressMax);
     show(QStringLiteral("Booting system for the first time"));
     m_result.bootSent = m_link.LinkSendByte(Boot);
+    if (m_result.bootSent)
+        m_result.stage = UnitStage::BootSent;
     WaitSeconds(0.5);
     m_link.LinkClose();
     WaitSeconds(2);
@@ -275,12 +344,17 @@ bool Uploader::SendCatalog()
     }
     send(0x00);
     send(0x00);
+    if (!stopped())
+        m_result.stage = UnitStage::CatalogSent;
     show(QStringLiteral("Removing previous installation"));
+    m_front.waiting(QStringLiteral("Waiting up to %1 for the modem unit to remove its previous installation.")
+                        .arg(DurationText(m_limits.longAnswerMs)));
     if (!ReadAck(m_limits.longAnswerMs, QStringLiteral("while it removed the previous installation"))) {
         if (!stopped())
             m_front.message(QStringLiteral(" send NOK "));
         return false;
     }
+    m_result.stage = UnitStage::Erased;
     advance(50);
     show(QStringLiteral("Copying Files"));
     return true;
@@ -409,6 +483,54 @@ QString Uploader::DownloadTimeText(double start, double end)
 double Uploader::SecondsSinceMidnight()
 {
     return QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
+}
+
+QString UnitStateText(const UploadResult &result)
+{
+    if (result.complete())
+        return {};
+    switch (result.stage) {
+    case UnitStage::Untouched:
+        return QStringLiteral("Nothing was sent to the modem unit; its software is unchanged.");
+    case UnitStage::LoadRequested:
+        return QStringLiteral(
+            "Only the load request was sent to the modem unit: nothing of the image reached "
+            "it, and its software was not erased.");
+    case UnitStage::InLoadMode:
+        return QStringLiteral(
+            "The modem unit was put into its load mode but took no catalog, so its software "
+            "was not erased; it may stay in its load mode until it is restarted.");
+    case UnitStage::CatalogSent:
+        return QStringLiteral(
+            "The catalog was sent, so the modem unit may have erased its previous software, "
+            "but it did not acknowledge the erase: it may hold no working software now. Load "
+            "the software again.");
+    case UnitStage::Erased:
+        return QStringLiteral(
+                   "The modem unit's previous software was erased; it acknowledged %1 of the image's "
+                   "%2 data blocks and was not told to boot, so it holds no working software and "
+                   "waits for a load. Load the software again, or by alternative means.")
+            .arg(result.blocksSent)
+            .arg(result.blocksInImage);
+    case UnitStage::BootSent:
+        return QStringLiteral(
+                   "The modem unit was told to boot, but it acknowledged %1 of the image's %2 data "
+                   "blocks and %3 of its %4 segment CRC checks, so its new software may not start. "
+                   "Load the software again, or by alternative means.")
+            .arg(result.blocksSent)
+            .arg(result.blocksInImage)
+            .arg(result.crcChecks)
+            .arg(result.segments);
+    }
+    return {};
+}
+
+QString DurationText(int ms)
+{
+    if (ms >= 60000 && ms % 60000 == 0)
+        return ms == 60000 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(ms / 60000);
+    return ms == 1000 ? QStringLiteral("1 second")
+                      : QStringLiteral("%1 seconds").arg(QString::number(ms / 1000.0));
 }
 
 QString RemainingTimeText(const QString &downloadTime, double uploadStart, double now)

@@ -34,6 +34,8 @@ public:
     virtual void progressChanged(int value, int maximum) = 0;
     // The record loop began: the time estimate may count down from now.
     virtual void countdownStart() {}
+    // A long wait for the unit begins: what for and for how long.
+    virtual void waiting(const QString &) {}
 };
 
 struct UploadLimits
@@ -46,10 +48,26 @@ struct UploadLimits
     static constexpr int ShortAnswerMs = 10 * 1000;
     // Wrong echoes of one record command before the record counts as refused.
     static constexpr int MaxWrongEchoes = 8;
+    // Bytes the unit may send before its sync byte, and after it before the
+    // program answers, far more than a unit sends there: a peer that floods
+    // the link ends the wait without the sync.
+    static constexpr qint64 MaxBytesAroundSync = 1024 * 1024;
 
     int longAnswerMs = LongAnswerMs;
     int shortAnswerMs = ShortAnswerMs;
     int maxWrongEchoes = MaxWrongEchoes;
+    qint64 maxBytesAroundSync = MaxBytesAroundSync;
+};
+
+// How far an upload got with the unit: what the unit holds when it stops.
+enum class UnitStage
+{
+    Untouched,     // nothing was sent
+    LoadRequested, // the load request went out; the unit did not answer with its sync byte
+    InLoadMode,    // the unit is in its load mode; no whole catalog went out
+    CatalogSent,   // the catalog went out: the unit may be erasing, or have erased, its software
+    Erased,        // the erase was acknowledged: the old software is gone
+    BootSent       // the unit was told to boot
 };
 
 struct UploadResult
@@ -65,6 +83,9 @@ struct UploadResult
     int crcRefused = 0;    // segment CRC checks refused
     bool crcRequestsEchoed = true;
     bool bootSent = false;
+    UnitStage stage = UnitStage::Untouched;
+    int blocksInImage = 0; // data blocks the image holds
+    int segments = 0;      // segments of the catalog sent, each with its CRC check
 
     // Every record and every CRC check acknowledged, and the unit told to boot.
     bool complete() const
@@ -73,6 +94,15 @@ struct UploadResult
                crcRequestsEchoed && bootSent;
     }
 };
+
+// What the unit holds after an upload that was not complete, as far as the
+// program can know it: "The modem unit's previous software was erased; it
+// acknowledged 2 of the image's 4 data blocks ...". Empty for a complete
+// upload.
+QString UnitStateText(const UploadResult &result);
+
+// "5 minutes", "3 seconds", "1.5 seconds".
+QString DurationText(int ms);
 
 class Uploader : public QObject
 {
@@ -114,6 +144,9 @@ public:
 
 private:
     bool StartTransfer();
+    // Drops what comes before the unit's sync byte and drains what follows
+    // it; false when it does not come.
+    bool AwaitSync();
     void TransferAll();
     bool SendRecord(const ImageRecord &record);
     bool SendCatalog();
@@ -137,6 +170,8 @@ private:
     void waitForReader();
     int wireMs(qsizetype bytes) const;
     bool stopped() const { return !m_result.failure.isEmpty(); }
+    // Tells the operator why the upload stopped and what the unit holds.
+    void report();
 
     LinkChannel &m_link;
     Settings &m_settings;

@@ -187,6 +187,7 @@ private slots:
     void lineRateOut();
     void quietPauseCountsFromTakeIn();
     void hangUpAfterOutput();
+    void floodInsteadOfSync();
     void stepNames();
     void commandLine();
 };
@@ -769,6 +770,33 @@ void TestSimLoader::hangUpAfterOutput()
     QCOMPARE(hangUps.size(), 1);
 }
 
+// The flooding peer: after its lead the unit sends screen text with escape
+// sequences, as much as asked and never the sync byte, then nothing.
+void TestSimLoader::floodInsteadOfSync()
+{
+    SimOptions o = quick();
+    o.loadFlood = 100000;
+    Loader l(o);
+    l.send(LoadCommand);
+    QVERIFY(QTest::qWaitFor([&] { return l.loader().flooded() == o.loadFlood; }, 5000));
+    QTest::qWait(50);
+    const QByteArray expected = "at+whovracswload\r" + Lead + SimLoader::FloodBytes(0, 100000);
+    QCOMPARE(l.out.size(), expected.size());
+    QVERIFY(l.out == expected);
+    QVERIFY(!l.out.contains(Sync));
+    QVERIFY(l.out.contains("\x1b[2J\x1b[H<hml>"));
+    QCOMPARE(l.loader().flooded(), 100000);
+    QVERIFY(!l.loader().synced());
+    // The flood's text runs on across pieces.
+    QCOMPARE(SimLoader::FloodBytes(0, 300).mid(123, 50), SimLoader::FloodBytes(123, 50));
+    // What the terminal sends meanwhile comes before any sync byte (after the
+    // line feed of the load command).
+    l.send("\x18"
+           "at\r\n");
+    QCOMPARE(l.loader().beforeSync(), QByteArray("\n\x18"
+                                                 "at\r\n"));
+}
+
 void TestSimLoader::stepNames()
 {
     using orvel::modemsim::LoadStepName;
@@ -822,6 +850,8 @@ void TestSimLoader::commandLine()
         {QStringLiteral("--load-lead"), QStringLiteral("0d aa")},
         {QStringLiteral("--load-lead"), QStringLiteral("4f4baa")},
         {QStringLiteral("--load-tail"), QStringLiteral("zz")},
+        {QStringLiteral("--load-flood"), QStringLiteral("0")},
+        {QStringLiteral("--load-flood"), QStringLiteral("many")},
     };
     for (const QStringList &args : refusedArgs) {
         QProcess refused;
@@ -879,6 +909,9 @@ void TestSimLoader::commandLine()
             {Crc + "\x04\x01", Crc},
         },
         false);
+    run({QStringLiteral("--load-lead"), QStringLiteral("4f4b"), QStringLiteral("--load-flood"),
+         QStringLiteral("5000")},
+        {{command + '\n', command + "OK" + SimLoader::FloodBytes(0, 5000)}}, false);
     run({QStringLiteral("--load-drop-at"), QStringLiteral("catalog")},
         {
             {command + '\n', command + "\r\nOK\r\n\xff" + QByteArray(1, '\0') + Sync + QByteArray(2, '\0')},

@@ -6,8 +6,11 @@
 #include "upgrade/ImageFile.h"
 #include "upgrade/Uploader.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace orvel;
 using namespace orvel::testing;
@@ -22,6 +25,10 @@ private slots:
     void checkCounts();
     void refusedImages_data();
     void refusedImages();
+    void unplaceableBlocksRefused_data();
+    void unplaceableBlocksRefused();
+    void specialFilesRefused_data();
+    void specialFilesRefused();
     void readerLoadsAndSenderTakes();
     void readerStopsAtBrokenRecord();
     void catalogEntries();
@@ -60,38 +67,68 @@ void TestImage::checkCounts_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("count");
+    QTest::addColumn<int>("blocks");
     const QByteArray catalog = catalogOf(CatalogBuilder().cpm4(1, 0, 0x1000));
     ImageBuilder three;
     three.bytes = catalog;
     for (int i = 0; i < 3; ++i)
-        three.block(0xAF, 4, 1, 0, 0x1000 + quint32(i) * 100, patternData(100, i));
-    QTest::newRow("catalog and three blocks") << three.bytes << 4;
+        three.block(0xB0, 4, 1, 0, 0x1000 + quint32(i) * 100, patternData(100, i));
+    QTest::newRow("catalog and three blocks") << three.bytes << 4 << 3;
     // A record without data: the next record starts right behind its header.
     ImageBuilder empty;
     empty.bytes = catalog;
     empty.block(0xB0, 4, 1, 0, 0x1000, {}).block(0xB0, 4, 1, 0, 0x1000, "xy");
-    QTest::newRow("data length 0") << empty.bytes << 3;
+    QTest::newRow("data length 0") << empty.bytes << 3 << 2;
     ImageBuilder skipped;
     skipped.bytes = catalog;
     skipped.record(0xC8, "skipped").record(0x55, {}).record(0x17, "unknown kind");
-    QTest::newRow("skipped and unknown kinds counted") << skipped.bytes << 4;
-    QTest::newRow("empty file") << QByteArray() << 0;
+    QTest::newRow("skipped and unknown kinds counted") << skipped.bytes << 4 << 0;
+    QTest::newRow("empty file") << QByteArray() << 0 << 0;
     ImageBuilder full;
     full.bytes = catalog;
     for (int i = 1; i < RecordTable::Slots; ++i)
         full.record(0xC9, {});
-    QTest::newRow("700 records") << full.bytes << 700;
+    QTest::newRow("700 records") << full.bytes << 700 << 0;
+    // Blocks at their segment's base and above it, of both segment types and
+    // module types, with an entry of an unknown type between (its entry is
+    // 13 bytes long) and one of module type 2 that matches nothing.
+    ImageBuilder both;
+    both.record(0xA0, CatalogBuilder()
+                          .cpm4(1, 0, 0x00100000)
+                          .other(7, 9)
+                          .spm4(2, 1, 0x0100, 3)
+                          .cpm4(3, 2, 0x10)
+                          .spm4(4, 0, 0xFF00, 0)
+                          .cpm4(5, 0, 0x80000000)
+                          .data);
+    both.block(0xB0, 4, 1, 0, 0x00100000, "at base")
+        .block(0xAF, 5, 2, 3, 768, "SPM4 at 3 bytes a word")
+        .block(0xAF, 5, 2, 3, 768 + 3000, "above")
+        .block(0xB0, 5, 4, 0, 1, "negative base word: base 0")
+        .block(0xB0, 4, 5, 0, 0x80001000, "above a base with the sign bit");
+    QTest::newRow("blocks inside their segments") << both.bytes << 6 << 5;
+    // A second catalog: the blocks after it are placed by it, as the upload
+    // parses it.
+    ImageBuilder two;
+    two.record(0xA0, CatalogBuilder().cpm4(1, 0, 0x1000).data)
+        .block(0xB0, 4, 1, 0, 0x1000, "one")
+        .record(0xA0, CatalogBuilder().cpm4(2, 0, 0x2000).data)
+        .block(0xB0, 4, 2, 0, 0x2000, "two");
+    QTest::newRow("a second catalog") << two.bytes << 4 << 2;
 }
 
 void TestImage::checkCounts()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(int, count);
+    QFETCH(int, blocks);
     int calls = 0;
     const ImageCheck check = CheckImage(write(bytes), [&](int n) { QCOMPARE(n, ++calls); });
     QVERIFY(check.exists);
+    QCOMPARE(check.readProblem, QString());
     QCOMPARE(check.problem, QString());
     QCOMPARE(check.count, count);
+    QCOMPARE(check.blocks, blocks);
     QCOMPARE(calls, count);
     QCOMPARE(check.usable(), count > 0);
 
@@ -108,7 +145,7 @@ void TestImage::refusedImages_data()
     QTest::newRow("ends inside a header")
         << catalog + QByteArray(5, 'h') << QStringLiteral("the file ends inside record 2");
     QTest::newRow("ends inside the data")
-        << ImageBuilder().record(0xA0, CatalogBuilder().data).block(0xAF, 4, 1, 0, 0, "abc").bytes.chopped(1)
+        << catalog + ImageBuilder().block(0xB0, 4, 1, 0, 0, "abc").bytes.chopped(1)
         << QStringLiteral("the file ends inside record 2");
     QTest::newRow("negative data length")
         << catalog + ImageBuilder().record(0xAF, {}, 4, 1, 0, 0, 0xFFFF).bytes
@@ -148,6 +185,144 @@ void TestImage::refusedImages()
     QCOMPARE(check.count, 0);
     QVERIFY(!check.usable());
     QCOMPARE(BadFileFormatText(check.problem), QStringLiteral("bad file format: ") + problem);
+}
+
+// Images the unit cannot place: no catalog, or a block outside every segment
+// of the catalog in force. Such a block went out at offset 0, or at its
+// absolute address, and was acknowledged.
+void TestImage::unplaceableBlocksRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("problem");
+    const QString noCatalog = QStringLiteral("the file holds no catalog");
+    QTest::newRow("one record of command 0x00") << ImageBuilder().record(0x00, "x").bytes << noCatalog;
+    QTest::newRow("only skipped records")
+        << ImageBuilder().record(0xC8, "a").record(0x55, {}).record(0xC9, "b").bytes << noCatalog;
+    QTest::newRow("a catalog of no segment")
+        << ImageBuilder().record(0xA0, CatalogBuilder().data).record(0xC8, {}).bytes
+        << QStringLiteral("the catalog in record 1 lists no segment");
+
+    const auto withCatalog = [](const CatalogBuilder &c, quint8 command, quint8 type, quint8 id, quint8 bank,
+                                quint32 address) {
+        return ImageBuilder()
+            .record(0xA0, c.data)
+            .record(0xC8, {})
+            .block(command, type, id, bank, address, "data")
+            .bytes;
+    };
+    const CatalogBuilder cpm = CatalogBuilder().cpm4(1, 0, 0x1000);
+    const CatalogBuilder spm = CatalogBuilder().spm4(1, 1, 0x0100, 2);
+    QTest::newRow("CPM4 below its base")
+        << withCatalog(cpm, 0xB0, 4, 1, 0, 0x0FF0)
+        << QStringLiteral("record 3 is a data block at address 0x00000ff0, outside CPM4 segment 1 (module "
+                          "type 0), which begins at 0x00001000");
+    QTest::newRow("CPM4 at address 0 below its base")
+        << withCatalog(cpm, 0xB0, 4, 1, 0, 0)
+        << QStringLiteral("record 3 is a data block at address 0x00000000, outside CPM4 segment 1 (module "
+                          "type 0), which begins at 0x00001000");
+    QTest::newRow("SPM4 below its base")
+        << withCatalog(spm, 0xAF, 5, 1, 2, 700)
+        << QStringLiteral("record 3 is a data block at address 0x000002bc, outside SPM4 segment 1 (module "
+                          "type 1, bank 2), which begins at 0x00000300");
+    QTest::newRow("address with the sign bit above a low base")
+        << withCatalog(cpm, 0xB0, 4, 1, 0, 0x80000000)
+        << QStringLiteral("record 3 is a data block at address 0x80000000, outside CPM4 segment 1 (module "
+                          "type 0), which begins at 0x00001000");
+    QTest::newRow("segment id not in the catalog")
+        << withCatalog(cpm, 0xB0, 4, 2, 0, 0x1000)
+        << QStringLiteral("record 3 is a data block for CPM4 segment 2 (module type 0), which the catalog "
+                          "does not hold");
+    QTest::newRow("module type not in the catalog")
+        << withCatalog(cpm, 0xAF, 4, 1, 0, 0x1000)
+        << QStringLiteral("record 3 is a data block for CPM4 segment 1 (module type 1), which the catalog "
+                          "does not hold");
+    QTest::newRow("SPM4 bank not in the catalog")
+        << withCatalog(spm, 0xAF, 5, 1, 3, 0x1000)
+        << QStringLiteral("record 3 is a data block for SPM4 segment 1 (module type 1, bank 3), which the "
+                          "catalog does not hold");
+    QTest::newRow("segment type not in the catalog")
+        << withCatalog(spm, 0xAF, 4, 1, 2, 0x1000)
+        << QStringLiteral("record 3 is a data block for CPM4 segment 1 (module type 1), which the catalog "
+                          "does not hold");
+    QTest::newRow("segment of an unknown type")
+        << withCatalog(CatalogBuilder().other(7, 1).cpm4(1, 0, 0), 0xB0, 7, 1, 0, 0x1000)
+        << QStringLiteral("record 3 is a data block for a segment of type 7; only CPM4 (4) and SPM4 (5) "
+                          "segments take data");
+    QTest::newRow("entry of module type 2 holds no block")
+        << withCatalog(CatalogBuilder().cpm4(1, 2, 0), 0xB0, 4, 1, 0, 0x1000)
+        << QStringLiteral("record 3 is a data block for CPM4 segment 1 (module type 0), which the catalog "
+                          "does not hold");
+    // The blocks after a second catalog are placed by it alone.
+    QTest::newRow("segment only in an earlier catalog")
+        << ImageBuilder()
+               .record(0xA0, cpm.data)
+               .block(0xB0, 4, 1, 0, 0x1000, "one")
+               .record(0xA0, CatalogBuilder().cpm4(2, 0, 0x2000).data)
+               .block(0xB0, 4, 1, 0, 0x1010, "two")
+               .bytes
+        << QStringLiteral("record 4 is a data block for CPM4 segment 1 (module type 0), which the catalog "
+                          "does not hold");
+}
+
+void TestImage::unplaceableBlocksRefused()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, problem);
+    const ImageCheck check = CheckImage(write(bytes));
+    QVERIFY(check.exists);
+    QCOMPARE(check.problem, problem);
+    QCOMPARE(check.count, 0);
+    QCOMPARE(check.blocks, 0);
+    QVERIFY(!check.usable());
+}
+
+// What is not a regular file is refused at once, without blocking (a pipe
+// with no writer) and without being read (a device that never ends, a file
+// larger than any image).
+void TestImage::specialFilesRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("pipe") << QStringLiteral("pipe.mbd")
+                          << QStringLiteral("it is a pipe (FIFO), not a regular file");
+    QTest::newRow("folder") << QStringLiteral("folder.mbd") << QStringLiteral("it is a folder, not a file");
+    QTest::newRow("/dev/zero") << QStringLiteral("/dev/zero")
+                               << QStringLiteral("it is a device, not a regular file");
+    QTest::newRow("larger than any image")
+        << QStringLiteral("huge.mbd")
+        << QStringLiteral("it is larger than 17 MiB, more than any file of this kind");
+}
+
+void TestImage::specialFilesRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, why);
+    const QString path = name.startsWith(QLatin1Char('/')) ? name : m_dir.filePath(name);
+    if (name == QLatin1String("pipe.mbd")) {
+        QFile::remove(path);
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (name == QLatin1String("folder.mbd")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (name == QLatin1String("huge.mbd")) {
+        // Sparse: 8 GiB that take no room, and that no check may read.
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(f.resize(qint64(8) << 30));
+    }
+    int records = 0;
+    const ImageCheck check = CheckImage(path, [&](int) { ++records; });
+    QVERIFY(check.exists);
+    QCOMPARE(check.readProblem, why);
+    QCOMPARE(check.count, 0);
+    QCOMPARE(records, 0);
+    QVERIFY(!check.usable());
+    QCOMPARE(ImageReadText(path, check.readProblem),
+             QStringLiteral("Cannot read the image file %1: %2.").arg(path, why));
+    RecordTable table;
+    QVERIFY(!table.OpenImage(path));
+    QVERIFY(!table.imageOpen());
+    if (name == QLatin1String("huge.mbd"))
+        QFile::remove(path);
 }
 
 void TestImage::readerLoadsAndSenderTakes()

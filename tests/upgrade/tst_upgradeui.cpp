@@ -7,12 +7,15 @@
 #include "settings/Settings.h"
 #include "upgrade/ui/frmUpgrade.h"
 
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace orvel;
 using namespace orvel::testing;
@@ -26,6 +29,8 @@ private slots:
     void openingTakesStoredFile();
     void browseChecksTheFile_data();
     void browseChecksTheFile();
+    void specialFilesRefused_data();
+    void specialFilesRefused();
     void dropRules_data();
     void dropRules();
     void okRefusesOtherFiles();
@@ -103,13 +108,22 @@ void TestUpgradeUi::browseChecksTheFile_data()
     QTest::addColumn<bool>("okEnabled");
     QTest::addColumn<QString>("message");
     ImageBuilder good;
-    good.record(0xA0, CatalogBuilder().cpm4(1, 0, 0).data).block(0xAF, 4, 1, 0, 0, "abcd").record(0xC8, {});
+    good.record(0xA0, CatalogBuilder().cpm4(1, 0, 0).data).block(0xB0, 4, 1, 0, 0, "abcd").record(0xC8, {});
     QTest::newRow("good") << good.bytes << QStringLiteral("3") << QStringLiteral("Downloader Ready") << true
                           << QString();
     QTest::newRow("empty") << QByteArray() << QStringLiteral("0") << QStringLiteral("No File Selected")
                            << false << QString();
     QTest::newRow("cut") << good.bytes.chopped(2) << QStringLiteral("0") << QStringLiteral("No File Selected")
                          << false << QStringLiteral("bad file format: the file ends inside record 3");
+    QTest::newRow("no catalog") << ImageBuilder().record(0x00, "x").bytes << QStringLiteral("0")
+                                << QStringLiteral("No File Selected") << false
+                                << QStringLiteral("bad file format: the file holds no catalog");
+    ImageBuilder outside;
+    outside.record(0xA0, CatalogBuilder().cpm4(1, 0, 0x100).data).block(0xB0, 4, 1, 0, 0x10, "abcd");
+    QTest::newRow("block outside its segment")
+        << outside.bytes << QStringLiteral("0") << QStringLiteral("No File Selected") << false
+        << QStringLiteral("bad file format: record 2 is a data block at address 0x00000010, outside CPM4 "
+                          "segment 1 (module type 0), which begins at 0x00000100");
 }
 
 void TestUpgradeUi::browseChecksTheFile()
@@ -158,6 +172,46 @@ void TestUpgradeUi::browseChecksTheFile()
     QVERIFY(d.dialog.progressBar()->isHidden());
     QVERIFY(!d.dialog.label3()->isHidden());
     QCOMPARE(d.messages, message.isEmpty() ? QStringList() : QStringList{message});
+}
+
+// A pipe, a device, a folder or a file larger than any image, chosen in the
+// file dialog: refused at once with its name and why; OK stays off.
+void TestUpgradeUi::specialFilesRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("pipe") << QStringLiteral("pipe.mbd")
+                          << QStringLiteral("it is a pipe (FIFO), not a regular file");
+    QTest::newRow("folder") << QStringLiteral("folder.mbd") << QStringLiteral("it is a folder, not a file");
+    QTest::newRow("/dev/zero") << QStringLiteral("/dev/zero")
+                               << QStringLiteral("it is a device, not a regular file");
+    QTest::newRow("8 GiB") << QStringLiteral("huge.mbd")
+                           << QStringLiteral("it is larger than 17 MiB, more than any file of this kind");
+}
+
+void TestUpgradeUi::specialFilesRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, why);
+    const QString path = name.startsWith(QLatin1Char('/')) ? name : m_dir->filePath(name);
+    if (name == QLatin1String("pipe.mbd")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (name == QLatin1String("folder.mbd")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (name == QLatin1String("huge.mbd")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(qint64(8) << 30));
+    }
+    Dialog d(*m_settings);
+    d.dialog.chooseFile = [&](const QString &) { return path; };
+    d.dialog.browseButton()->click();
+    QCOMPARE(d.messages, QStringList{QStringLiteral("Cannot read the image file %1: %2.").arg(path, why)});
+    QCOMPARE(d.dialog.text1()->text(), path);
+    QCOMPARE(m_settings->blocks(), QStringLiteral("0"));
+    QVERIFY(!d.dialog.okButton()->isEnabled());
+    QVERIFY(d.dialog.cancelButton()->isEnabled());
+    QCOMPARE(d.dialog.fileLabel()->text(), QStringLiteral("File Target"));
 }
 
 void TestUpgradeUi::dropRules_data()

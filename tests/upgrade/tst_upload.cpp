@@ -29,7 +29,9 @@ struct RecordingFront : UploadFront
         max = maximum;
     }
     void countdownStart() override { ++countdowns; }
+    void waiting(const QString &text) override { waits << text; }
     QStringList messages;
+    QStringList waits;
     QStringList texts;
     QList<int> values;
     int max = 0;
@@ -133,6 +135,8 @@ private slots:
     void timeLimitsEndTheUpload();
     void droppedLinkEndsTheUpload_data();
     void droppedLinkEndsTheUpload();
+    void floodEndsTheWaitForLoadMode();
+    void badImageSendsNothing_data();
     void badImageSendsNothing();
     void noLinkNoTransfer();
 };
@@ -211,6 +215,12 @@ void TestUpload::wholeImageArrivesAndBoots()
                                QStringLiteral("Booting system for the first time")};
     QCOMPARE(rig.front.texts, expected);
     QCOMPARE(rig.front.countdowns, 1);
+    // The two long waits are announced, with their limits.
+    QCOMPARE(
+        rig.front.waits,
+        (QStringList{QStringLiteral("Waiting up to 3 seconds for the modem unit to enter its load mode."),
+                     QStringLiteral("Waiting up to 3 seconds for the modem unit to remove its previous "
+                                    "installation.")}));
     // Progress: 1, an odd catalog entry each, 50 for the erase, a block each,
     // an odd segment's CRC each, then full.
     QCOMPARE(rig.front.values, (QList<int>{1, 2, 3, 53, 54, 55, 56, 57, 58, 59, 104}));
@@ -268,6 +278,19 @@ void TestUpload::refusedBlocksAreRetried()
     QVERIFY(rig.loader().booted());
     QCOMPARE(result.complete(), refused == 0);
     QCOMPARE(rig.loader().blocks().size(), 4 + std::min(times, 2));
+    // An upload that was not complete says so last, and what the unit holds.
+    if (refused > 0) {
+        QCOMPARE(
+            rig.front.messages.constLast(),
+            QStringLiteral("The upload was not complete.\nThe modem unit was told to boot, but it "
+                           "acknowledged 3 of the image's 4 data blocks and 3 of its 3 segment CRC checks, "
+                           "so its new software may not start. Load the software again, or by alternative "
+                           "means."));
+        QCOMPARE(int(rig.loader().receivedData().size()), 3);
+    } else {
+        QVERIFY(
+            !rig.front.messages.contains(QStringLiteral("The upload was not complete."), Qt::CaseSensitive));
+    }
 }
 
 void TestUpload::wrongEchoIsRepeated()
@@ -288,24 +311,47 @@ void TestUpload::timeLimitsEndTheUpload_data()
     QTest::addColumn<LoadStep>("step");
     QTest::addColumn<QString>("named");
     QTest::addColumn<int>("blocksSent");
-    QTest::newRow("sync") << LoadStep::Sync << QStringLiteral("while waiting for its load mode (3 s)") << 0;
+    QTest::addColumn<QString>("holds");
+    const QString requested =
+        QStringLiteral("Only the load request was sent to the modem unit: nothing of the "
+                       "image reached it, and its software was not erased.");
+    const QString loadMode =
+        QStringLiteral("The modem unit was put into its load mode but took no catalog, so "
+                       "its software was not erased; it may stay in its load mode until "
+                       "it is restarted.");
+    const QString maybeErased = QStringLiteral(
+        "The catalog was sent, so the modem unit may have erased its previous software, but it did not "
+        "acknowledge the erase: it may hold no working software now. Load the software again.");
+    const auto erased = [](int blocks) {
+        return QStringLiteral(
+                   "The modem unit's previous software was erased; it acknowledged %1 of the image's "
+                   "4 data blocks and was not told to boot, so it holds no working software and "
+                   "waits for a load. Load the software again, or by alternative means.")
+            .arg(blocks);
+    };
+    QTest::newRow("sync") << LoadStep::Sync << QStringLiteral("while waiting for its load mode (3 s)") << 0
+                          << requested;
     QTest::newRow("echo") << LoadStep::Echo
-                          << QStringLiteral("while waiting for the echo of a record (1.5 s)") << 0;
+                          << QStringLiteral("while waiting for the echo of a record (1.5 s)") << 0
+                          << loadMode;
     QTest::newRow("catalog") << LoadStep::Catalog
                              << QStringLiteral("while waiting for the acknowledgement of the catalog (1.5 s)")
-                             << 0;
+                             << 0 << loadMode;
     QTest::newRow("erase") << LoadStep::Erase
-                           << QStringLiteral("while it removed the previous installation (3 s)") << 0;
+                           << QStringLiteral("while it removed the previous installation (3 s)") << 0
+                           << maybeErased;
     QTest::newRow("header") << LoadStep::Header
                             << QStringLiteral(
                                    "while waiting for the acknowledgement of a block header (1.5 s)")
-                            << 0;
+                            << 0 << erased(0);
     QTest::newRow("body") << LoadStep::Body
-                          << QStringLiteral("while waiting for the acknowledgement of a block's data") << 0;
+                          << QStringLiteral("while waiting for the acknowledgement of a block's data") << 0
+                          << erased(0);
     QTest::newRow("crc") << LoadStep::Crc
-                         << QStringLiteral("while waiting for the echo of a CRC check (1.5 s)") << 4;
+                         << QStringLiteral("while waiting for the echo of a CRC check (1.5 s)") << 4
+                         << erased(4);
     QTest::newRow("crc acknowledgement")
-        << LoadStep::CrcAck << QStringLiteral("while it checked a segment's CRC (1.5 s)") << 4;
+        << LoadStep::CrcAck << QStringLiteral("while it checked a segment's CRC (1.5 s)") << 4 << erased(4);
 }
 
 void TestUpload::timeLimitsEndTheUpload()
@@ -313,6 +359,7 @@ void TestUpload::timeLimitsEndTheUpload()
     QFETCH(LoadStep, step);
     QFETCH(QString, named);
     QFETCH(int, blocksSent);
+    QFETCH(QString, holds);
     SimOptions o = quickUnit();
     o.loadSilentAt = step;
     Rig rig(o);
@@ -321,8 +368,6 @@ void TestUpload::timeLimitsEndTheUpload()
     QVERIFY2(result.failure.startsWith(QStringLiteral("No answer from the modem unit ")),
              qPrintable(result.failure));
     QVERIFY2(result.failure.contains(named), qPrintable(result.failure));
-    QVERIFY(result.failure.endsWith(QStringLiteral("the upload was stopped.")));
-    QCOMPARE(rig.front.messages.constLast(), result.failure);
     QCOMPARE(result.blocksSent, blocksSent);
     QVERIFY(!result.complete());
     QVERIFY(!result.bootSent);
@@ -330,6 +375,40 @@ void TestUpload::timeLimitsEndTheUpload()
     QVERIFY(!rig.link.linkIsOpen());
     QVERIFY(!rig.records.imageOpen());
     QCOMPARE(rig.f.settings.downloadTime(), before);
+
+    // The operator is told why, and what the unit holds; the unit agrees.
+    QCOMPARE(UnitStateText(result), holds);
+    QCOMPARE(rig.front.messages.constLast(), result.failure + QLatin1Char('\n') + holds);
+    const auto &loader = rig.loader();
+    int acknowledged = 0;
+    for (const auto &b : loader.blocks())
+        acknowledged += b.accepted() && b.answered ? 1 : 0;
+    QCOMPARE(acknowledged, blocksSent);
+    switch (result.stage) {
+    case UnitStage::LoadRequested:
+        QCOMPARE(loader.loads(), 1);
+        QVERIFY(!loader.synced());
+        // What the unit sent instead of its sync byte is quoted, escaped.
+        QVERIFY2(result.failure.endsWith(QStringLiteral(
+                     "the upload was stopped. It sent 25 bytes without its sync byte, beginning: "
+                     "\"at+whovracswload\\x0d\\x0d\\x0aOK\\x0d\\x0a\\xff\\x00\"")),
+                 qPrintable(result.failure));
+        break;
+    case UnitStage::InLoadMode:
+        QVERIFY(loader.synced());
+        QVERIFY(!loader.catalog() || !loader.catalog()->complete());
+        break;
+    case UnitStage::CatalogSent:
+        QVERIFY(loader.catalog() && loader.catalog()->accepted() && !loader.catalog()->erased);
+        break;
+    case UnitStage::Erased:
+        QVERIFY(loader.catalog() && loader.catalog()->erased);
+        break;
+    default:
+        QFAIL("unexpected stage");
+    }
+    if (result.stage != UnitStage::LoadRequested)
+        QVERIFY(result.failure.endsWith(QStringLiteral("the upload was stopped.")));
 }
 
 void TestUpload::droppedLinkEndsTheUpload_data()
@@ -354,15 +433,96 @@ void TestUpload::droppedLinkEndsTheUpload()
              qPrintable(result.failure));
     QVERIFY(!result.bootSent);
     QVERIFY(!rig.link.linkIsOpen());
-    QCOMPARE(rig.front.messages.constLast(), result.failure);
+    QCOMPARE(rig.front.messages.constLast(), result.failure + QLatin1Char('\n') + UnitStateText(result));
+    // Lost before the erase was acknowledged, the unit may have erased; lost
+    // after it, it has.
+    QVERIFY(rig.loader().catalog() && rig.loader().catalog()->complete());
+    QCOMPARE(result.stage, step == LoadStep::Erase ? UnitStage::CatalogSent : UnitStage::Erased);
+    QCOMPARE(rig.loader().catalog()->erased, step != LoadStep::Erase);
+}
+
+namespace {
+
+// Whether the unit got nothing but line ends and cancels after the load
+// request: no sync byte, no record.
+bool onlyCancels(const QByteArray &bytes)
+{
+    for (char c : bytes) {
+        if (c != '\n' && c != '\x18')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// A peer that floods the link instead of entering its load mode: the flood
+// is drained, an arrival at a time, and ends the wait; only the load request
+// went out.
+void TestUpload::floodEndsTheWaitForLoadMode()
+{
+    SimOptions o = quickUnit();
+    o.loadFlood = 256 * 1024;
+    Rig rig(o);
+    UploadLimits limits;
+    limits.longAnswerMs = limits.shortAnswerMs = 60000;
+    limits.maxBytesAroundSync = 16 * 1024;
+    rig.uploader.setLimits(limits);
+    const UploadResult result = rig.run(SampleImage().image.bytes);
+    QVERIFY2(
+        result.failure.startsWith(QStringLiteral("The modem unit sent more than 16384 bytes without entering "
+                                                 "its load mode; the upload was stopped. It sent ")),
+        qPrintable(result.failure));
+    // Quoted short, with the screen's escape sequences shown, not sent on.
+    QVERIFY2(result.failure.contains(QStringLiteral(
+                 "beginning: \"at+whovracswload\\x0d\\x0d\\x0aOK\\x0d\\x0a\\xff\\x00\\x1b[2J\\x1b[H<hml>")),
+             qPrintable(result.failure));
+    QVERIFY(!result.failure.contains(QChar(0x1b)));
+    QVERIFY(result.failure.size() < 600);
+    QCOMPARE(result.stage, UnitStage::LoadRequested);
+    QCOMPARE(rig.front.messages.constLast(), result.failure + QLatin1Char('\n') + UnitStateText(result));
+    QVERIFY(!rig.link.linkIsOpen());
+    QVERIFY(rig.loader().flooded() > limits.maxBytesAroundSync);
+    QVERIFY(!rig.loader().synced());
+    QVERIFY2(onlyCancels(rig.loader().beforeSync()), rig.loader().beforeSync().toHex(' ').constData());
+}
+
+void TestUpload::badImageSendsNothing_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("cut") << SampleImage().image.bytes.chopped(3)
+                         << QStringLiteral("bad file format: the file ends inside record 7");
+    QTest::newRow("no catalog") << ImageBuilder().record(0x00, "boot me").bytes
+                                << QStringLiteral("bad file format: the file holds no catalog");
+    QTest::newRow("only skipped records") << ImageBuilder().record(0xC8, {}).record(0x55, "x").bytes
+                                          << QStringLiteral("bad file format: the file holds no catalog");
+    ImageBuilder below;
+    below.record(0xA0, CatalogBuilder().cpm4(1, 0, 0x00100000).data)
+        .block(0xB0, 4, 1, 0, 0x00100000, patternData(16, 1))
+        .block(0xB0, 4, 1, 0, 0x000FFFF0, patternData(16, 2));
+    QTest::newRow("block below its segment's base")
+        << below.bytes
+        << QStringLiteral("bad file format: record 3 is a data block at address 0x000ffff0, outside CPM4 "
+                          "segment 1 (module type 0), which begins at 0x00100000");
+    ImageBuilder other;
+    other.record(0xA0, CatalogBuilder().cpm4(1, 0, 0x00100000).data)
+        .block(0xB0, 4, 1, 0, 0x00100000, patternData(16, 1))
+        .block(0xB0, 4, 2, 0, 0x10, patternData(16, 2));
+    QTest::newRow("block of a segment not in the catalog")
+        << other.bytes
+        << QStringLiteral("bad file format: record 3 is a data block for CPM4 segment 2 (module type 0), "
+                          "which the catalog does not hold");
 }
 
 void TestUpload::badImageSendsNothing()
 {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, failure);
     Rig rig;
-    const QByteArray cut = SampleImage().image.bytes.chopped(3);
-    const UploadResult result = rig.run(cut);
-    QCOMPARE(result.failure, QStringLiteral("bad file format: the file ends inside record 7"));
+    const UploadResult result = rig.run(bytes);
+    QCOMPARE(result.failure, failure);
+    QCOMPARE(result.stage, UnitStage::Untouched);
     QCOMPARE(rig.front.messages, QStringList{result.failure});
     QVERIFY(!rig.link.linkIsOpen());
     QTest::qWait(100);

@@ -12,6 +12,10 @@ constexpr qsizetype BlockHeaderSize = 9;
 constexpr qsizetype CrcRequestSize = 2;
 constexpr quint8 Cpm4 = 4;
 constexpr quint8 Spm4 = 5;
+// A flood goes out in pieces this large, one each interval: at most a few
+// MB a second.
+constexpr qsizetype FloodChunk = 4096;
+constexpr int FloodIntervalMs = 1;
 
 // Reads numbers most significant byte first.
 class Reader
@@ -74,12 +78,16 @@ SimLoader::SimLoader(const SimOptions &options, QObject *parent) : QObject(paren
     m_quietTimer.setSingleShot(true);
     m_quietTimer.setInterval(options.loadQuietMs);
     connect(&m_quietTimer, &QTimer::timeout, this, &SimLoader::onQuiet);
+    m_floodTimer.setInterval(FloodIntervalMs);
+    connect(&m_floodTimer, &QTimer::timeout, this, &SimLoader::floodTick);
 }
 
 void SimLoader::begin()
 {
     m_eraseTimer.stop();
     m_quietTimer.stop();
+    m_floodTimer.stop();
+    m_flooded = 0;
     m_piece.clear();
     m_held.clear();
     m_echoes = 0;
@@ -100,6 +108,10 @@ void SimLoader::begin()
 
     m_state = State::WaitSync;
     emit output(m_options.loadLead);
+    if (m_options.loadFlood > 0) {
+        floodTick();
+        return;
+    }
     if (stopsAt(LoadStep::Sync))
         return;
     emit output(char(LoadByte::Sync) + m_options.loadTail);
@@ -407,6 +419,39 @@ void SimLoader::crcRequest()
         return;
     m_crcChecks.last().answered = true;
     send(check.accepted ? LoadByte::Ack : LoadByte::Nak);
+}
+
+QByteArray SimLoader::FloodBytes(qint64 from, qsizetype n)
+{
+    // What a unit that never left its screen session would send: whole
+    // screens, each clearing the terminal first.
+    static const QByteArray screen = "\x1b[2J\x1b[H<hml><MenuScreen>Main menu|1 Calls|2 Phone book|3 Setup"
+                                     "</MenuScreen></hml>\r\n";
+    QByteArray out;
+    out.reserve(n);
+    qsizetype at = qsizetype(from % screen.size());
+    while (out.size() < n) {
+        const qsizetype take = std::min(screen.size() - at, n - out.size());
+        out += QByteArrayView(screen).sliced(at, take);
+        at = 0;
+    }
+    return out;
+}
+
+void SimLoader::floodTick()
+{
+    const qsizetype n = qsizetype(std::min<qint64>(FloodChunk, m_options.loadFlood - m_flooded));
+    if (n <= 0) {
+        m_floodTimer.stop();
+        return;
+    }
+    const QByteArray chunk = FloodBytes(m_flooded, n);
+    m_flooded += n;
+    emit output(chunk);
+    if (m_flooded < m_options.loadFlood && !m_floodTimer.isActive())
+        m_floodTimer.start();
+    else if (m_flooded >= m_options.loadFlood)
+        m_floodTimer.stop();
 }
 
 bool SimLoader::stopsAt(LoadStep step)

@@ -29,7 +29,8 @@
 // belongs is dropped. A refused record may be sent again from its command.
 //
 // The record covers the load from the last load command on; faults count
-// within it too.
+// within it too. With a flood (SimOptions::loadFlood) the sync byte never
+// comes: the lead is followed by the flood, and then nothing.
 
 #include "modemsim/SimOptions.h"
 
@@ -182,6 +183,10 @@ public:
     // Every byte taken in since the load command.
     qint64 bytesReceived() const { return m_bytes; }
     LoadStep fellSilentAt() const { return m_silentAt; }
+    // Bytes of the flood (SimOptions::loadFlood) sent so far in this load.
+    qint64 flooded() const { return m_flooded; }
+    // The flood's bytes from the nth on (the same text, repeated).
+    static QByteArray FloodBytes(qint64 from, qsizetype n);
     LoadStep droppedAt() const { return m_droppedAt; }
     // The data of the accepted blocks by where they belong; a block accepted
     // again replaces the earlier data.
@@ -223,6 +228,7 @@ private:
     void decideBody();
     void onQuiet();
     void crcRequest();
+    void floodTick();
     // True (and the load stops) when a fault option stops the load at step.
     bool stopsAt(LoadStep step);
     void send(quint8 byte) { emit output(QByteArray(1, char(byte))); }
@@ -236,6 +242,7 @@ private:
     QByteArray m_held;  // taken in while erasing; read after it
     QTimer m_eraseTimer;
     QTimer m_quietTimer;
+    QTimer m_floodTimer;
     int m_echoes = 0; // record commands echoed in this load
 
     int m_loads = 0;
@@ -252,6 +259,7 @@ private:
     qint64 m_bytes = 0;
     LoadStep m_silentAt = LoadStep::None;
     LoadStep m_droppedAt = LoadStep::None;
+    qint64 m_flooded = 0;
 };
 
 } // namespace orvel::modemsim

@@ -126,6 +126,10 @@ struct SimOptions
                                             // wrong echo (0: none)
     LoadStep loadSilentAt = LoadStep::None; // falls silent there for good
     LoadStep loadDropAt = LoadStep::None;   // drops the link there
+    // Floods the link instead of sending its sync byte: after loadLead, this
+    // many bytes of screen text with escape sequences (never the sync byte),
+    // as fast as the line takes them, then nothing more (0: none).
+    qint64 loadFlood = 0;
 
     // The front end (SimFrontEnd) that can stand before up to four units: a
     // client logs in, picks a unit and then talks to it as if attached to it.

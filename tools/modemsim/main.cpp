@@ -252,6 +252,11 @@ int main(int argc, char *argv[])
          QStringLiteral("Drop the link at this step of the load instead of answering (steps as for "
                         "--load-silent-at)."),
          QStringLiteral("step")},
+        {QStringLiteral("load-flood"),
+         QStringLiteral("Flood the link instead of sending the sync byte of the load: after the bytes of "
+                        "--load-lead, <n> bytes of screen text with escape sequences (never aa), as fast as "
+                        "the line takes them, then nothing more."),
+         QStringLiteral("n")},
     });
     p.process(app);
 
@@ -366,6 +371,15 @@ int main(int argc, char *argv[])
         if (p.isSet(name) && !ParseLoadStep(p.value(name), *field)) {
             std::fprintf(stderr, "modemsim: unknown load step %s (one of %s)\n", qPrintable(p.value(name)),
                          qPrintable(LoadStepNames()));
+            return 2;
+        }
+    }
+    if (p.isSet(QStringLiteral("load-flood"))) {
+        bool good = false;
+        options.loadFlood = p.value(QStringLiteral("load-flood")).toLongLong(&good);
+        if (!good || options.loadFlood < 1) {
+            std::fprintf(stderr, "modemsim: --load-flood wants a count of bytes from 1: %s\n",
+                         qPrintable(p.value(QStringLiteral("load-flood"))));
             return 2;
         }
     }

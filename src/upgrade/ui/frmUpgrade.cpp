@@ -243,7 +243,9 @@ void frmUpgrade::checkFile(const QString &path, bool fromDrop, bool shiftAlone)
         count = RecordTable::Slots;
     } else {
         ImageCheck check;
-        if (QFileInfo(path).isFile()) {
+        // Anything there is checked: a pipe, a device or a folder is refused
+        // at once by the check's reader, with its name and why.
+        if (QFileInfo::exists(path)) {
             showFileOpen(true);
             check = CheckImage(path, [this](int n) {
                 if (m_progbar->value() < m_progbar->maximum())
@@ -259,9 +261,11 @@ void frmUpgrade::checkFile(const QString &path, bool fromDrop, bool shiftAlone)
             m_settingUnknown = false;
             m_settings.setDownload(QStringLiteral("unknown"));
         }
-        if (!check.problem.isEmpty())
+        if (!check.readProblem.isEmpty())
+            showMessage(ImageReadText(path, check.readProblem));
+        else if (!check.problem.isEmpty())
             showMessage(BadFileFormatText(check.problem));
-        count = check.problem.isEmpty() ? check.count : 0;
+        count = check.usable() ? check.count : 0;
     }
 
     m_progbar->setValue(m_progbar->maximum());
