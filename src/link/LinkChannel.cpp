@@ -248,8 +248,10 @@ void LinkChannel::LinkClose()
         m_port.clearError();
     }
     WaitSeconds(0.05);
-    if (m_port.isOpen())
+    if (m_port.isOpen()) {
         m_port.close();
+        emit serialClosed();
+    }
 }
 
 void LinkChannel::LeaveFrontEnd()
@@ -333,6 +335,7 @@ std::optional<quint8> LinkChannel::RxReadByte(int timeoutMs)
         bool timedOut = false;
         connect(this, &LinkChannel::rxAppended, &loop, &QEventLoop::quit);
         connect(this, &LinkChannel::serialLost, &loop, &QEventLoop::quit);
+        connect(this, &LinkChannel::serialClosed, &loop, &QEventLoop::quit);
         connect(&m_sock, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
         connect(&limit, &QTimer::timeout, &loop, [&] {
             timedOut = true;

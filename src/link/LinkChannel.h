@@ -130,6 +130,8 @@ signals:
     // The serial port failed while open (adapter unplugged, far end gone) and
     // was closed; the session watchdog reopens it.
     void serialLost(const QString &reason);
+    // LinkClose closed the serial port: a wait for its bytes can end.
+    void serialClosed();
     // A block write found no carrier ("Inconsistent state during block write").
     void blockWriteRefused();
 
