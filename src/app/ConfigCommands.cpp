@@ -211,8 +211,8 @@ int RunPhoneBookCommand(Settings &settings, PhoneBookCommand command, const QStr
         }
         lines = std::move(*checked);
     }
-    return RunOnConfigInterface(settings, io, [&](LinkChannel &link, DeviceConfig &config) {
-        PhoneBookTransfer transfer(link, config);
+    return RunOnConfigInterface(settings, io, [&](LinkChannel &link, DeviceConfig &) {
+        PhoneBookTransfer transfer(link);
         transfer.status = [&io](const QString &text) { io.err << text << Qt::endl; };
         const PhoneBookTransfer::Result result = command == PhoneBookCommand::Save ? transfer.Save(path)
                                                  : command == PhoneBookCommand::Replace

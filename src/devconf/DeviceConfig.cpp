@@ -26,10 +26,10 @@ DeviceConfig::DeviceConfig(LinkChannel &link, ConfigFront &front) : m_link(link)
 
 bool DeviceConfig::WaitReply(const QByteArray &expected, const QByteArray &resend)
 {
-    return AwaitReply(expected, resend) == ConfigReply::Expected;
+    return WaitReplyOutcome(expected, resend) == ConfigReply::Expected;
 }
 
-ConfigReply DeviceConfig::AwaitReply(const QByteArray &expected, const QByteArray &resend)
+ConfigReply DeviceConfig::WaitReplyOutcome(const QByteArray &expected, const QByteArray &resend)
 {
     ReplyRequest request;
     // The expected reply first: a reply holding both it and "UF" succeeded.
@@ -155,7 +155,7 @@ BulkLoadResult DeviceConfig::ApplyConfigLines()
 
     const auto bulkCommand = [this](const QByteArray &word) {
         m_link.LinkSend(word + CrLf);
-        return AwaitReply("<dduo>", word + CrLf);
+        return WaitReplyOutcome("<dduo>", word + CrLf);
     };
     const ConfigReply lock = bulkCommand("ladd");
     if (lock != ConfigReply::Expected) {
@@ -183,7 +183,7 @@ BulkLoadResult DeviceConfig::ApplyConfigLines()
             continue;
         const DeviceRecord r = ParseConfigLine(line);
         m_link.LinkSend(wire(BulkWriteLine(r)) + CrLf);
-        const ConfigReply reply = AwaitReply("<dduo>", CrLf);
+        const ConfigReply reply = WaitReplyOutcome("<dduo>", CrLf);
         if (reply == ConfigReply::Expected) {
             ++result.acknowledged;
         } else if (reply == ConfigReply::Refused) {

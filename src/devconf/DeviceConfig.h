@@ -48,7 +48,7 @@ public:
     // twentieth with the received text shown; "UF" shows "Update failed".
     bool WaitReply(const QByteArray &expected, const QByteArray &resend);
     // The same, telling a refusal from silence.
-    ConfigReply AwaitReply(const QByteArray &expected, const QByteArray &resend);
+    ConfigReply WaitReplyOutcome(const QByteArray &expected, const QByteArray &resend);
     bool EnterConfigMode();
     bool ProbeConfig();
     QByteArray FetchAllDevices();

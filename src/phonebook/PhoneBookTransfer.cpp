@@ -1,20 +1,16 @@
 #include "phonebook/PhoneBookTransfer.h"
 
-#include <QSerialPort>
-
-#include "devconf/DeviceConfig.h"
+#include "base/Files.h"
 #include "link/LinkChannel.h"
 #include "link/ReplyWait.h"
 #include "link/Wait.h"
 #include "phonebook/PhoneBookEntry.h"
 
-#include "base/Files.h"
+#include <QSerialPort>
 
 namespace orvel {
 
-PhoneBookTransfer::PhoneBookTransfer(LinkChannel &link, DeviceConfig &config) : m_link(link), m_config(config)
-{
-}
+PhoneBookTransfer::PhoneBookTransfer(LinkChannel &link) : m_link(link) {}
 
 void PhoneBookTransfer::setProgress(int percent)
 {

@@ -13,7 +13,6 @@
 
 namespace orvel {
 
-class DeviceConfig;
 class LinkChannel;
 
 class PhoneBookTransfer
@@ -38,7 +37,7 @@ public:
         QString message; // for the operator; the dialog's label when Done
     };
 
-    PhoneBookTransfer(LinkChannel &link, DeviceConfig &config);
+    explicit PhoneBookTransfer(LinkChannel &link);
 
     // Progress in percent (the entries' first field), and the status text.
     std::function<void(int)> progress;
@@ -92,7 +91,6 @@ private:
     Result failedAfterErase(Result result, const QString &what) const;
 
     LinkChannel &m_link;
-    DeviceConfig &m_config;
     bool m_cancelled = false;
     int m_total = 0; // entries of the running replace
 };

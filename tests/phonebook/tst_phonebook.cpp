@@ -45,7 +45,7 @@ struct Rig
     bool lan;
     RecordingFront front;
     DeviceConfig config{link, front};
-    PhoneBookTransfer transfer{link, config};
+    PhoneBookTransfer transfer{link};
 };
 
 QByteArray readFile(const QString &path)

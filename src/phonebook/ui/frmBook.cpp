@@ -15,7 +15,7 @@
 namespace orvel {
 
 frmBook::frmBook(LinkChannel &link, const QString &folder, QWidget *parent)
-    : QDialog(parent), m_link(link), m_folder(folder), m_config(link, *this), m_transfer(link, m_config)
+    : QDialog(parent), m_link(link), m_folder(folder), m_config(link, *this), m_transfer(link)
 {
     setObjectName(QStringLiteral("frmBook"));
     setWindowTitle(QStringLiteral("Book File Manager"));
