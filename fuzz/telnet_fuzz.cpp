@@ -2,7 +2,8 @@
 // input is what the front end sends, in pieces, with the settings' texts
 // either as shipped or made from the input (they are wildcard patterns the
 // operator may edit). A recognised prompt is answered once and empties the
-// buffer; the buffer holds upper-cased text only; every answer is one line.
+// buffer; the buffer holds upper-cased text only; every answer is one line;
+// a unit that another program holds is freed only when the peer agreed.
 
 #include "FuzzCheck.h"
 #include "link/TelnetLogin.h"
@@ -34,10 +35,20 @@ public:
         return std::nullopt;
     }
     void loginCancel() override { ++cancelled; }
+    bool takeOverUnit(const QString &, const QByteArray &said) override
+    {
+        // What is quoted to the operator is the front end's one line that
+        // says so (it is escaped when shown).
+        FUZZ_CHECK(!said.contains('\n') && said.contains("ALREADY IN USE"));
+        const bool yes = m_provider.ConsumeBool();
+        tookOver += yes ? 1 : 0;
+        return yes;
+    }
 
     QByteArrayList sent;
     int asked = 0;
     int cancelled = 0;
+    int tookOver = 0;
 
 private:
     FuzzedDataProvider &m_provider;
@@ -96,5 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FUZZ_CHECK(login.LoginBuffer().isEmpty() && login.state() == LoginState::Idle);
         }
     }
+    // The unit is freed from another program only when the peer agreed.
+    FUZZ_CHECK(peer.sent.count("killall -9 modem\r\n") == peer.tookOver);
     return 0;
 }
