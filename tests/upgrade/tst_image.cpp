@@ -2,6 +2,7 @@
 
 #include "common/CommaLocale.h"
 #include "common/ImageBuilder.h"
+#include "common/SpecialFiles.h"
 #include "upgrade/Catalog.h"
 #include "upgrade/ImageFile.h"
 #include "upgrade/Uploader.h"
@@ -281,34 +282,15 @@ void TestImage::unplaceableBlocksRefused()
 // larger than any image).
 void TestImage::specialFilesRefused_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("why");
-    QTest::newRow("pipe") << QStringLiteral("pipe.mbd")
-                          << QStringLiteral("it is a pipe (FIFO), not a regular file");
-    QTest::newRow("folder") << QStringLiteral("folder.mbd") << QStringLiteral("it is a folder, not a file");
-    QTest::newRow("/dev/zero") << QStringLiteral("/dev/zero")
-                               << QStringLiteral("it is a device, not a regular file");
-    QTest::newRow("larger than any image")
-        << QStringLiteral("huge.mbd")
-        << QStringLiteral("it is larger than 17 MiB, more than any file of this kind");
+    AddSpecialFileRows(QStringLiteral("17 MiB"));
 }
 
 void TestImage::specialFilesRefused()
 {
     QFETCH(QString, name);
     QFETCH(QString, why);
-    const QString path = name.startsWith(QLatin1Char('/')) ? name : m_dir.filePath(name);
-    if (name == QLatin1String("pipe.mbd")) {
-        QFile::remove(path);
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    } else if (name == QLatin1String("folder.mbd")) {
-        QVERIFY(QDir().mkpath(path));
-    } else if (name == QLatin1String("huge.mbd")) {
-        // Sparse: 8 GiB that take no room, and that no check may read.
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QVERIFY(f.resize(qint64(8) << 30));
-    }
+    const QString path = MakeSpecialFile(m_dir.path(), name);
+    QVERIFY(!path.isEmpty());
     int records = 0;
     const ImageCheck check = CheckImage(path, [&](int) { ++records; });
     QVERIFY(check.exists);

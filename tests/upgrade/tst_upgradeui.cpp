@@ -3,6 +3,7 @@
 
 #include "common/ImageBuilder.h"
 #include "common/SimFixture.h"
+#include "common/SpecialFiles.h"
 #include "link/LinkChannel.h"
 #include "settings/Settings.h"
 #include "upgrade/ui/frmUpgrade.h"
@@ -178,31 +179,15 @@ void TestUpgradeUi::browseChecksTheFile()
 // file dialog: refused at once with its name and why; OK stays off.
 void TestUpgradeUi::specialFilesRefused_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("why");
-    QTest::newRow("pipe") << QStringLiteral("pipe.mbd")
-                          << QStringLiteral("it is a pipe (FIFO), not a regular file");
-    QTest::newRow("folder") << QStringLiteral("folder.mbd") << QStringLiteral("it is a folder, not a file");
-    QTest::newRow("/dev/zero") << QStringLiteral("/dev/zero")
-                               << QStringLiteral("it is a device, not a regular file");
-    QTest::newRow("8 GiB") << QStringLiteral("huge.mbd")
-                           << QStringLiteral("it is larger than 17 MiB, more than any file of this kind");
+    AddSpecialFileRows(QStringLiteral("17 MiB"));
 }
 
 void TestUpgradeUi::specialFilesRefused()
 {
     QFETCH(QString, name);
     QFETCH(QString, why);
-    const QString path = name.startsWith(QLatin1Char('/')) ? name : m_dir->filePath(name);
-    if (name == QLatin1String("pipe.mbd")) {
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    } else if (name == QLatin1String("folder.mbd")) {
-        QVERIFY(QDir().mkpath(path));
-    } else if (name == QLatin1String("huge.mbd")) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(qint64(8) << 30));
-    }
+    const QString path = MakeSpecialFile(m_dir->path(), name);
+    QVERIFY(!path.isEmpty());
     Dialog d(*m_settings);
     d.dialog.chooseFile = [&](const QString &) { return path; };
     d.dialog.browseButton()->click();

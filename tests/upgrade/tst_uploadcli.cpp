@@ -5,6 +5,7 @@
 #include "common/ImageBuilder.h"
 #include "common/RunProgram.h"
 #include "common/SimFixture.h"
+#include "common/SpecialFiles.h"
 
 #include <QDir>
 #include <QTest>
@@ -177,15 +178,7 @@ void TestUploadCli::badImageIsRefusedBeforeContact()
 // once with the file's name and why; a pipe no longer hangs the program.
 void TestUploadCli::specialFilesAreRefusedAtOnce_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("why");
-    QTest::newRow("pipe") << QStringLiteral("pipe.mbd")
-                          << QStringLiteral("it is a pipe (FIFO), not a regular file");
-    QTest::newRow("folder") << QStringLiteral("folder.mbd") << QStringLiteral("it is a folder, not a file");
-    QTest::newRow("/dev/zero") << QStringLiteral("/dev/zero")
-                               << QStringLiteral("it is a device, not a regular file");
-    QTest::newRow("8 GiB") << QStringLiteral("huge.mbd")
-                           << QStringLiteral("it is larger than 17 MiB, more than any file of this kind");
+    AddSpecialFileRows(QStringLiteral("17 MiB"));
 }
 
 void TestUploadCli::specialFilesAreRefusedAtOnce()
@@ -193,17 +186,8 @@ void TestUploadCli::specialFilesAreRefusedAtOnce()
     QFETCH(QString, name);
     QFETCH(QString, why);
     SimFixture f(quickUnit());
-    const QString path = name.startsWith(QLatin1Char('/')) ? name : f.dir.filePath(name);
-    if (name == QLatin1String("pipe.mbd")) {
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    } else if (name == QLatin1String("folder.mbd")) {
-        QVERIFY(QDir().mkpath(path));
-    } else if (name == QLatin1String("huge.mbd")) {
-        // Sparse: it takes no room, and reading it would take minutes.
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.resize(qint64(8) << 30));
-    }
+    const QString path = MakeSpecialFile(f.dir.path(), name);
+    QVERIFY(!path.isEmpty());
     const RunResult r =
         runProgram({QStringLiteral("--folder"), f.dir.path(), QStringLiteral("--upload"), path}, {}, 20000);
     QCOMPARE(r.exitCode, 1);
