@@ -4,7 +4,6 @@
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRandomGenerator>
@@ -137,16 +136,13 @@ Contents load(const QString &path)
     const QFileInfo info(path);
     if (!info.exists())
         return c; // no file (or a link to nothing): every key has its default
-    if (info.isDir())
-        return {{}, QStringLiteral("it is a folder")};
-    if (!info.isFile()) // a pipe or a device would block or never end
-        return {{}, QStringLiteral("it is not a regular file")};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {{}, file.errorString()};
-    c.data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return {{}, file.errorString()};
+    // A folder, a pipe or a device under the name is refused unread: a pipe
+    // would block, a device never end.
+    QString why;
+    std::optional<QByteArray> data = ReadInputFile(path, &why);
+    if (!data)
+        return {{}, why};
+    c.data = std::move(*data);
     return c;
 }
 
