@@ -100,8 +100,13 @@ bool DeviceConfig::ReadConfig()
 
 bool DeviceConfig::SendConfigCommand(const QByteArray &text, const QByteArray &expected)
 {
+    return SendConfigCommandOutcome(text, expected) == ConfigReply::Expected;
+}
+
+ConfigReply DeviceConfig::SendConfigCommandOutcome(const QByteArray &text, const QByteArray &expected)
+{
     m_link.LinkSend(text + CrLf);
-    return WaitReply(expected, text + CrLf);
+    return WaitReplyOutcome(expected, text + CrLf);
 }
 
 bool DeviceConfig::LockDevice(qint16 id)
@@ -153,18 +158,14 @@ BulkLoadResult DeviceConfig::ApplyConfigLines()
     for (const QString &line : std::as_const(m_configLines))
         result.devices += line.isEmpty() ? 0 : 1;
 
-    const auto bulkCommand = [this](const QByteArray &word) {
-        m_link.LinkSend(word + CrLf);
-        return WaitReplyOutcome("<dduo>", word + CrLf);
-    };
-    const ConfigReply lock = bulkCommand("ladd");
+    const ConfigReply lock = SendConfigCommandOutcome("ladd", "<dduo>");
     if (lock != ConfigReply::Expected) {
         m_front.message(QStringLiteral("Unable to lock config"));
         result.answering = lock != ConfigReply::NoAnswer;
         result.message = QStringLiteral("Nothing was changed on the terminal.");
         return result;
     }
-    const ConfigReply clear = bulkCommand("cadd");
+    const ConfigReply clear = SendConfigCommandOutcome("cadd", "<dduo>");
     if (clear != ConfigReply::Expected) {
         m_front.message(QStringLiteral("Unable to clear config"));
         result.answering = clear != ConfigReply::NoAnswer;
@@ -203,7 +204,7 @@ BulkLoadResult DeviceConfig::ApplyConfigLines()
             return result;
         }
     }
-    const ConfigReply close = bulkCommand("badd");
+    const ConfigReply close = SendConfigCommandOutcome("badd", "<dduo>");
     result.answering = close != ConfigReply::NoAnswer;
     QStringList problems;
     if (!result.refusedLines.isEmpty()) {

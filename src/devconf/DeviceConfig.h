@@ -61,6 +61,8 @@ public:
     const QStringList &ConfigLines() const { return m_configLines; }
 
     bool SendConfigCommand(const QByteArray &text, const QByteArray &expected);
+    // The same, telling a refusal from silence.
+    ConfigReply SendConfigCommandOutcome(const QByteArray &text, const QByteArray &expected);
     bool LockDevice(qint16 id);
     void RemoveDevice(qint16 id);
     // Writes one record with the command of its kind and waits for the unit.
