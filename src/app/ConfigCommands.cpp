@@ -1,5 +1,6 @@
 #include "app/ConfigCommands.h"
 
+#include "app/CommandRun.h"
 #include "devconf/ConfigFile.h"
 #include "devconf/DeviceConfig.h"
 #include "link/LinkChannel.h"
@@ -13,13 +14,6 @@
 namespace orvel {
 
 namespace {
-
-// No window is active: the session's first connect is started by hand.
-class CommandSessionFront : public SessionFront
-{
-public:
-    bool frontActive() const override { return false; }
-};
 
 // Messages and progress of the configuration code go to standard error.
 class CommandConfigFront : public ConfigFront
@@ -139,7 +133,7 @@ int runOnUnit(DeviceConfig &config, ConfigCommand command, const QString &file, 
 
 } // namespace
 
-int RunConfigCommand(Settings &settings, ConfigCommand command, const QString &file, ConfigCommandIo io)
+QCoro::Task<int> RunConfigCommand(Settings &settings, ConfigCommand command, QString file, ConfigCommandIo io)
 {
     // A file to load is checked whole before the unit is even contacted: a
     // bad file changes nothing.
@@ -149,52 +143,40 @@ int RunConfigCommand(Settings &settings, ConfigCommand command, const QString &f
         const std::optional<QStringList> lines = LoadConfigFile(file, &why);
         if (!lines) {
             io.err << "Cannot read " << file << ": " << why << Qt::endl;
-            return 1;
+            co_return 1;
         }
         if (const QString problem = ConfigLinesProblem(*lines); !problem.isEmpty()) {
             io.err << file << ": " << problem << "\nNothing was sent to the terminal." << Qt::endl;
-            return 1;
+            co_return 1;
         }
         fileLines = *lines;
     }
 
-    return RunOnConfigInterface(settings, io, [&](LinkChannel &, DeviceConfig &config) {
-        return runOnUnit(config, command, file, fileLines, io);
-    });
+    co_return co_await RunOnConfigInterface(settings, io,
+                                            [&](LinkChannel &, DeviceConfig &config) -> QCoro::Task<int> {
+                                                co_return runOnUnit(config, command, file, fileLines, io);
+                                            });
 }
 
-int RunOnConfigInterface(Settings &settings, ConfigCommandIo &io,
-                         const std::function<int(LinkChannel &, DeviceConfig &)> &work)
+QCoro::Task<int> RunOnConfigInterface(Settings &settings, ConfigCommandIo &io,
+                                      std::function<QCoro::Task<int>(LinkChannel &, DeviceConfig &)> work)
 {
-    CommandSessionFront sessionFront;
-    TermSession session(settings);
-    session.setFront(&sessionFront);
-    QObject::connect(&session, &TermSession::popUp, &session, [&io](const QString &text) {
-        io.err << QString(text).replace(QLatin1Char('|'), QLatin1Char(' ')) << Qt::endl;
-    });
-    session.Start();
-    session.state_await_hml_intro();
-    if (session.state() != TerminalState::Session) {
-        io.err << "No terminal session with the modem unit; nothing was done." << Qt::endl;
-        session.Close();
-        return 1;
-    }
-
-    int status = 1;
-    {
-        const auto loan = session.LendLink(TerminalState::DeviceManager, LoanEnd::Stay);
-        CommandConfigFront front(io);
-        DeviceConfig config(loan->link(), front);
-        if (config.EnterConfigMode())
-            status = work(loan->link(), config);
-        else
-            io.err << "The configuration interface did not answer; nothing was done." << Qt::endl;
-    }
-    session.Close();
-    return status;
+    co_return co_await RunWithoutWindow(
+        settings, io.err, SessionNeed::Started, [&io, &work](TermSession &session) -> QCoro::Task<int> {
+            const std::unique_ptr<LinkLoan> loan =
+                co_await session.borrowLink(TerminalState::DeviceManager, LoanEnd::Stay);
+            CommandConfigFront front(io);
+            DeviceConfig config(loan->link(), front);
+            if (!config.EnterConfigMode()) {
+                io.err << "The configuration interface did not answer; nothing was done." << Qt::endl;
+                co_return 1;
+            }
+            co_return co_await work(loan->link(), config);
+        });
 }
 
-int RunPhoneBookCommand(Settings &settings, PhoneBookCommand command, const QString &file, ConfigCommandIo io)
+QCoro::Task<int> RunPhoneBookCommand(Settings &settings, PhoneBookCommand command, QString file,
+                                     ConfigCommandIo io)
 {
     const QString path =
         file.isEmpty() ? settings.folder() + QLatin1Char('/') + QLatin1String(PhoneBookTransfer::FileName)
@@ -207,11 +189,11 @@ int RunPhoneBookCommand(Settings &settings, PhoneBookCommand command, const QStr
         std::optional<QByteArrayList> checked = PhoneBookTransfer::LoadChecked(path, message);
         if (!checked) {
             io.err << message << Qt::endl;
-            return 1;
+            co_return 1;
         }
         lines = std::move(*checked);
     }
-    return RunOnConfigInterface(settings, io, [&](LinkChannel &link, DeviceConfig &) {
+    co_return co_await RunOnConfigInterface(settings, io, [&](LinkChannel &link, DeviceConfig &) -> QCoro::Task<int> {
         PhoneBookTransfer transfer(link);
         transfer.status = [&io](const QString &text) { io.err << text << Qt::endl; };
         const PhoneBookTransfer::Result result = command == PhoneBookCommand::Save ? transfer.Save(path)
@@ -221,7 +203,7 @@ int RunPhoneBookCommand(Settings &settings, PhoneBookCommand command, const QStr
         link.LinkSend("quit\r\n");
         if (result.outcome != PhoneBookTransfer::Outcome::Done) {
             io.err << result.message << Qt::endl;
-            return 1;
+            co_return 1;
         }
         switch (command) {
         case PhoneBookCommand::Save:
@@ -234,7 +216,7 @@ int RunPhoneBookCommand(Settings &settings, PhoneBookCommand command, const QStr
             io.out << result.message << Qt::endl;
             break;
         }
-        return 0;
+        co_return 0;
     });
 }
 

@@ -5,6 +5,7 @@
 // session and the configuration code that the Device Manager runs, reports
 // failures on standard error and says whether it succeeded.
 
+#include <QCoro/QCoroTask>
 #include <QString>
 
 #include <functional>
@@ -36,13 +37,13 @@ struct ConfigCommandIo
 };
 
 // file: the .cfg file of Save and Load. Returns the exit status: 0 on success.
-int RunConfigCommand(Settings &settings, ConfigCommand command, const QString &file, ConfigCommandIo io);
+QCoro::Task<int> RunConfigCommand(Settings &settings, ConfigCommand command, QString file, ConfigCommandIo io);
 
 // Starts the session, borrows the link, enters the configuration interface
 // and runs the work, whose result is returned; 1 with the reason on standard
 // error when a step before it fails.
-int RunOnConfigInterface(Settings &settings, ConfigCommandIo &io,
-                         const std::function<int(LinkChannel &, DeviceConfig &)> &work);
+QCoro::Task<int> RunOnConfigInterface(Settings &settings, ConfigCommandIo &io,
+                                      std::function<QCoro::Task<int>(LinkChannel &, DeviceConfig &)> work);
 
 enum class PhoneBookCommand
 {
@@ -52,7 +53,7 @@ enum class PhoneBookCommand
 };
 
 // FILE empty: PhoneBook.txt in the program folder (Clear takes none).
-int RunPhoneBookCommand(Settings &settings, PhoneBookCommand command, const QString &file,
-                        ConfigCommandIo io);
+QCoro::Task<int> RunPhoneBookCommand(Settings &settings, PhoneBookCommand command, QString file,
+                                     ConfigCommandIo io);
 
 } // namespace orvel

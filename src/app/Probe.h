@@ -3,6 +3,7 @@
 // window, started with the stored settings and restarted as the Mode menu's
 // "Terminal MMI" does; then shut down as the window would.
 
+#include <QCoro/QCoroTask>
 #include <QString>
 
 class QTextStream;
@@ -24,7 +25,7 @@ struct ProbeReport
 };
 
 // The session's pop-up messages (why it did not start) go to failures when given.
-ProbeReport RunProbe(Settings &settings, QTextStream *failures = nullptr);
+QCoro::Task<ProbeReport> RunProbe(Settings &settings, QTextStream &failures);
 void PrintProbeReport(const ProbeReport &report, QTextStream &out);
 
 } // namespace orvel

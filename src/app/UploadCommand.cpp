@@ -1,5 +1,6 @@
 #include "app/UploadCommand.h"
 
+#include "app/CommandRun.h"
 #include "base/TextUtil.h"
 #include "print/PrintSink.h"
 #include "session/TermSession.h"
@@ -54,23 +55,23 @@ private:
 
 } // namespace
 
-int RunUploadCommand(Settings &settings, const QString &file, QTextStream &out, QTextStream &err)
+QCoro::Task<int> RunUploadCommand(Settings &settings, QString file, QTextStream &out, QTextStream &err)
 {
     const ImageCheck check = CheckImage(file);
     if (!check.exists) {
         err << "No image file " << file << Qt::endl;
-        return 1;
+        co_return 1;
     }
     if (!check.readProblem.isEmpty()) {
         err << ImageReadText(file, check.readProblem) << "\nNothing was sent to the modem unit." << Qt::endl;
-        return 1;
+        co_return 1;
     }
     if (!check.usable()) {
         err << file << ": "
             << BadFileFormatText(check.problem.isEmpty() ? QStringLiteral("the file holds no records")
                                                          : check.problem)
             << "\nNothing was sent to the modem unit." << Qt::endl;
-        return 1;
+        co_return 1;
     }
     settings.setDownload(file);
     settings.setBlocks(NumText(check.count));
@@ -90,7 +91,7 @@ int RunUploadCommand(Settings &settings, const QString &file, QTextStream &out, 
     }
     session.Close();
     if (!result.failure.isEmpty())
-        return 1;
+        co_return 1;
     out << result.blocksSent << " blocks sent";
     if (result.blocksRetried > 0)
         out << " (" << result.blocksRetried << " on a retry)";
@@ -99,7 +100,7 @@ int RunUploadCommand(Settings &settings, const QString &file, QTextStream &out, 
         << (result.bootSent ? "the unit was told to boot." : "no boot sent.") << Qt::endl;
     // An upload that was not complete has been told on standard error, with
     // what the unit now holds.
-    return result.complete() ? 0 : 1;
+    co_return result.complete() ? 0 : 1;
 }
 
 } // namespace orvel

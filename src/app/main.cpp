@@ -19,8 +19,8 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <QTimer>
 
-#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -28,14 +28,173 @@ using namespace orvel;
 
 namespace {
 
-// Modes that need no display run on a plain core application.
+// What a mode's handler gets.
+struct ModeContext
+{
+    const QCommandLineParser &options;
+    Settings &settings;
+    const AppFolderChoice &folder;
+    QTextStream &out;
+    QTextStream &err;
+};
+
+using ModeHandler = QCoro::Task<int> (*)(ModeContext &);
+
+ConfigCommandIo commandIo(ModeContext &c)
+{
+    return {c.out, c.err, [&err = c.err] { return ReadOwnerPassword(err); }};
+}
+
+QCoro::Task<int> listPorts(ModeContext &c)
+{
+    const QStringList devices = SerialDeviceList();
+    if (devices.isEmpty())
+        c.out << "No serial ports found.\n";
+    for (int i = 0; i < devices.size(); ++i)
+        c.out << "com " << (i + 1) << ": " << devices.at(i) << '\n';
+    co_return 0;
+}
+
+QCoro::Task<int> probe(ModeContext &c)
+{
+    if (!c.folder.notice.isEmpty())
+        c.err << c.folder.notice << '\n';
+    c.out << "settings: " << c.settings.filePath() << Qt::endl;
+    const ProbeReport report = co_await RunProbe(c.settings, c.err);
+    PrintProbeReport(report, c.out);
+    co_return report.sessionStarted ? 0 : 1;
+}
+
+QCoro::Task<int> configCommand(ModeContext &c, ConfigCommand command, const char *option)
+{
+    const QString file = command == ConfigCommand::Save || command == ConfigCommand::Load
+                             ? c.options.value(QLatin1String(option))
+                             : QString();
+    co_return co_await RunConfigCommand(c.settings, command, file, commandIo(c));
+}
+
+QCoro::Task<int> configSave(ModeContext &c)
+{
+    co_return co_await configCommand(c, ConfigCommand::Save, "config-save");
+}
+
+QCoro::Task<int> configShow(ModeContext &c)
+{
+    co_return co_await configCommand(c, ConfigCommand::Show, "config-show");
+}
+
+QCoro::Task<int> configLoad(ModeContext &c)
+{
+    co_return co_await configCommand(c, ConfigCommand::Load, "config-load");
+}
+
+QCoro::Task<int> configFactoryDefault(ModeContext &c)
+{
+    if (!c.options.isSet(QStringLiteral("yes"))) {
+        c.err << "--config-factory-default replaces the unit's whole device configuration and restarts it; "
+                 "add --yes to do so."
+              << Qt::endl;
+        co_return 2;
+    }
+    co_return co_await configCommand(c, ConfigCommand::FactoryDefault, "config-factory-default");
+}
+
+QCoro::Task<int> phoneBookCommand(ModeContext &c, PhoneBookCommand command)
+{
+    co_return co_await RunPhoneBookCommand(c.settings, command, c.options.positionalArguments().value(0),
+                                           commandIo(c));
+}
+
+QCoro::Task<int> phoneBookSave(ModeContext &c)
+{
+    co_return co_await phoneBookCommand(c, PhoneBookCommand::Save);
+}
+
+QCoro::Task<int> phoneBookReplace(ModeContext &c)
+{
+    co_return co_await phoneBookCommand(c, PhoneBookCommand::Replace);
+}
+
+QCoro::Task<int> phoneBookClear(ModeContext &c)
+{
+    if (!c.options.isSet(QStringLiteral("yes"))) {
+        c.err << "--phonebook-clear erases every entry of the unit's phone book; add --yes to do so."
+              << Qt::endl;
+        co_return 2;
+    }
+    co_return co_await phoneBookCommand(c, PhoneBookCommand::Clear);
+}
+
+QCoro::Task<int> upload(ModeContext &c)
+{
+    co_return co_await RunUploadCommand(c.settings, c.options.value(QStringLiteral("upload")), c.out, c.err);
+}
+
+// Every option of the program. An option with a handler is a mode: it runs
+// without a window, instead of the terminal window, and its status is the
+// program's exit status. The first mode given wins, in this order.
+struct Option
+{
+    const char *name;
+    const char *description;
+    const char *valueName; // null: a switch
+    ModeHandler run;       // null: it only modifies a mode or the window
+};
+
+const Option Options[] = {
+    {"folder", "Keep settings, logs and data files in <dir> instead of the program's folder.", "dir", nullptr},
+    {"probe",
+     "Detect the modem unit and start its screen session without a window; print the result and exit (0 when "
+     "the session started).",
+     nullptr, probe},
+    {"demo",
+     "Run on the simulated modem unit, with settings of its own (in the per-user data folder unless --folder "
+     "is given).",
+     nullptr, nullptr},
+    {"list-ports", "List the serial ports by number and exit.", nullptr, listPorts},
+    {"config-save", "Read the unit's device configuration and write it to <file> (.cfg format).", "file",
+     configSave},
+    {"config-show", "Print the summary of the unit's device configuration.", nullptr, configShow},
+    {"config-load",
+     "Check <file>, write it to the unit as its whole device configuration (owner level), verify it and "
+     "restart the unit.",
+     "file", configLoad},
+    {"config-factory-default",
+     "Restore the unit's factory device configuration and restart it (needs --yes).", nullptr,
+     configFactoryDefault},
+    {"yes", "Confirm --config-factory-default or --phonebook-clear.", nullptr, nullptr},
+    {"phonebook-save", "Save the unit's phone book to [file] (default: PhoneBook.txt in the program folder).",
+     nullptr, phoneBookSave},
+    {"phonebook-replace",
+     "Replace the unit's phone book with the entries of [file] (default: PhoneBook.txt in the program "
+     "folder).",
+     nullptr, phoneBookReplace},
+    {"phonebook-clear", "Erase every entry of the unit's phone book and store it empty (needs --yes).",
+     nullptr, phoneBookClear},
+    {"upload",
+     "Check the software image <file> (.mbd), load it into the unit and have the unit boot it. Exits 0 only "
+     "when every block and every segment check was acknowledged.",
+     "file", upload},
+    {"take-over",
+     "In ERB access mode, when another program holds the unit, end that program's connection to it "
+     "(\"killall -9 modem\") and take the unit. Without it the command-line modes leave the unit to that "
+     "program and fail.",
+     nullptr, nullptr},
+};
+
+// The modes, and the help and version, need no display: they run on a plain
+// core application.
 bool needsNoWindow(int argc, char *argv[])
 {
     for (int i = 1; i < argc; ++i) {
-        for (const char *opt : {"--probe", "--help", "-h", "--version", "-v", "--list-ports", "--help-all",
-                                "--config-save", "--config-show", "--config-load", "--config-factory-default",
-                                "--phonebook-save", "--phonebook-replace", "--phonebook-clear", "--upload"}) {
-            if (std::strcmp(argv[i], opt) == 0)
+        const QByteArray arg(argv[i]);
+        for (const char *own : {"--help", "-h", "--help-all", "--version", "-v"}) {
+            if (arg == own)
+                return true;
+        }
+        for (const Option &option : Options) {
+            const QByteArray name = QByteArray("--") + option.name;
+            if (option.run && (arg == name || arg.startsWith(name + '=')))
                 return true;
         }
     }
@@ -67,61 +226,16 @@ int main(int argc, char *argv[])
                                            "--phonebook-replace."),
                             QStringLiteral("[file]"));
     p.addVersionOption();
-    p.addOptions({
-        {QStringLiteral("folder"),
-         QStringLiteral("Keep settings, logs and data files in <dir> instead of the program's folder."),
-         QStringLiteral("dir")},
-        {QStringLiteral("probe"),
-         QStringLiteral("Detect the modem unit and start its screen session without a window; print the "
-                        "result and exit (0 when the session started).")},
-        {QStringLiteral("demo"),
-         QStringLiteral("Run on the simulated modem unit, with settings of its own (in the per-user data "
-                        "folder unless --folder is given).")},
-        {QStringLiteral("list-ports"), QStringLiteral("List the serial ports by number and exit.")},
-        {QStringLiteral("config-save"),
-         QStringLiteral("Read the unit's device configuration and write it to <file> (.cfg format)."),
-         QStringLiteral("file")},
-        {QStringLiteral("config-show"),
-         QStringLiteral("Print the summary of the unit's device configuration.")},
-        {QStringLiteral("config-load"),
-         QStringLiteral("Check <file>, write it to the unit as its whole device configuration (owner level), "
-                        "verify it and restart the unit."),
-         QStringLiteral("file")},
-        {QStringLiteral("config-factory-default"),
-         QStringLiteral("Restore the unit's factory device configuration and restart it (needs --yes).")},
-        {QStringLiteral("yes"), QStringLiteral("Confirm --config-factory-default or --phonebook-clear.")},
-        {QStringLiteral("phonebook-save"),
-         QStringLiteral(
-             "Save the unit's phone book to [file] (default: PhoneBook.txt in the program folder).")},
-        {QStringLiteral("phonebook-replace"),
-         QStringLiteral(
-             "Replace the unit's phone book with the entries of [file] (default: PhoneBook.txt in the "
-             "program folder).")},
-        {QStringLiteral("phonebook-clear"),
-         QStringLiteral("Erase every entry of the unit's phone book and store it empty (needs --yes).")},
-        {QStringLiteral("upload"),
-         QStringLiteral(
-             "Check the software image <file> (.mbd), load it into the unit and have the unit boot it. "
-             "Exits 0 only when every block and every segment check was acknowledged."),
-         QStringLiteral("file")},
-        {QStringLiteral("take-over"),
-         QStringLiteral("In ERB access mode, when another program holds the unit, end that program's "
-                        "connection to it (\"killall -9 modem\") and take the unit. Without it the "
-                        "command-line modes leave the unit to that program and fail.")},
-    });
+    for (const Option &option : Options) {
+        p.addOption(option.valueName
+                        ? QCommandLineOption(QLatin1String(option.name), QString::fromUtf8(option.description),
+                                             QLatin1String(option.valueName))
+                        : QCommandLineOption(QLatin1String(option.name), QString::fromUtf8(option.description)));
+    }
     p.process(*app);
 
     QTextStream out(stdout);
     QTextStream err(stderr);
-    if (p.isSet(QStringLiteral("list-ports"))) {
-        const QStringList devices = SerialDeviceList();
-        if (devices.isEmpty())
-            out << "No serial ports found.\n";
-        for (int i = 0; i < devices.size(); ++i)
-            out << "com " << (i + 1) << ": " << devices.at(i) << '\n';
-        return 0;
-    }
-
     // Without a window, the front end's login password (when it refuses the
     // stored one) is read from the terminal, never from the command line.
     if (qobject_cast<QApplication *>(app.get()) == nullptr) {
@@ -175,69 +289,21 @@ int main(int argc, char *argv[])
         settings.setTraceMenu(true);
     }
 
-    const struct
-    {
-        const char *option;
-        ConfigCommand command;
-    } configModes[] = {
-        {"config-save", ConfigCommand::Save},
-        {"config-show", ConfigCommand::Show},
-        {"config-load", ConfigCommand::Load},
-        {"config-factory-default", ConfigCommand::FactoryDefault},
-    };
-    for (const auto &mode : configModes) {
-        if (!p.isSet(QLatin1String(mode.option)))
+    for (const Option &option : Options) {
+        if (!option.run || !p.isSet(QLatin1String(option.name)))
             continue;
-        if (mode.command == ConfigCommand::FactoryDefault && !p.isSet(QStringLiteral("yes"))) {
-            err << "--config-factory-default replaces the unit's whole device configuration and restarts it; "
-                   "add --yes to do so."
-                << Qt::endl;
-            return 2;
-        }
         settings.setNoticeHandler(toStandardError);
-        const QString file = mode.command == ConfigCommand::Save || mode.command == ConfigCommand::Load
-                                 ? p.value(QLatin1String(mode.option))
-                                 : QString();
-        return RunConfigCommand(settings, mode.command, file,
-                                {out, err, [&err] { return ReadOwnerPassword(err); }});
-    }
-
-    const struct
-    {
-        const char *option;
-        PhoneBookCommand command;
-    } bookModes[] = {
-        {"phonebook-save", PhoneBookCommand::Save},
-        {"phonebook-replace", PhoneBookCommand::Replace},
-        {"phonebook-clear", PhoneBookCommand::Clear},
-    };
-    for (const auto &mode : bookModes) {
-        if (!p.isSet(QLatin1String(mode.option)))
-            continue;
-        if (mode.command == PhoneBookCommand::Clear && !p.isSet(QStringLiteral("yes"))) {
-            err << "--phonebook-clear erases every entry of the unit's phone book; add --yes to do so."
-                << Qt::endl;
-            return 2;
-        }
-        settings.setNoticeHandler(toStandardError);
-        const QStringList files = p.positionalArguments();
-        return RunPhoneBookCommand(settings, mode.command, files.value(0),
-                                   {out, err, [&err] { return ReadOwnerPassword(err); }});
-    }
-
-    if (p.isSet(QStringLiteral("upload"))) {
-        settings.setNoticeHandler(toStandardError);
-        return RunUploadCommand(settings, p.value(QStringLiteral("upload")), out, err);
-    }
-
-    if (p.isSet(QStringLiteral("probe"))) {
-        if (!folder.notice.isEmpty())
-            err << folder.notice << '\n';
-        out << "settings: " << settings.filePath() << Qt::endl;
-        settings.setNoticeHandler(toStandardError);
-        const ProbeReport report = RunProbe(settings, &err);
-        PrintProbeReport(report, out);
-        return report.sessionStarted ? 0 : 1;
+        ModeContext context{p, settings, folder, out, err};
+        // The mode runs in the program's one event loop, which ends with it.
+        int status = 1;
+        QTimer::singleShot(0, app.get(), [&] {
+            QCoro::connect(option.run(context), app.get(), [&status](int result) {
+                status = result;
+                QCoreApplication::exit(result);
+            });
+        });
+        app->exec();
+        return status;
     }
 
     frmTerm window(settings);

@@ -33,6 +33,12 @@ LinkChannel &LinkLoan::link() const
     return m_session.link();
 }
 
+void LinkLoan::holdJob(JobControl *control)
+{
+    if (m_session.loanActive(m_id))
+        m_session.m_loanJob = control;
+}
+
 bool LinkLoan::active() const
 {
     return m_session.loanActive(m_id);
@@ -77,7 +83,7 @@ TermSession::~TermSession()
 void TermSession::setState(TerminalState state)
 {
     // A transition of the session's own takes the link back from a borrower.
-    m_loanId = 0;
+    TakeBackLink();
     if (m_state == state)
         return;
     m_state = state;
@@ -501,11 +507,27 @@ void TermSession::leaveFor(TerminalState borrowed)
     }
 }
 
+void TermSession::TakeBackLink()
+{
+    if (m_loanId == 0)
+        return;
+    m_loanId = 0;
+    m_loanJob = nullptr;
+    emit loanEnded();
+}
+
+QCoro::Task<std::unique_ptr<LinkLoan>> TermSession::borrowLink(TerminalState state, LoanEnd end)
+{
+    co_return LendLink(state, end);
+}
+
 void TermSession::giveBack(quint64 id)
 {
     if (!loanActive(id))
         return;
     m_loanId = 0;
+    m_loanJob = nullptr;
+    emit loanEnded();
     switch (m_loanEnd) {
     case LoanEnd::ResumeOrOffline:
         if (m_resumeSession) {

@@ -12,13 +12,16 @@
 
 #include "hml/HmlDecoder.h"
 #include "hml/KeySender.h"
+#include "link/Await.h"
 #include "link/LinkChannel.h"
 #include "link/LinkHost.h"
 #include "link/ModemDetector.h"
 #include "session/TerminalState.h"
 #include "trace/DspChannel.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTime>
 #include <QTimer>
@@ -79,6 +82,10 @@ public:
     LinkChannel &link() const;
     // False once the session has taken the link back.
     bool active() const;
+    // The job that runs on the link during the loan: whoever would take the
+    // link away (another borrower, closing the terminal window) cancels it
+    // and waits for the loan to end.
+    void holdJob(JobControl *control);
 
 private:
     friend class TermSession;
@@ -154,7 +161,14 @@ public:
     std::unique_ptr<LinkLoan> LendLink(TerminalState state, LoanEnd end);
     // Takes the link back from its borrower without resuming anything, for a
     // front end that goes away while a borrower still holds the link.
-    void TakeBackLink() { m_loanId = 0; }
+    void TakeBackLink();
+    // The link lent as LendLink lends it, awaited: the session leaves what
+    // it was doing without stopping the main event loop.
+    QCoro::Task<std::unique_ptr<LinkLoan>> borrowLink(TerminalState state, LoanEnd end);
+    // Whether a borrower holds the link now, and the job it runs on it
+    // (null when it named none).
+    bool linkLent() const { return m_loanId != 0; }
+    JobControl *loanJob() const { return m_loanJob.data(); }
 
     // The link indicator of the status line for the current link: caption and tooltip.
     QPair<QString, QString> linkIndicator() const;
@@ -203,6 +217,8 @@ signals:
     void printFinished(const QByteArray &job);
     // The unit asked for the phone book transfer.
     void phoneBookRequested();
+    // The borrower gave the link back (the loan ended or was taken back).
+    void loanEnded();
 
 private:
     friend class LinkLoan;
@@ -245,6 +261,7 @@ private:
 
     quint64 m_loanId = 0; // the loan that holds the link now; 0: none
     quint64 m_lastLoan = 0;
+    QPointer<JobControl> m_loanJob;
     LoanEnd m_loanEnd = LoanEnd::Stay;
     TerminalState m_stateBeforeLoan = TerminalState::None;
 

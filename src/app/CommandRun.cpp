@@ -1,0 +1,42 @@
+#include "app/CommandRun.h"
+
+#include "session/TermSession.h"
+
+#include <QTextStream>
+
+namespace orvel {
+
+namespace {
+
+// No window is active: the session's first connect is started by hand, and
+// every question of the session is answered No.
+class CommandSessionFront : public SessionFront
+{
+public:
+    bool frontActive() const override { return false; }
+};
+
+} // namespace
+
+QCoro::Task<int> RunWithoutWindow(Settings &settings, QTextStream &err, SessionNeed need, CommandJob job)
+{
+    CommandSessionFront front;
+    TermSession session(settings);
+    session.setFront(&front);
+    QObject::connect(&session, &TermSession::popUp, &session, [&err](const QString &text) {
+        err << QString(text).replace(QLatin1Char('|'), QLatin1Char(' ')) << Qt::endl;
+    });
+    if (need != SessionNeed::NoStart) {
+        session.Start();
+        session.state_await_hml_intro();
+    }
+    int status = 1;
+    if (need == SessionNeed::Started && session.state() != TerminalState::Session)
+        err << "No terminal session with the modem unit; nothing was done." << Qt::endl;
+    else
+        status = co_await job(session);
+    session.Close();
+    co_return status;
+}
+
+} // namespace orvel
