@@ -59,6 +59,7 @@ struct SimOptions
     double silentAfter = -1;   // seconds after the session starts, then silent for good (<0: never)
     double dropAfter = -1;     // seconds after the session starts, then the connection drops (<0: never)
     QString logPath;           // every received byte is appended here when set
+    QString timedLogPath;      // each arrival with its time, one line each, when set
     double shutdownAfter = -1; // seconds after the session starts, then the unit shuts down (<0: never)
     bool expired = false;      // reports an expired software version with every full screen
 

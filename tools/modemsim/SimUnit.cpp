@@ -54,6 +54,11 @@ SimUnit::SimUnit(const SimOptions &options, QObject *parent)
         m_log.setFileName(options.logPath);
         m_log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
     }
+    if (!options.timedLogPath.isEmpty()) {
+        m_timedLog.setFileName(options.timedLogPath);
+        m_timedLog.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+    }
+    m_started.start();
     connect(&m_session, &SimSession::output, this, &SimUnit::send);
     connect(&m_tracer, &SimTracer::output, this, &SimUnit::send);
     connect(&m_loader, &SimLoader::output, this, &SimUnit::send);
@@ -249,6 +254,17 @@ void SimUnit::takeIn(const QByteArray &bytes)
     m_received += bytes;
     if (m_log.isOpen())
         m_log.write(bytes);
+    if (m_timedLog.isOpen()) {
+        QByteArray line = QByteArray::number(m_started.elapsed()) + '\t';
+        for (const char c : bytes) {
+            const auto u = quint8(c);
+            if (u >= 0x20 && u < 0x7f && c != '\\')
+                line += c;
+            else
+                line += "\\x" + QByteArray::number(u, 16).rightJustified(2, '0');
+        }
+        m_timedLog.write(line + '\n');
+    }
     qsizetype i = 0;
     while (i < bytes.size()) {
         // A restarting unit takes nothing, not even the rest of this arrival.

@@ -137,6 +137,8 @@ private:
     QByteArray m_line;
     QByteArray m_received;
     QFile m_log;
+    QFile m_timedLog;
+    QElapsedTimer m_started;
     bool m_echo = true;
     bool m_silent = false;
     bool m_lineTooLong = false;     // the line being received overflowed MaxLineBytes

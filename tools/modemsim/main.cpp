@@ -139,6 +139,11 @@ int main(int argc, char *argv[])
          QStringLiteral("Drop the connection <s> seconds after the session starts."), QStringLiteral("s")},
         {QStringLiteral("log"), QStringLiteral("Append every byte received to <file>."),
          QStringLiteral("file")},
+        {QStringLiteral("timed-log"),
+         QStringLiteral("Append every arrival to <file> as one line: milliseconds since the start, a tab, "
+                        "the bytes with control and 8-bit bytes as \\xHH. Two runs of a client compare "
+                        "by bytes and by the pauses between them."),
+         QStringLiteral("file")},
         {QStringLiteral("shutdown-after"),
          QStringLiteral(
              "Shut down <s> seconds after the session starts (sends the shutdown packet and leaves "
@@ -303,6 +308,7 @@ int main(int argc, char *argv[])
         okSeconds = okSeconds && good && options.printLines >= 1;
     }
     options.logPath = p.value(QStringLiteral("log"));
+    options.timedLogPath = p.value(QStringLiteral("timed-log"));
     options.expired = p.isSet(QStringLiteral("expired"));
     options.simCard = !p.isSet(QStringLiteral("no-sim"));
     if (p.isSet(QStringLiteral("owner-password")))
