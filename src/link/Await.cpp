@@ -37,7 +37,10 @@ QCoro::Task<ReplyResult> AwaitReply(LinkChannel &link, ReplyRequest request, Job
 {
     ReplyDialogue dialogue(link, request);
     while (const std::optional<double> wait = dialogue.nextWait()) {
-        if (!co_await Pause(*wait, control)) {
+        // The await's result goes into a local: GCC 12 mishandles an await
+        // inside a condition (a temporary of it is destroyed twice).
+        const bool waited = co_await Pause(*wait, control);
+        if (!waited) {
             dialogue.abandon();
             break;
         }
