@@ -5,7 +5,7 @@
 #include "base/TextUtil.h"
 #include "hml/ScreenModel.h"
 #include "hml/VtScreen.h"
-#include "link/Wait.h"
+#include "link/Await.h"
 #include "settings/Settings.h"
 #include "ui/ElidingLabel.h"
 #include "ui/Twips.h"
@@ -385,10 +385,16 @@ void TermScreen::HideChoice()
     m_choiceFrame->hide();
 }
 
-void TermScreen::ShowMenu()
+QCoro::Task<bool> TermScreen::ShowMenu(JobControl &control)
 {
+    // Hidden, filled, then shown, with a short break between the steps for
+    // the window system to draw each. A menu hidden meanwhile (another
+    // screen came) is not shown again.
+    const quint64 showing = m_menuHides;
     m_menuFrame->hide();
-    WaitSeconds(0.02);
+    const bool paused = co_await Pause(0.02, &control);
+    if (!paused || showing != m_menuHides)
+        co_return false;
     m_menuFrame->raise();
     m_menuFrame->setTitle(latin1(m_model.menuRecord.title));
     m_listMenu->clear();
@@ -399,17 +405,23 @@ void TermScreen::ShowMenu()
         if (row.selected)
             m_listMenu->setCurrentItem(item);
     }
-    WaitSeconds(0.02);
+    const bool filled = co_await Pause(0.02, &control);
+    if (!filled || showing != m_menuHides)
+        co_return false;
     m_menuFrame->show();
-    WaitSeconds(0.02);
+    const bool drawn = co_await Pause(0.02, &control);
+    if (!drawn || showing != m_menuHides)
+        co_return false;
     if (IsWindowActive())
         m_listMenu->setFocus();
     m_model.clearSoftKeyLabels();
     RedrawSoftKeys();
+    co_return true;
 }
 
 void TermScreen::HideMenu()
 {
+    ++m_menuHides;
     m_menuFrame->hide();
 }
 
@@ -434,7 +446,7 @@ void TermScreen::ReturnToDisplay()
 {
     if (IsWindowActive())
         m_keys->raise();
-    m_menuFrame->hide();
+    HideMenu();
     if (IsWindowActive() && m_choiceFrame->isHidden())
         keyTarget()->setFocus();
 }

@@ -6,6 +6,8 @@
 
 #include "session/TerminalState.h"
 
+#include <QCoro/QCoroTask>
+
 #include <QList>
 #include <QPixmap>
 #include <QWidget>
@@ -23,6 +25,7 @@ class QTimer;
 
 namespace orvel {
 
+class JobControl;
 class ScreenModel;
 class VtScreen;
 
@@ -55,8 +58,13 @@ public:
     bool stale() const { return m_stale; }
     void ShowChoice();
     void HideChoice();
-    void ShowMenu();
+    // Draws the current menu in paced steps; false when it was cancelled or
+    // hidden before it was shown (another screen came meanwhile). The
+    // control is cancelled before the screen goes away.
+    QCoro::Task<bool> ShowMenu(JobControl &control);
     void HideMenu();
+    // Counts HideMenu: a menu to be shown later is not, once it changed.
+    quint64 menuHides() const { return m_menuHides; }
     void SetMenuIconSpacing();
     void ReturnToDisplay();
     void RefocusInput();
@@ -141,6 +149,7 @@ private:
     QFrame *m_keys = nullptr;
     std::array<QPushButton *, 4> m_sk{};
     bool m_stale = false;
+    quint64 m_menuHides = 0;
     // The steady message a passing pop-up returns to.
     QString m_steadyText;
     QFrame *m_nav = nullptr;

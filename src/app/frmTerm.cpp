@@ -110,6 +110,8 @@ frmTerm::frmTerm(Settings &settings, QWidget *parent)
 
 frmTerm::~frmTerm()
 {
+    // Keys not sent yet go nowhere.
+    dropKeyQueue();
     // A window destroyed without being closed must not restart the session
     // when its panel mode's loan ends.
     m_session.TakeBackLink();
@@ -229,6 +231,10 @@ bool frmTerm::askTakeOver(const QString &mubSelect, const QByteArray &said)
 
 void frmTerm::connectAgain()
 {
+    if (refusedWhileJobHoldsLink()) {
+        UpdateModeMenu();
+        return;
+    }
     m_unitLeftToOther = false;
     m_session.state_await_hml_intro();
 }
@@ -372,8 +378,9 @@ void frmTerm::applyChange(HmlChange change)
         s.HideChoice();
         break;
     case HmlChange::Menu:
-        s.ShowMenu();
-        s.SetMenuIconSpacing();
+        // Keys given while it is drawn wait for it.
+        queueKeys(
+            [this, hides = s.menuHides()](JobControl &control) { return showMenuStep(control, hides); });
         break;
     case HmlChange::Table:
     case HmlChange::Screen:
@@ -413,6 +420,17 @@ void frmTerm::applyChange(HmlChange change)
     default:
         break; // the session's own (print pieces, caption, DSP, shutdown, phone book)
     }
+}
+
+QCoro::Task<bool> frmTerm::showMenuStep(JobControl &control, quint64 hides)
+{
+    // Another screen came while it waited in the queue: that screen stays.
+    if (m_screen->menuHides() != hides)
+        co_return true;
+    const bool shown = co_await m_screen->ShowMenu(control);
+    if (shown)
+        m_screen->SetMenuIconSpacing();
+    co_return !control.cancelled();
 }
 
 bool frmTerm::traceActive() const
@@ -473,10 +491,38 @@ bool frmTerm::eventFilter(QObject *watched, QEvent *event)
 
 void frmTerm::closeEvent(QCloseEvent *event)
 {
-    if (m_upgrade && m_upgrade->uploading() &&
-        !ask(QStringLiteral(
-            "New software is being loaded into the modem unit. Stopping now can leave the unit "
-            "without working software.\n\nClose the terminal anyway?"))) {
+    if (m_closeWhenLoanEnds) {
+        event->ignore(); // already asked: the window closes when the job has ended
+        return;
+    }
+    const bool uploading = m_upgrade && m_upgrade->uploading();
+    if (uploading && !ask(QStringLiteral(
+                         "New software is being loaded into the modem unit. Stopping now can leave the unit "
+                         "without working software.\n\nClose the terminal anyway?"))) {
+        event->ignore();
+        return;
+    }
+    if (JobControl *job = m_session.linkLent() ? m_session.loanJob() : nullptr) {
+        // The job talks to the unit through this window's session: it is
+        // stopped its own way first, and the window closes after it.
+        if (!uploading &&
+            !ask(QStringLiteral(
+                "A job is running on the modem unit.\n\nStop the job and close the terminal?"))) {
+            event->ignore();
+            return;
+        }
+        m_closeWhenLoanEnds = true;
+        const auto closeAfterJob = [this] {
+            if (!m_closeWhenLoanEnds)
+                return;
+            m_closeWhenLoanEnds = false;
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        };
+        // The loan ends with the job, or (a dialog that holds the loan for
+        // longer) the job ends first: closing then closes the dialog too.
+        connect(&m_session, &TermSession::loanEnded, this, closeAfterJob, Qt::SingleShotConnection);
+        connect(job, &QObject::destroyed, this, closeAfterJob, Qt::SingleShotConnection);
+        job->cancel();
         event->ignore();
         return;
     }

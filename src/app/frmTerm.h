@@ -14,7 +14,10 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <QCoro/QCoroTask>
+
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -100,8 +103,10 @@ public:
     // itself is not used here: the login that follows reads the stored choice.
     void SwitchMub(int mub);
 
-    // Keyboard, soft keys and list navigation.
-    void ChooseChoiceItem();
+    // Keyboard, soft keys and list navigation. What the operator's keys send
+    // goes out in the order they were given: a key given while a paced
+    // sequence (the choice list's cursor keys, the menu's display) runs waits
+    // behind it.
     void ActOnMenuEntry();
     // Returns true when the key is swallowed (the focused control does not get it).
     bool WindowKeyDown(int key, Qt::KeyboardModifiers modifiers);
@@ -110,6 +115,12 @@ public:
     void escClick();
     KeySender &keys() { return m_session.keys(); }
     KeyCapture *keyCapture() const { return m_keyCapture; }
+    // Whether a paced sequence of keys or the menu's display runs now.
+    bool keysPacing() const { return !m_keyJob.isNull(); }
+    // Whether a job holds the link (the Device Manager, the phone book, the
+    // upgrade): what would take the link from it or start another dialogue
+    // on it is refused meanwhile. The panel mode shown now is not such a job.
+    bool linkHeldByJob() const;
 
     // Windows that borrow the link, set by their subsystems: each runs its
     // window (the Device Manager modally) and returns when it has closed.
@@ -183,14 +194,42 @@ private:
     void beep(qint16 tone);
     void syncSoundMenu();
     void zoom(bool in);
+    QCoro::Task<> growAfterZoom();
     void buildAuxPanel();
     void wireKeyboard();
+    // One step of the keyboard's queue: true to go on with the next; false
+    // when the queue was dropped meanwhile (the step then touched nothing
+    // more of the window).
+    using KeyStep = std::function<QCoro::Task<bool>(JobControl &control)>;
+    void queueKeys(KeyStep step);
+    // A step that sends at once.
+    void queueKeysNow(std::function<void()> send);
+    QCoro::Task<> runKeyQueue();
+    // Forgets the keys not sent yet and stops the paced sequence that runs
+    // (the screen they were meant for is gone).
+    void dropKeyQueue();
+    // Moves the unit's highlight to the row chosen in the choice list, one
+    // paced cursor key at a time.
+    QCoro::Task<bool> moveChoiceHighlight(JobControl &control);
+    // The choice list's row taken (Enter, a double click): the highlight
+    // moved there, then confirmed.
+    void takeChoice();
+    void sendTableLine(int line);
+    QCoro::Task<bool> showMenuStep(JobControl &control, quint64 hides);
+    // Tells the operator why a menu command waits; true when a job holds the link.
+    bool refusedWhileJobHoldsLink();
     void onOutFromFocus(QString &rx);
     bool listKeyPress(QObject *list, int key);
     // The soft key (1..4) an Alt key stands for in the session, else 0.
     int softKeyForAlt(int key, Qt::KeyboardModifiers modifiers);
     // Ends the panel mode's loan of the link: the session resumes or goes offline.
     void leavePanel();
+    // The panel modes, each toggling its own; started by the commands above.
+    QCoro::Task<> enterPortSetup();
+    QCoro::Task<> enterAtMode();
+    QCoro::Task<> enterTestInterface();
+    // Borrows the link for the panel mode; false when the window went meanwhile.
+    QCoro::Task<bool> takePanelLoan(TerminalState state);
     // Whether the unit that another program holds is taken over: the
     // operator decides. No holds until the operator connects again by hand
     // (Terminal MMI, a unit in the Telnet menu): the watchdog's retries
@@ -225,6 +264,12 @@ private:
     bool m_askingTakeOver = false;
 
     bool m_beeping = false;
+
+    std::deque<KeyStep> m_keyQueue;
+    QPointer<JobControl> m_keyJob; // the running queue's, null when none runs
+    // Closing was asked for while a job held the link: the window closes
+    // when the loan has ended.
+    bool m_closeWhenLoanEnds = false;
 
     QTimer *m_tmrResize = nullptr;
 

@@ -13,8 +13,8 @@
 #include "upgrade/ui/frmUpgrade.h"
 
 #include <QEvent>
-#include <QEventLoop>
 #include <QPointer>
+#include <QTimer>
 
 namespace orvel {
 
@@ -65,7 +65,8 @@ void frmTerm::OpenUpgrade(LinkLoan &loan)
 void frmTerm::ShowPrintoutModal()
 {
     // The Device Manager is modal: the viewer can be used only when it is
-    // modal too, until the operator closes it.
+    // modal too, until the operator closes it. Nothing waits for that here:
+    // the viewer turns back into an ordinary window once it has been hidden.
     QPointer<frmSDI> viewer = m_printouts->viewer().open();
     if (!viewer)
         return;
@@ -74,25 +75,24 @@ void frmTerm::ShowPrintoutModal()
     viewer->show();
     viewer->raise();
     viewer->activateWindow();
-    QEventLoop loop;
     struct HideWatch : QObject
     {
-        QEventLoop &loop;
-        explicit HideWatch(QEventLoop &l) : loop(l) {}
-        bool eventFilter(QObject *, QEvent *event) override
+        using QObject::QObject;
+        bool eventFilter(QObject *watched, QEvent *event) override
         {
-            if (event->type() == QEvent::Hide)
-                loop.quit();
+            if (event->type() == QEvent::Hide) {
+                // Once the hiding is over: a window changes its modality only
+                // while it is hidden.
+                QTimer::singleShot(0, watched, [window = static_cast<QWidget *>(watched)] {
+                    if (!window->isVisible())
+                        window->setWindowModality(Qt::NonModal);
+                });
+                deleteLater();
+            }
             return false;
         }
-    } watch(loop);
-    viewer->installEventFilter(&watch);
-    connect(viewer, &QObject::destroyed, &loop, &QEventLoop::quit);
-    loop.exec();
-    if (viewer) {
-        viewer->removeEventFilter(&watch);
-        viewer->setWindowModality(Qt::NonModal);
-    }
+    };
+    viewer->installEventFilter(new HideWatch(viewer));
 }
 
 } // namespace orvel

@@ -7,7 +7,7 @@
 #include "app/TermScreen.h"
 #include "hml/ScreenModel.h"
 #include "keycapture/KeyCapture.h"
-#include "link/Wait.h"
+#include "link/Await.h"
 #include "testif/ui/RawConsolePage.h"
 #include "ui/ResizeKinds.h"
 #include "ui/Twips.h"
@@ -32,15 +32,13 @@ void frmTerm::wireKeyboard()
     for (int i = 0; i < 4; ++i)
         connect(m_screen->softKey(i), &QPushButton::clicked, this, [this, i] { softKeyClick(i); });
     connect(m_screen->escButton(), &QPushButton::clicked, this, &frmTerm::escClick);
-    connect(m_screen->choiceList(), &QListWidget::itemDoubleClicked, this, [this] {
-        ChooseChoiceItem();
-        WaitSeconds(0.2);
-        keys().SendConfirm();
-    });
+    connect(m_screen->choiceList(), &QListWidget::itemDoubleClicked, this, [this] { takeChoice(); });
     connect(m_screen->menuList(), &QListWidget::itemDoubleClicked, this, [this] {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        ActOnMenuEntry();
-        QApplication::restoreOverrideCursor();
+        queueKeysNow([this] {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            ActOnMenuEntry();
+            QApplication::restoreOverrideCursor();
+        });
     });
     connect(m_screen, &TermScreen::displayLineClicked, this, [this](int line) {
         if (m_session.decoder().model().screenKind == ScreenKind::Table)
@@ -50,56 +48,142 @@ void frmTerm::wireKeyboard()
     });
     // The window sees every key before its controls do.
     qApp->installEventFilter(this);
+    // Keys not sent yet were meant for the session's screen: when the session
+    // leaves it (offline, a panel mode, a restart) they are dropped.
+    connect(&m_session, &TermSession::stateChanged, this, [this](TerminalState state) {
+        if (state != TerminalState::Session)
+            dropKeyQueue();
+    });
+}
+
+void frmTerm::queueKeys(KeyStep step)
+{
+    m_keyQueue.push_back(std::move(step));
+    if (!m_keyJob)
+        QCoro::connect(runKeyQueue(), this, [] {});
+}
+
+void frmTerm::queueKeysNow(std::function<void()> send)
+{
+    queueKeys([send = std::move(send)](JobControl &) -> QCoro::Task<bool> {
+        send();
+        co_return true;
+    });
+}
+
+QCoro::Task<> frmTerm::runKeyQueue()
+{
+    // The control lives with this run: a queue dropped while a step waits
+    // cancels it, and the step and this run then end without touching the
+    // window, which may be gone by then.
+    JobControl control;
+    m_keyJob = &control;
+    while (!m_keyQueue.empty()) {
+        const KeyStep step = std::move(m_keyQueue.front());
+        m_keyQueue.pop_front();
+        const bool goOn = co_await step(control);
+        if (!goOn || control.cancelled())
+            co_return;
+    }
+    m_keyJob = nullptr;
+}
+
+void frmTerm::dropKeyQueue()
+{
+    m_keyQueue.clear();
+    if (JobControl *running = m_keyJob.data()) {
+        m_keyJob = nullptr;
+        running->cancel();
+    }
+}
+
+void frmTerm::takeChoice()
+{
+    queueKeys([this](JobControl &control) -> QCoro::Task<bool> {
+        const bool moved = co_await moveChoiceHighlight(control);
+        if (!moved)
+            co_return false;
+        const bool paused = co_await Pause(0.2, &control);
+        if (!paused)
+            co_return false;
+        keys().SendConfirm();
+        co_return true;
+    });
 }
 
 void frmTerm::onOutFromFocus(QString &rx)
 {
-    const bool sends = m_session.state() == TerminalState::Session ||
-                       (m_session.state() == TerminalState::AtMode && m_pageConsole->autoSend());
+    const TerminalState state = m_session.state();
+    const bool sends =
+        state == TerminalState::Session || (state == TerminalState::AtMode && m_pageConsole->autoSend());
     if (!sends)
         return;
     if (m_screen->choiceShown()) {
         m_screen->choiceList()->setFocus(); // the key is not sent: the next one goes to the list
         return;
     }
-    m_session.link().LinkSend(rx.toLatin1());
+    const QByteArray bytes = rx.toLatin1();
+    if (state == TerminalState::AtMode) {
+        // The console's own typing: no screen of the session to wait for.
+        m_session.link().LinkSend(bytes);
+        return;
+    }
+    queueKeysNow([this, bytes] { m_session.link().LinkSend(bytes); });
 }
 
 void frmTerm::softKeyClick(int index)
 {
-    if (m_session.decoder().model().screenKind == ScreenKind::Choice)
-        ChooseChoiceItem();
-    keys().SendSoftKey(index + 1);
-    m_screen->RefocusInput();
+    if (m_session.decoder().model().screenKind == ScreenKind::Choice) {
+        queueKeys([this, index](JobControl &control) -> QCoro::Task<bool> {
+            const bool moved = co_await moveChoiceHighlight(control);
+            if (!moved)
+                co_return false;
+            keys().SendSoftKey(index + 1);
+            m_screen->RefocusInput();
+            co_return true;
+        });
+        return;
+    }
+    queueKeysNow([this, index] {
+        keys().SendSoftKey(index + 1);
+        m_screen->RefocusInput();
+    });
 }
 
 void frmTerm::escClick()
 {
-    keys().SendEscape();
-    m_screen->RefocusInput();
+    queueKeysNow([this] {
+        keys().SendEscape();
+        m_screen->RefocusInput();
+    });
 }
 
-void frmTerm::ChooseChoiceItem()
+QCoro::Task<bool> frmTerm::moveChoiceHighlight(JobControl &control)
 {
     const int a = m_screen->choiceList()->currentRow();
     const int b = ScreenModel::SelectedItemIndex(m_session.decoder().model().choiceRecord);
     m_screen->HideChoice();
-    const int n = a - b;
-    if (n > 0) {
+    // The unit takes one cursor key at a time: downwards a short break after
+    // each, upwards a longer one before each. The display waits for the
+    // unit's word that the highlight has settled.
+    if (a > b) {
         m_screen->DisplayFrozen = true;
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < a - b; ++i) {
             keys().SendCursorDown();
-            QCoreApplication::processEvents();
-            WaitSeconds(0.1);
+            const bool paused = co_await Pause(0.1, &control);
+            if (!paused)
+                co_return false;
         }
-    } else if (n < 0) {
+    } else if (a < b) {
         m_screen->DisplayFrozen = true;
         for (int i = 0; i < b - a; ++i) {
-            WaitSeconds(0.2);
+            const bool paused = co_await Pause(0.2, &control);
+            if (!paused)
+                co_return false;
             keys().SendCursorUp();
-            QCoreApplication::processEvents();
         }
     }
+    co_return true;
 }
 
 void frmTerm::ActOnMenuEntry()
@@ -143,7 +227,7 @@ bool frmTerm::WindowKeyDown(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
         if (m_session.decoder().model().screenKind == ScreenKind::Field)
-            keys().SendCursorDown();
+            queueKeysNow([this] { keys().SendCursorDown(); });
         return true;
     case Qt::Key_F4:
         if (alt)
@@ -158,7 +242,7 @@ bool frmTerm::WindowKeyDown(int key, Qt::KeyboardModifiers modifiers)
     if (!alt || m_session.state() != TerminalState::Session)
         return false;
     if (const int n = softKeyForAlt(key, modifiers))
-        keys().SendSoftKey(n);
+        queueKeysNow([this, n] { keys().SendSoftKey(n); });
     return true;
 }
 
@@ -166,28 +250,27 @@ bool frmTerm::listKeyPress(QObject *list, int key)
 {
     if (list == m_screen->choiceList()) {
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            ChooseChoiceItem();
-            WaitSeconds(0.2);
-            keys().SendConfirm();
+            takeChoice();
             return true;
         }
         if (key == Qt::Key_Escape) {
-            m_session.link().LinkSend(QByteArray(1, KeySender::Escape));
+            queueKeysNow([this] { m_session.link().LinkSend(QByteArray(1, KeySender::Escape)); });
             return true;
         }
         return false;
     }
     if (list == m_screen->menuList()) {
         if (key == Qt::Key_Escape) {
-            m_session.link().LinkSend(QByteArray(1, KeySender::Escape));
+            queueKeysNow([this] { m_session.link().LinkSend(QByteArray(1, KeySender::Escape)); });
             return true;
         }
         if (key >= Qt::Key_0 && key <= Qt::Key_9) {
-            m_session.link().LinkSend(QByteArray(1, char('0' + (key - Qt::Key_0))));
+            const QByteArray digit(1, char('0' + (key - Qt::Key_0)));
+            queueKeysNow([this, digit] { m_session.link().LinkSend(digit); });
             return true;
         }
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            ActOnMenuEntry();
+            queueKeysNow([this] { ActOnMenuEntry(); });
             return true;
         }
     }
@@ -195,6 +278,11 @@ bool frmTerm::listKeyPress(QObject *list, int key)
 }
 
 void frmTerm::TableLineClick(int line)
+{
+    queueKeysNow([this, line] { sendTableLine(line); });
+}
+
+void frmTerm::sendTableLine(int line)
 {
     m_screen->RefreshPending = true;
     if (line >= 3) {

@@ -4,6 +4,7 @@
 #include "app/frmTerm.h"
 
 #include "app/TermScreen.h"
+#include "link/Await.h"
 #include "print/ui/Printouts.h"
 #include "settings/Settings.h"
 #include "trace/ui/TraceController.h"
@@ -12,9 +13,9 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 
 namespace orvel {
 
@@ -35,7 +36,10 @@ void frmTerm::buildMenus()
     });
     m_mnuTrace->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     m_mnuTrace->setCheckable(true);
-    m_mnuOffline = mode->addAction(QStringLiteral("Offline"), &m_session, &TermSession::OfflineAndClose);
+    m_mnuOffline = mode->addAction(QStringLiteral("Offline"), this, [this] {
+        if (!refusedWhileJobHoldsLink())
+            m_session.OfflineAndClose();
+    });
     m_mnuOffline->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     mode->addSeparator();
     mode->addAction(QStringLiteral("Exit"), this, &QWidget::close);
@@ -70,6 +74,10 @@ void frmTerm::buildMenus()
                           "Slave Mub on Slave SDU"};
     for (int i = 0; i < 4; ++i) {
         m_mnuMub[size_t(i)] = m_mnuTelnet->addAction(QLatin1String(mubs[i]), this, [this, i] {
+            if (refusedWhileJobHoldsLink()) {
+                TelnetMenuSync();
+                return;
+            }
             m_settings.setMubSelect(QString::number(i));
             SwitchMub(i);
         });
@@ -111,11 +119,18 @@ void frmTerm::zoom(bool in)
         m_rez.Magnify(m_screen, outer.width(), outer.height());
     else
         m_rez.ReduceSize(m_screen, outer.width(), outer.height());
-    if (grown) {
-        // Let the new size reach the screen's controls before resizing stops.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (grown)
+        QCoro::connect(growAfterZoom(), this, [] {});
+}
+
+QCoro::Task<> frmTerm::growAfterZoom()
+{
+    // The new size reaches the screen's controls from the event loop; the
+    // panel comes back (and resizing stops) after that.
+    QPointer<frmTerm> self(this);
+    co_await Pause(0);
+    if (self && !m_grown)
         ExtendWindowForPanel();
-    }
 }
 
 void frmTerm::syncSoundMenu()

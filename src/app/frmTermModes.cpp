@@ -6,7 +6,7 @@
 
 #include "app/TermScreen.h"
 #include "keycapture/KeyCapture.h"
-#include "link/Wait.h"
+#include "link/Await.h"
 #include "link/ui/ConnectionPanel.h"
 #include "settings/Settings.h"
 #include "testif/ui/ConsoleBox.h"
@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 
 namespace orvel {
 
@@ -117,7 +118,43 @@ void frmTerm::leavePanel()
     m_panelLoan.reset();
 }
 
+QCoro::Task<bool> frmTerm::takePanelLoan(TerminalState state)
+{
+    QPointer<frmTerm> self(this);
+    std::unique_ptr<LinkLoan> loan = co_await m_session.borrowLink(state, LoanEnd::ResumeOrOffline);
+    if (!self) {
+        // The session went with the window: there is nothing to give back to.
+        (void)loan.release();
+        co_return false;
+    }
+    m_panelLoan = std::move(loan);
+    co_return true;
+}
+
+bool frmTerm::linkHeldByJob() const
+{
+    return m_session.linkLent() && !(m_panelLoan && m_panelLoan->active());
+}
+
+bool frmTerm::refusedWhileJobHoldsLink()
+{
+    if (!linkHeldByJob())
+        return false;
+    UpdateModeMenu(); // a checked entry shows the mode that stays
+    // Taking the link now would cut the job's dialogue with the unit short.
+    tell(QStringLiteral("The modem unit is busy with a job (the Device Manager, the phone book or the "
+                        "software upgrade).\n\nFinish or close it first, then choose again."));
+    return true;
+}
+
 void frmTerm::EnterPortSetup()
+{
+    if (refusedWhileJobHoldsLink())
+        return;
+    QCoro::connect(enterPortSetup(), this, [] {});
+}
+
+QCoro::Task<> frmTerm::enterPortSetup()
 {
     m_trace->CloseTrace();
     m_pageConnection->fillFromSettings();
@@ -127,7 +164,7 @@ void frmTerm::EnterPortSetup()
     case TerminalState::PortSetup:
         m_pageConnection->hide();
         leavePanel();
-        return;
+        co_return;
     case TerminalState::TestInterface:
         m_pageTest->hide();
         m_pageTest->TestLeave(); // opens the link itself
@@ -143,16 +180,25 @@ void frmTerm::EnterPortSetup()
     m_screen->navFrame()->raise();
     m_screen->HideMenu();
     showPage(m_pageConnection);
-    m_panelLoan = m_session.LendLink(TerminalState::PortSetup, LoanEnd::ResumeOrOffline);
+    const bool lent = co_await takePanelLoan(TerminalState::PortSetup);
+    if (!lent)
+        co_return;
     m_pageConnection->PortPanelRefresh();
     m_screen->RedrawSoftKeys();
 }
 
 void frmTerm::EnterAtMode()
 {
+    if (refusedWhileJobHoldsLink())
+        return;
+    QCoro::connect(enterAtMode(), this, [] {});
+}
+
+QCoro::Task<> frmTerm::enterAtMode()
+{
     // AT mode is not entered when the link does not open.
     if (!m_session.link().LinkOpen())
-        return;
+        co_return;
     m_pageConnection->hide();
     m_trace->CloseTrace();
     m_session.StopAllTimers();
@@ -169,27 +215,38 @@ void frmTerm::EnterAtMode()
         m_pageConsole->hide();
         m_screen->keysFrame()->show();
         leavePanel();
-        return;
+        co_return;
     default:
         break;
     }
-    m_panelLoan = m_session.LendLink(TerminalState::AtMode, LoanEnd::ResumeOrOffline);
+    const bool lent = co_await takePanelLoan(TerminalState::AtMode);
+    if (!lent)
+        co_return;
     m_txtRx->clearConsole();
     m_txtRx->show();
     m_screen->HideKeysAndIndicators();
     m_txtRx->raise();
     m_screen->HideMenu();
     showPage(m_pageConsole);
-    WaitSeconds(0.1);
-    if (isActiveWindow())
+    // The page gets the focus once the window system has shown it.
+    QPointer<frmTerm> self(this);
+    co_await Pause(0.1);
+    if (self && isActiveWindow() && m_session.state() == TerminalState::AtMode)
         m_pageConsole->focusSendLine();
 }
 
 void frmTerm::EnterTestInterface()
 {
+    if (refusedWhileJobHoldsLink())
+        return;
+    QCoro::connect(enterTestInterface(), this, [] {});
+}
+
+QCoro::Task<> frmTerm::enterTestInterface()
+{
     // Nor is the test interface.
     if (!m_session.link().LinkOpen())
-        return;
+        co_return;
     m_session.StopAllTimers();
     m_trace->CloseTrace();
     m_pageConnection->hide();
@@ -202,14 +259,16 @@ void frmTerm::EnterTestInterface()
         m_pageTest->TestLeave();
         m_screen->keysFrame()->show();
         leavePanel();
-        return;
+        co_return;
     case TerminalState::AtMode:
         m_pageConsole->hide();
         break;
     default:
         break;
     }
-    m_panelLoan = m_session.LendLink(TerminalState::TestInterface, LoanEnd::ResumeOrOffline);
+    const bool lent = co_await takePanelLoan(TerminalState::TestInterface);
+    if (!lent)
+        co_return;
     m_txtRx->clearConsole();
     m_txtRx->show();
     m_txtRx->raise();
@@ -223,7 +282,7 @@ void frmTerm::EnterTestInterface()
 
 void frmTerm::EnterDeviceManager()
 {
-    if (m_devMgrRunning || !openDeviceManager)
+    if (m_devMgrRunning || !openDeviceManager || refusedWhileJobHoldsLink())
         return;
     m_devMgrRunning = true;
     m_trace->CloseTrace();
@@ -244,7 +303,7 @@ void frmTerm::EnterUpgrade()
         m_upgrade->activateWindow();
         return;
     }
-    if (!openUpgradeDialog)
+    if (!openUpgradeDialog || refusedWhileJobHoldsLink())
         return;
     m_trace->CloseTrace();
     // The upgrade dialog restarts the session itself when it is done; the
@@ -259,7 +318,8 @@ void frmTerm::cmdTopClick(int index)
 {
     switch (index) {
     case 0:
-        m_session.state_await_hml_intro();
+        if (!refusedWhileJobHoldsLink())
+            m_session.state_await_hml_intro();
         break;
     case 1:
         if (m_session.state() != TerminalState::DeviceManager)
@@ -298,6 +358,10 @@ void frmTerm::TelnetMenuSync()
 
 void frmTerm::SwitchMub(int)
 {
+    if (refusedWhileJobHoldsLink()) {
+        TelnetMenuSync();
+        return;
+    }
     m_unitLeftToOther = false; // another unit, or the same one chosen again: ask anew
     TelnetMenuSync();
     m_session.SwitchMub();

@@ -51,4 +51,21 @@ CommandFile::Step CommandFile::step()
     return out;
 }
 
+QCoro::Task<JobResult> SendCommandFile(CommandFile &file, CommandFileFront &front, JobControl &control)
+{
+    for (;;) {
+        const bool paused = co_await Pause(CommandFile::PaceMs / 1000.0, &control);
+        if (!paused)
+            break;
+        const CommandFile::Step step = file.step();
+        if (step.finished)
+            co_return JobResult::success();
+        front.lineRead(step.line);
+        if (!step.send.isEmpty())
+            front.send(step.send);
+    }
+    // Whoever cancelled may be gone by now: the file is not touched again.
+    co_return JobResult::wasCancelled(QStringLiteral("cancelled"));
+}
+
 } // namespace orvel

@@ -4,8 +4,14 @@
 // file is read one character per step, and the caller makes a step every
 // PaceMs, so the file goes out at 20 characters a second at most. CR ends a
 // line, LF is skipped; a last line without CR is not sent.
+//
+// SendCommandFile is that sending as a job: a step after each pause, until
+// the file ends or the job is cancelled.
+
+#include "link/Await.h"
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QString>
 
 namespace orvel {
@@ -40,5 +46,20 @@ private:
     bool m_running = false;
     QByteArray m_line;
 };
+
+// What the sending of a command file goes through: the line read so far
+// (the command line box shows it), and the commands for the unit.
+class CommandFileFront
+{
+public:
+    virtual ~CommandFileFront() = default;
+    virtual void lineRead(const QString &line) = 0;
+    virtual void send(const QByteArray &command) = 0;
+};
+
+// Sends the open file, one step every PaceMs. Cancelled, it sends nothing
+// more and touches neither the file nor the front again (whoever cancels
+// closes the file); the result then says so.
+QCoro::Task<JobResult> SendCommandFile(CommandFile &file, CommandFileFront &front, JobControl &control);
 
 } // namespace orvel

@@ -3,6 +3,7 @@
 #include "ui/ResizeKinds.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QWidget>
 
@@ -55,7 +56,9 @@ void Resizer::Register(QWidget *window)
     m_window = window;
     if (!window)
         return;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Layouts still to run would move the controls after they were taken:
+    // they run first (only they, nothing else waiting in the event queue).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (!m_window)
         return;
 

@@ -219,7 +219,8 @@ void TestLayout::backToTheStartSize()
     // A menu with its icons, shown at the start size, then small, then back.
     t.stream(HmlPacket("<MenuScreen>", "<Title>Main<1>001Calls|5<2>002Setup|8<3>003Channels|2<4>004Service|9"
                                        "<INDEXLINE>1"));
-    QVERIFY(t.screen().menuShown());
+    // The entries are spaced once the paced drawing is over.
+    QTRY_VERIFY(t.screen().menuShown() && !t.window->keysPacing());
     // Each entry's label on one line: a number is never wrapped away from
     // its text ("4." over "Channels").
     const auto labelsOnOneLine = [&] {

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoro/QCoroTask>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -24,6 +25,31 @@ using orvel::modemsim::HmlPacket;
 using orvel::modemsim::SimOptions;
 
 using namespace termtest;
+
+namespace {
+
+// A job on the borrowed link, as the Device Manager's or the phone book's:
+// it holds the link until it is cancelled, then ends its loan.
+struct HeldLink
+{
+    bool running = false;
+    bool ended = false;
+};
+
+QCoro::Task<> holdTheLink(TermSession &session, HeldLink &held)
+{
+    std::unique_ptr<LinkLoan> loan =
+        co_await session.borrowLink(TerminalState::DeviceManager, LoanEnd::RestartIfSessionBefore);
+    JobControl control;
+    loan->holdJob(&control);
+    held.running = true;
+    const bool paused = co_await Pause(60, &control);
+    Q_UNUSED(paused);
+    held.running = false;
+    held.ended = true;
+}
+
+} // namespace
 
 class TestTerm : public QObject
 {
@@ -54,6 +80,9 @@ private slots:
     void portTwiceFromSessionRestarts();
     void atModeFromOfflineEndsOffline();
     void panelModesNeedTheLink();
+    void modesWaitWhileAJobHoldsTheLink();
+    void closingDuringAJobAsksFirst_data();
+    void closingDuringAJobAsksFirst();
     void testInterfaceFromSessionAndBack();
     void telnetMenu();
     void telnetMenuSwitchesUnits();
@@ -186,7 +215,7 @@ void TestTerm::choiceHidesMenu()
     const QByteArray menu = HmlPacket("<MenuScreen>", "<Title>Main<1>001Calls|5<2>002Setup|8<INDEXLINE>1");
     const QByteArray choice = HmlPacket("<ChoiceScreen>", "<Title>Language<7>English<8>Dansk<INDEXLINE>8");
     t.stream(menu);
-    QVERIFY(t.screen().menuShown());
+    QTRY_VERIFY(t.screen().menuShown());
     QCOMPARE(t.screen().menuTitle(), QStringLiteral("Main"));
     t.stream(choice);
     QVERIFY(!t.screen().menuShown());
@@ -202,14 +231,16 @@ void TestTerm::screenChangeAfterMenuHidesIt()
     WAIT_FOR_SESSION(t);
     t.stream(HmlPacket("<MenuScreen>", "<Title>Main<1>001Calls|5<INDEXLINE>1") +
              HmlPacket("<CloseMenuScreen>"));
+    // Nor does the menu come back once its paced drawing is over.
+    QTest::qWait(200);
     QVERIFY(!t.screen().menuShown());
     // A menu alone stays, with its entries, the exit entry first.
     t.stream(HmlPacket("<MenuScreen>", "<Title>Main<1>001Calls|5<INDEXLINE>1"));
-    QVERIFY(t.screen().menuShown());
+    QTRY_VERIFY(t.screen().menuShown());
     QCOMPARE(t.screen().menuList()->item(0)->text(), QStringLiteral("Exit Menu"));
     QCOMPARE(t.screen().menuList()->item(1)->text(), QStringLiteral("1. Calls"));
-    // Soft keys are blank while a menu shows.
-    QVERIFY(!t.screen().softKey(0)->isEnabled());
+    // Soft keys are blank while a menu shows (once its drawing is done).
+    QTRY_VERIFY(!t.screen().softKey(0)->isEnabled());
 }
 
 void TestTerm::statusIndicators()
@@ -242,7 +273,8 @@ void TestTerm::tableCurrentLineIsHighlighted()
     // Menu, then "4 Channels": the unit's table marks its current line in
     // reverse video, on display line 2 with the lines before it above.
     t.screen().softKey(0)->click();
-    QTRY_VERIFY_WITH_TIMEOUT(t.screen().menuShown(), 5000);
+    // The menu takes the focus at the end of its paced drawing.
+    QTRY_VERIFY_WITH_TIMEOUT(t.screen().menuShown() && !t.window->keysPacing(), 5000);
     QTest::keyClick(t.screen().menuList(), Qt::Key_4);
     QTRY_VERIFY_WITH_TIMEOUT(t.screen().displayLine(2).contains(QLatin1String("Ch  1")), 5000);
     QCOMPARE(t.screen().displayLineHighlights(2).size(), 1);
@@ -492,6 +524,96 @@ void TestTerm::panelModesNeedTheLink()
     QCOMPARE(t.window->terminalState(), TerminalState::Offline);
     t.window->testAction()->trigger();
     QCOMPARE(t.window->terminalState(), TerminalState::Offline);
+}
+
+// While a job holds the link, nothing of the window takes it away or starts
+// another dialogue on it; once the job has ended, the modes work again.
+void TestTerm::modesWaitWhileAJobHoldsTheLink()
+{
+    Terminal t;
+    WAIT_FOR_SESSION(t);
+    TermSession &session = t.window->session();
+    HeldLink held;
+    QCoro::connect(holdTheLink(session, held), this, [] {});
+    QTRY_VERIFY(held.running);
+    QCOMPARE(t.window->terminalState(), TerminalState::DeviceManager);
+    t.fixture.settings.setErbAccess(true);
+    const QString mub = t.fixture.settings.mubSelect();
+    const QList<QAction *> commands{
+        t.window->terminalAction(), t.window->testAction(),
+        t.window->atModeAction(),   t.window->portAction(),
+        t.window->offlineAction(),  t.window->deviceManagerAction(),
+        t.window->upgradeAction(),  t.window->telnetEntry(mub == QLatin1String("1") ? 2 : 1)};
+    const qsizetype mark = t.unit().received().size();
+    for (QAction *command : commands) {
+        t.prompts.clear();
+        command->setEnabled(true);
+        command->trigger();
+        QCOMPARE(t.prompts.size(), 1);
+        QVERIFY2(t.prompts.first().contains(QLatin1String("busy with a job")), qPrintable(command->text()));
+        QCOMPARE(t.window->terminalState(), TerminalState::DeviceManager);
+        QVERIFY(session.linkLent());
+        QVERIFY(held.running);
+        QVERIFY2(!command->isChecked(), qPrintable(command->text()));
+    }
+    for (int hidden : {0, 2}) {
+        t.window->cmdTopClick(hidden);
+        QCOMPARE(t.window->terminalState(), TerminalState::DeviceManager);
+    }
+    QCOMPARE(t.fixture.settings.mubSelect(), mub);
+    QVERIFY(t.window->upgradeDialog() == nullptr);
+    QTest::qWait(200);
+    QCOMPARE(t.unit().received().size(), mark); // nothing went out on the job's link
+
+    session.loanJob()->cancel();
+    QTRY_VERIFY(held.ended);
+    QVERIFY(!session.linkLent());
+    // The session's own restart follows; the window no longer refuses.
+    t.prompts.clear();
+    t.window->offlineAction()->trigger();
+    QCOMPARE(t.window->terminalState(), TerminalState::Offline);
+    QVERIFY(t.prompts.isEmpty());
+}
+
+void TestTerm::closingDuringAJobAsksFirst_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("Yes: the job stops, then the window closes") << true;
+    QTest::newRow("No: the job and the window stay") << false;
+}
+
+void TestTerm::closingDuringAJobAsksFirst()
+{
+    QFETCH(bool, yes);
+    Terminal t({}, yes);
+    WAIT_FOR_SESSION(t);
+    TermSession &session = t.window->session();
+    HeldLink held;
+    QCoro::connect(holdTheLink(session, held), this, [] {});
+    QTRY_VERIFY(held.running);
+    t.prompts.clear();
+
+    QVERIFY(!t.window->close()); // not at once in either case
+    QCOMPARE(t.prompts.size(), 1);
+    QVERIFY(t.prompts.first().startsWith(QLatin1String("A job is running on the modem unit.")));
+    QVERIFY(t.window->isVisible());
+    if (!yes) {
+        QTest::qWait(300);
+        QVERIFY(t.window->isVisible());
+        QVERIFY(held.running);
+        QVERIFY(session.linkLent());
+        session.loanJob()->cancel();
+        QTRY_VERIFY(held.ended);
+        QVERIFY(t.window->isVisible());
+        return;
+    }
+    // A second close while the job stops asks nothing more.
+    QVERIFY(!t.window->close());
+    QCOMPARE(t.prompts.size(), 1);
+    QTRY_VERIFY(held.ended);
+    QTRY_VERIFY(!t.window->isVisible());
+    QVERIFY(!session.linkLent());
+    QCOMPARE(t.prompts.size(), 1);
 }
 
 void TestTerm::testInterfaceFromSessionAndBack()

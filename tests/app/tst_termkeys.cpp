@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -40,6 +41,9 @@ class TestTermKeys : public QObject
 
 private slots:
     void workTheUnitFromKeyboardAndMouse();
+    void pacedChoiceKeepsLaterKeysBehind_data();
+    void pacedChoiceKeepsLaterKeysBehind();
+    void keysTypedWhileAMenuIsDrawnFollowIt();
     void tableLineClick_data();
     void tableLineClick();
     void altShortcutsAndTab();
@@ -111,6 +115,105 @@ void TestTermKeys::workTheUnitFromKeyboardAndMouse()
     QTRY_COMPARE(receivedSince(t, mark), QByteArray("7"));
 }
 
+void TestTermKeys::pacedChoiceKeepsLaterKeysBehind_data()
+{
+    QTest::addColumn<QByteArray>("selected"); // the unit's highlighted entry
+    QTest::addColumn<int>("row");             // the row the operator takes
+    QTest::addColumn<QByteArray>("moves");
+    QTest::addColumn<int>("leastMs"); // the pauses before the confirming CR
+
+    const QByteArray down = "\x1b[B", up = "\x1b[A";
+    // Downwards a pause of 0.1 s after each key, upwards 0.2 s before each,
+    // and 0.2 s before the CR.
+    QTest::newRow("three down") << QByteArray("1") << 3 << down + down + down << 3 * 100 + 200;
+    QTest::newRow("two up") << QByteArray("4") << 1 << up + up << 2 * 200 + 200;
+    QTest::newRow("none") << QByteArray("2") << 1 << QByteArray() << 200;
+}
+
+// The operator takes a choice, then types and presses ESC at once: the
+// cursor keys go out paced, and what came later waits until the CR is out.
+void TestTermKeys::pacedChoiceKeepsLaterKeysBehind()
+{
+    QFETCH(QByteArray, selected);
+    QFETCH(int, row);
+    QFETCH(QByteArray, moves);
+    QFETCH(int, leastMs);
+    Terminal t;
+    WAIT_FOR_SESSION(t);
+    t.stream(HmlPacket("<ChoiceScreen>", "<Title>Pick<1>One<2>Two<3>Three<4>Four<INDEXLINE>" + selected));
+    TermScreen &s = t.screen();
+    QVERIFY(s.choiceShown());
+    QListWidget *choice = s.choiceList();
+    choice->setCurrentRow(row);
+    choice->setFocus();
+    const qsizetype mark = t.unit().received().size();
+    QElapsedTimer clock;
+    clock.start();
+    QTest::keyClick(choice, Qt::Key_Return);
+    QVERIFY(!s.choiceShown());
+    QVERIFY(t.window->keysPacing());
+    s.keyTarget()->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5"));
+    s.escButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(receivedSince(t, mark).contains('\r'), 5000);
+    QVERIFY2(clock.elapsed() >= leastMs, qPrintable(QString::number(clock.elapsed())));
+    QTRY_COMPARE(receivedSince(t, mark), moves + "\r5\x1b");
+    QVERIFY(!t.window->keysPacing());
+}
+
+// A key typed while the unit's menu is being drawn waits for the menu.
+void TestTermKeys::keysTypedWhileAMenuIsDrawnFollowIt()
+{
+    Terminal t;
+    WAIT_FOR_SESSION(t);
+    TermScreen &s = t.screen();
+    s.keyTarget()->setFocus();
+    QWidget *target = QApplication::focusWidget();
+    const qsizetype mark = t.unit().received().size();
+    bool typed = false;
+    bool shownWhenTyped = true;
+    bool pacingWhenTyped = false;
+    // Connected after the window: the menu's drawing has begun when this runs.
+    connect(&t.window->session(), &TermSession::screenChange, this, [&](HmlChange change) {
+        if (change != HmlChange::Menu || typed)
+            return;
+        typed = true;
+        QTest::keyClicks(target, QStringLiteral("9"));
+        shownWhenTyped = s.menuShown();
+        pacingWhenTyped = t.window->keysPacing();
+    });
+    // When the menu appears, at least two pauses after the key was typed,
+    // the key has not reached the unit.
+    int shows = 0;
+    qsizetype receivedWhenShown = -1;
+    QString titleWhenShown;
+    struct ShowWatch : QObject
+    {
+        std::function<void()> shown;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show)
+                shown();
+            return false;
+        }
+    } watch;
+    watch.shown = [&] {
+        ++shows;
+        receivedWhenShown = t.unit().received().size();
+        titleWhenShown = s.menuTitle();
+    };
+    s.menuList()->parentWidget()->installEventFilter(&watch);
+    t.unit().send(HmlPacket("<MenuScreen>", "<Title>Main<1>001Calls|5<2>002Setup|8<INDEXLINE>1"));
+    QTRY_VERIFY(typed);
+    QVERIFY(!shownWhenTyped);
+    QVERIFY(pacingWhenTyped);
+    QTRY_COMPARE(receivedSince(t, mark), QByteArray("9"));
+    s.menuList()->parentWidget()->removeEventFilter(&watch);
+    QCOMPARE(shows, 1);
+    QCOMPARE(titleWhenShown, QStringLiteral("Main"));
+    QCOMPARE(receivedWhenShown, mark);
+}
+
 void TestTermKeys::tableLineClick_data()
 {
     QTest::addColumn<int>("line");
@@ -177,7 +280,7 @@ void TestTermKeys::atModeFromSessionAndBack()
     Terminal t;
     WAIT_FOR_SESSION(t);
     t.window->atModeAction()->trigger();
-    QCOMPARE(t.window->terminalState(), TerminalState::AtMode);
+    QTRY_COMPARE(t.window->terminalState(), TerminalState::AtMode);
     QTRY_COMPARE(t.unit().mode(), orvel::modemsim::SimUnit::Mode::Command);
     auto *sendLine = t.window->findChild<QLineEdit *>(QStringLiteral("txtRawBytes"));
     QVERIFY(sendLine && sendLine->isVisible());
@@ -189,7 +292,7 @@ void TestTermKeys::atModeFromSessionAndBack()
     QVERIFY(t.unit().received().contains("ati\r"));
     // Back: the session restarts.
     t.window->atModeAction()->trigger();
-    QCOMPARE(t.window->terminalState(), TerminalState::Session);
+    QTRY_COMPARE(t.window->terminalState(), TerminalState::Session);
     QVERIFY(!t.window->console()->isVisible());
 }
 

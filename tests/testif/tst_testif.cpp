@@ -8,6 +8,8 @@
 #include "testif/SendHistory.h"
 #include "testif/TestCommands.h"
 
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -104,6 +106,7 @@ private slots:
     void commandFile_data();
     void commandFile();
     void commandFileMissingIsEmpty();
+    void commandFileJob();
     void channelCommand_data();
     void channelCommand();
     void executeRefusedThenStop();
@@ -465,6 +468,67 @@ void TestTestIf::commandFile()
     QCOMPARE(steps, content.size());
     QCOMPARE(out, sent);
     QVERIFY(!file.isRunning());
+}
+
+// The file sent as a job: one step per pause, and nothing more once cancelled.
+void TestTestIf::commandFileJob()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cmds.txt"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("at\r\nati\r\nato\r\n");
+    f.close();
+
+    struct Front : CommandFileFront
+    {
+        QStringList lines;
+        QList<QByteArray> sent;
+        std::function<void()> afterSend;
+        void lineRead(const QString &line) override { lines << line; }
+        void send(const QByteArray &command) override
+        {
+            sent << command;
+            if (afterSend)
+                afterSend();
+        }
+    };
+
+    // To its end: 14 characters, a pause before each and before the end.
+    {
+        CommandFile file;
+        QVERIFY(file.open(path));
+        Front front;
+        JobControl control;
+        QElapsedTimer clock;
+        clock.start();
+        const JobResult result = QCoro::waitFor(SendCommandFile(file, front, control));
+        QVERIFY(result.ok);
+        QVERIFY(clock.elapsed() >= 15 * CommandFile::PaceMs - 20);
+        QCOMPARE(front.sent, (QList<QByteArray>{"command at\r\n", "command ati\r\n", "command ato\r\n"}));
+        QCOMPARE(front.lines.first(), QStringLiteral("a"));
+        QCOMPARE(front.lines.size(), 14);
+        QVERIFY(!file.isRunning());
+    }
+    // Cancelled after its first command: nothing more is read or sent.
+    {
+        CommandFile file;
+        QVERIFY(file.open(path));
+        Front front;
+        JobControl control;
+        front.afterSend = [&control] { control.cancel(); };
+        const JobResult result = QCoro::waitFor(SendCommandFile(file, front, control));
+        QVERIFY(!result.ok);
+        QVERIFY(result.cancelled);
+        QCOMPARE(front.sent, QList<QByteArray>{"command at\r\n"});
+        QCOMPARE(front.lines.last(), QString());
+        QTest::qWait(3 * CommandFile::PaceMs);
+        QCOMPARE(front.sent.size(), 1);
+        // The file is left to whoever cancelled: the job did not read on.
+        QVERIFY(file.isRunning());
+        QCOMPARE(file.step().line, QString()); // the LF after the first CR
+        QCOMPARE(file.step().line, QStringLiteral("a"));
+    }
 }
 
 void TestTestIf::commandFileMissingIsEmpty()

@@ -1,6 +1,7 @@
 // The console box, the raw console page and the test page as the operator
 // uses them: keys, buttons, drops, and what goes out to the link.
 
+#include "testif/TestCommands.h"
 #include "testif/ui/ConsoleBox.h"
 #include "testif/ui/RawConsolePage.h"
 #include "testif/ui/TestPage.h"
@@ -21,6 +22,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+
+#include <memory>
 
 using namespace orvel;
 
@@ -62,6 +65,7 @@ private slots:
     void testPageCommands();
     void executeAndRefusals();
     void commandFileDrop();
+    void commandFileStops();
 };
 
 void TestTestIfUi::consoleShowsLinesAndTakesNoKeys()
@@ -443,6 +447,49 @@ void TestTestIfUi::commandFileDrop()
     QCOMPARE(sent(spy), (QList<QByteArray>{"command at\r\n", "command ati\r\n"}));
     QTRY_VERIFY(!page.commandFileRunning());
     QCOMPARE(line->text(), QString());
+}
+
+// Leaving the test interface, another file and the page's end each stop a
+// file being sent: nothing of it goes out afterwards.
+void TestTestIfUi::commandFileStops()
+{
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("first.txt"));
+    const QString second = dir.filePath(QStringLiteral("second.txt"));
+    for (const auto &[path, text] :
+         {std::pair{first, QByteArray("a\rb\rc\rd\re\rf\r")}, std::pair{second, QByteArray("x\r")}}) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+
+    auto page = std::make_unique<TestPage>();
+    QSignalSpy spy(page.get(), &TestPage::sendBytes);
+    page->sendCommandFile(first);
+    QTRY_COMPARE(spy.count(), 1);
+    page->TestLeave();
+    QVERIFY(!page->commandFileRunning());
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(spy.last().at(0).toByteArray(), TestCommands::TestLeave());
+    QTest::qWait(8 * CommandFile::PaceMs);
+    QCOMPARE(spy.count(), 2);
+
+    // A second file replaces the first one at once.
+    spy.clear();
+    page->sendCommandFile(first);
+    QTRY_COMPARE(spy.count(), 1);
+    page->sendCommandFile(second);
+    QTRY_VERIFY(!page->commandFileRunning());
+    QTest::qWait(4 * CommandFile::PaceMs);
+    QCOMPARE(sent(spy), (QList<QByteArray>{"command a\r\n", "command x\r\n"}));
+
+    // The page goes while a file is sent: the job ends without it.
+    spy.clear();
+    page->sendCommandFile(first);
+    QTRY_COMPARE(spy.count(), 1);
+    page.reset();
+    QTest::qWait(4 * CommandFile::PaceMs);
+    QCOMPARE(spy.count(), 1);
 }
 
 QTEST_MAIN(TestTestIfUi)

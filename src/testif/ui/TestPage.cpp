@@ -91,19 +91,20 @@ TestPage::TestPage(QWidget *parent) : QWidget(parent)
     m_cmdExecute = make<QPushButton>(this, L("cmdExecute"), {8, 172, 90, 26}, L("Execute"));
     m_cmdQuit = make<QPushButton>(this, L("cmdQuit"), {491, 172, 90, 26}, L("Quit"));
 
-    m_tmrCommandFile = new QTimer(this);
-    m_tmrCommandFile->setInterval(CommandFile::PaceMs);
-
     connect(m_cmdCPU, &QPushButton::clicked, this, [this] { sendLine(false); });
     connect(m_cmdDSP, &QPushButton::clicked, this, [this] { sendLine(true); });
     connect(m_cmdExecute, &QPushButton::clicked, this, &TestPage::execute);
     connect(m_cmdQuit, &QPushButton::clicked, this, &TestPage::quitRequested);
     for (QPushButton *b : m_cmdDSPShort)
         connect(b, &QPushButton::clicked, this, [this, b] { pressDspShort(b); });
-    connect(m_tmrCommandFile, &QTimer::timeout, this, &TestPage::commandFileStep);
     m_txtRaw->installEventFilter(this);
     // The line edit's own drop handling is off, so its drops reach the filter.
     m_txtRaw->setAcceptDrops(true);
+}
+
+TestPage::~TestPage()
+{
+    stopCommandFile();
 }
 
 void TestPage::TestEnter()
@@ -118,8 +119,7 @@ void TestPage::TestLeave()
 {
     if (!m_linkOpen())
         return;
-    m_tmrCommandFile->stop();
-    m_commandFile.close();
+    stopCommandFile();
     emit sendBytes(TestCommands::TestLeave());
 }
 
@@ -212,24 +212,38 @@ void TestPage::pressDspShort(QPushButton *button)
 
 void TestPage::sendCommandFile(const QString &path)
 {
+    stopCommandFile();
     QString why;
     if (!m_commandFile.open(path, &why)) {
         emit messageRequested(QStringLiteral("Cannot send %1: %2").arg(path, why));
         return;
     }
-    m_tmrCommandFile->start();
+    QCoro::connect(runCommandFile(), this, [] {});
 }
 
-void TestPage::commandFileStep()
+void TestPage::stopCommandFile()
 {
-    const CommandFile::Step step = m_commandFile.step();
-    if (step.finished) {
-        m_tmrCommandFile->stop();
-        return;
+    if (JobControl *job = m_commandFileJob.data()) {
+        m_commandFileJob = nullptr;
+        job->cancel();
     }
-    m_txtRaw->setText(step.line);
-    if (!step.send.isEmpty())
-        emit sendBytes(step.send);
+    m_commandFile.close();
+}
+
+QCoro::Task<> TestPage::runCommandFile()
+{
+    struct Front : CommandFileFront
+    {
+        TestPage &page;
+        explicit Front(TestPage &p) : page(p) {}
+        void lineRead(const QString &line) override { page.m_txtRaw->setText(line); }
+        void send(const QByteArray &command) override { emit page.sendBytes(command); }
+    } front(*this);
+    JobControl control;
+    m_commandFileJob = &control;
+    co_await SendCommandFile(m_commandFile, front, control);
+    // Ended or cancelled, the control goes with this frame and the page's
+    // pointer to it with it; a cancelled run touches nothing of the page.
 }
 
 bool TestPage::dropFiles(const QList<QUrl> &urls)

@@ -8,6 +8,8 @@
 #include "testif/ChannelTest.h"
 #include "testif/CommandFile.h"
 
+#include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -19,7 +21,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QTimer;
 
 namespace orvel {
 
@@ -29,6 +30,7 @@ class TestPage : public QWidget
 
 public:
     explicit TestPage(QWidget *parent = nullptr);
+    ~TestPage() override;
 
     // Opens the link before a command; a false result cancels it.
     void setLinkOpen(std::function<bool()> linkOpen) { m_linkOpen = std::move(linkOpen); }
@@ -48,8 +50,11 @@ public:
     ChannelTest::Settings settings() const;
     const ChannelTest &channelTest() const { return m_channelTest; }
     bool commandFileRunning() const { return m_commandFile.isRunning(); }
-    // Starts sending a command file as a drop of exactly that one file does.
+    // Starts sending a command file as a drop of exactly that one file does
+    // (a file still being sent stops first).
     void sendCommandFile(const QString &path);
+    // Stops the command file being sent: nothing more of it goes out.
+    void stopCommandFile();
 
 signals:
     void sendBytes(const QByteArray &bytes);
@@ -69,7 +74,7 @@ private:
     // The command, or empty after telling the operator why it was refused.
     QByteArray accept(const ChannelTest::Built &built);
     void pressDspShort(QPushButton *button);
-    void commandFileStep();
+    QCoro::Task<> runCommandFile();
     bool dropFiles(const QList<QUrl> &urls);
 
     ChannelTest m_channelTest;
@@ -100,7 +105,7 @@ private:
     std::array<QPushButton *, 2> m_cmdDSPShort{};
     QPushButton *m_cmdExecute;
     QPushButton *m_cmdQuit;
-    QTimer *m_tmrCommandFile;
+    QPointer<JobControl> m_commandFileJob; // while a command file is sent
 };
 
 } // namespace orvel
