@@ -142,11 +142,10 @@ QCoro::Task<int> RunConfigCommand(Settings &settings, ConfigCommand command, QSt
         fileLines = *lines;
     }
 
-    co_return co_await RunOnConfigInterface(settings, io,
-                                            [&](LinkChannel &, DeviceConfig &config) -> QCoro::Task<int> {
-                                                co_return co_await runOnUnit(config, command, file, fileLines,
-                                                                             io);
-                                            });
+    co_return co_await RunOnConfigInterface(
+        settings, io, [&](LinkChannel &, DeviceConfig &config) -> QCoro::Task<int> {
+            co_return co_await runOnUnit(config, command, file, fileLines, io);
+        });
 }
 
 QCoro::Task<int> RunOnConfigInterface(Settings &settings, ConfigCommandIo &io,
@@ -184,31 +183,32 @@ QCoro::Task<int> RunPhoneBookCommand(Settings &settings, PhoneBookCommand comman
         }
         lines = std::move(*checked);
     }
-    co_return co_await RunOnConfigInterface(settings, io, [&](LinkChannel &link, DeviceConfig &) -> QCoro::Task<int> {
-        PhoneBookTransfer transfer(link);
-        transfer.status = [&io](const QString &text) { io.err << text << Qt::endl; };
-        const PhoneBookTransfer::Result result = command == PhoneBookCommand::Save ? transfer.Save(path)
-                                                 : command == PhoneBookCommand::Replace
-                                                     ? transfer.Replace(lines)
-                                                     : transfer.Clear();
-        link.LinkSend("quit\r\n");
-        if (result.outcome != PhoneBookTransfer::Outcome::Done) {
-            io.err << result.message << Qt::endl;
-            co_return 1;
-        }
-        switch (command) {
-        case PhoneBookCommand::Save:
-            io.out << result.entries << " entries saved to " << path << Qt::endl;
-            break;
-        case PhoneBookCommand::Replace:
-            io.out << result.entries << " entries sent from " << path << Qt::endl;
-            break;
-        case PhoneBookCommand::Clear:
-            io.out << result.message << Qt::endl;
-            break;
-        }
-        co_return 0;
-    });
+    co_return co_await RunOnConfigInterface(
+        settings, io, [&](LinkChannel &link, DeviceConfig &) -> QCoro::Task<int> {
+            PhoneBookTransfer transfer(link);
+            transfer.status = [&io](const QString &text) { io.err << text << Qt::endl; };
+            const PhoneBookTransfer::Result result = command == PhoneBookCommand::Save ? transfer.Save(path)
+                                                     : command == PhoneBookCommand::Replace
+                                                         ? transfer.Replace(lines)
+                                                         : transfer.Clear();
+            link.LinkSend("quit\r\n");
+            if (result.outcome != PhoneBookTransfer::Outcome::Done) {
+                io.err << result.message << Qt::endl;
+                co_return 1;
+            }
+            switch (command) {
+            case PhoneBookCommand::Save:
+                io.out << result.entries << " entries saved to " << path << Qt::endl;
+                break;
+            case PhoneBookCommand::Replace:
+                io.out << result.entries << " entries sent from " << path << Qt::endl;
+                break;
+            case PhoneBookCommand::Clear:
+                io.out << result.message << Qt::endl;
+                break;
+            }
+            co_return 0;
+        });
 }
 
 } // namespace orvel

@@ -53,7 +53,8 @@ QCoro::Task<LoadOutcome> LoadConfigJob(DeviceConfig &config, QStringList lines, 
         co_return out;
     }
     if (!out.ownerGranted) {
-        out.result = JobResult::failure(QStringLiteral("The owner level was not granted; nothing was changed."));
+        out.result =
+            JobResult::failure(QStringLiteral("The owner level was not granted; nothing was changed."));
         co_return out;
     }
     config.ConfigLines() = lines;
@@ -120,7 +121,8 @@ QCoro::Task<LoadOutcome> LoadConfigJob(DeviceConfig &config, QStringList lines, 
                                                        "the terminal holds now is not known."));
     else if (now != wanted)
         out.result = JobResult::failure(
-            QStringLiteral("The terminal's configuration differs from the file: it holds %1 devices, the file %2.")
+            QStringLiteral(
+                "The terminal's configuration differs from the file: it holds %1 devices, the file %2.")
                 .arg(out.held)
                 .arg(out.wanted),
             details);
@@ -138,7 +140,8 @@ QCoro::Task<FactoryOutcome> FactoryDefaultJob(DeviceConfig &config, JobControl *
         co_return out;
     }
     if (!out.ownerGranted) {
-        out.result = JobResult::failure(QStringLiteral("The owner level was not granted; nothing was changed."));
+        out.result =
+            JobResult::failure(QStringLiteral("The owner level was not granted; nothing was changed."));
         co_return out;
     }
     config.front().status(QStringLiteral("Restoring default configuration.."));
@@ -153,8 +156,9 @@ QCoro::Task<FactoryOutcome> FactoryDefaultJob(DeviceConfig &config, JobControl *
         out.result = cancelledResult();
         co_return out;
     }
-    out.result = restored ? JobResult::success()
-                          : JobResult::failure(QStringLiteral("The terminal did not confirm the factory default."));
+    out.result =
+        restored ? JobResult::success()
+                 : JobResult::failure(QStringLiteral("The terminal did not confirm the factory default."));
     co_return out;
 }
 

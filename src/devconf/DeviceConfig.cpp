@@ -371,8 +371,9 @@ QCoro::Task<JobResult> DeviceConfig::BuzzerTest(qint16 id, bool distress, JobCon
         EndDistressTest(started);
     if (leftOnCancel(control))
         co_return JobResult::wasCancelled(QStringLiteral("cancelled"));
-    co_return distress ? JobResult::success()
-                       : JobResult::failure(QStringLiteral("This handset is not connected to a distress box."));
+    co_return distress
+        ? JobResult::success()
+        : JobResult::failure(QStringLiteral("This handset is not connected to a distress box."));
 }
 
 QCoro::Task<bool> DeviceConfig::QueryAccessLevel(JobControl *control)

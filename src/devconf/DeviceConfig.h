@@ -26,9 +26,9 @@ class LinkChannel;
 // How the unit answered one command of the configuration interface.
 enum class ConfigReply
 {
-    Expected, // the reply the command waits for
-    Refused,  // "UF": the unit refused it
-    NoAnswer, // nothing the interface says: the unit is silent or the link is gone
+    Expected,  // the reply the command waits for
+    Refused,   // "UF": the unit refused it
+    NoAnswer,  // nothing the interface says: the unit is silent or the link is gone
     Cancelled, // the job was cancelled while it waited; the interface has been left
 };
 

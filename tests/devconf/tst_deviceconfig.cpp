@@ -3,9 +3,9 @@
 // the waits meet the unit's faults.
 
 #include "common/SimFixture.h"
+#include "devconf/ConfigJobs.h"
 #include "devconf/DeviceConfig.h"
 #include "link/LinkChannel.h"
-#include "devconf/ConfigJobs.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -223,8 +223,8 @@ void TestDeviceConfig::splitRepliesAreJoined()
     QVERIFY(QCoro::waitFor(rig.config.EnterConfigMode()));
     QVERIFY(QCoro::waitFor(rig.config.ReadConfig()));
     QCOMPARE(rig.config.ConfigLines(), rig.table());
-    QVERIFY(
-        QCoro::waitFor(rig.config.WriteDevice(ParseConfigLine(QStringLiteral("24 0 6 48 0 0 1 255 255 0 0 0 1 ff x 0")))));
+    QVERIFY(QCoro::waitFor(
+        rig.config.WriteDevice(ParseConfigLine(QStringLiteral("24 0 6 48 0 0 1 255 255 0 0 0 1 ff x 0")))));
     QVERIFY(rig.front.messages.isEmpty());
 }
 

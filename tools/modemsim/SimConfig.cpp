@@ -335,8 +335,7 @@ SimConfig::Reply SimConfig::write(const QByteArray &word, const QByteArray &args
     if (word == "ladd") {
         m_bulkOpen = true;
         m_bulkWrites = 0;
-    }
-    else if (word == "badd")
+    } else if (word == "badd")
         m_bulkOpen = false;
     else if (word == "cadd" || word == "padd") {
         if (!m_bulkOpen)

@@ -1,18 +1,18 @@
 #include "devconf/ui/frmDev.h"
 
 #include "devconf/ConfigFile.h"
+#include "devconf/ConfigJobs.h"
 #include "devconf/DeviceManagerRules.h"
 #include "devconf/ui/frmComSetup.h"
 #include "devconf/ui/frmLogin.h"
 #include "devconf/ui/frmNewISDN.h"
-#include "devconf/ConfigJobs.h"
 #include "print/PrintSink.h"
 #include "settings/Settings.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QCoro/QCoroSignal>
 #include <QCloseEvent>
+#include <QCoro/QCoroSignal>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -86,8 +86,9 @@ frmDev::frmDev(LinkChannel &link, Settings &settings, int terminalModel, PrintSi
                     QMessageBox::StandardButtons buttons) -> QCoro::Task<QMessageBox::StandardButton> {
         // Opened, not run: the job that waits for the answer and the rest of
         // the program go on meanwhile.
-        QPointer<QMessageBox> box = new QMessageBox(
-            QMessageBox::NoIcon, title.isEmpty() ? QStringLiteral("Device Manager") : title, text, buttons, this);
+        QPointer<QMessageBox> box =
+            new QMessageBox(QMessageBox::NoIcon, title.isEmpty() ? QStringLiteral("Device Manager") : title,
+                            text, buttons, this);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
         const int answer = co_await qCoro(box.data(), &QDialog::finished);
@@ -151,7 +152,8 @@ void frmDev::buildWindow()
     m_toolbar = new QToolBar(this);
     m_toolbar->setObjectName(QStringLiteral("Toolbar1"));
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    QAction *newIsdn = m_toolbar->addAction(icon(101), QStringLiteral("New ISDN"), this, [this] { NewIsdnDevice(); });
+    QAction *newIsdn =
+        m_toolbar->addAction(icon(101), QStringLiteral("New ISDN"), this, [this] { NewIsdnDevice(); });
     newIsdn->setToolTip(QStringLiteral("Add ISDN Device"));
     newIsdn->setObjectName(QStringLiteral("tbNewIsdn"));
     m_toolbar->addSeparator();
@@ -246,9 +248,11 @@ void frmDev::buildMenus()
             runJob(newDeviceJob(3, true));
     });
     m_mnuPopAdd->setObjectName(QStringLiteral("mnuPopAdd"));
-    m_mnuPopRemove = m_mnuOptions->addAction(QStringLiteral("Remove"), this, [this] { RemoveSelectedDevice(); });
+    m_mnuPopRemove =
+        m_mnuOptions->addAction(QStringLiteral("Remove"), this, [this] { RemoveSelectedDevice(); });
     m_mnuPopRemove->setObjectName(QStringLiteral("mnuPopRemove"));
-    m_mnuPopEdit = m_mnuOptions->addAction(QStringLiteral("Edit "), this, [this] { EditNode(m_treedev->currentItem()); });
+    m_mnuPopEdit = m_mnuOptions->addAction(QStringLiteral("Edit "), this,
+                                           [this] { EditNode(m_treedev->currentItem()); });
     m_mnuPopEdit->setObjectName(QStringLiteral("mnuPopEdit"));
 
     m_mnuTel = new QMenu(this);
@@ -1035,9 +1039,10 @@ QCoro::Task<void> frmDev::factoryJob()
 {
     JobControl *control = m_job.get();
     // Asked first: the owner level is asked for only when the operator means it.
-    if (co_await askBox(QStringLiteral("Device Manager"),
-                        QStringLiteral("This will overwrite the current configuration and restart the terminal"),
-                        QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok ||
+    if (co_await askBox(
+            QStringLiteral("Device Manager"),
+            QStringLiteral("This will overwrite the current configuration and restart the terminal"),
+            QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok ||
         control->cancelled())
         co_return;
     m_bulk = true;
