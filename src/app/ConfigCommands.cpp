@@ -2,9 +2,9 @@
 
 #include "app/CommandRun.h"
 #include "devconf/ConfigFile.h"
+#include "devconf/ConfigJobs.h"
 #include "devconf/DeviceConfig.h"
 #include "link/LinkChannel.h"
-#include "link/Wait.h"
 #include "phonebook/PhoneBookTransfer.h"
 #include "session/TermSession.h"
 #include "settings/Settings.h"
@@ -30,9 +30,9 @@ public:
         if (!text.isEmpty())
             m_io.err << text << Qt::endl;
     }
-    std::optional<QString> askOwnerPassword() override
+    QCoro::Task<std::optional<QString>> askOwnerPassword() override
     {
-        return m_io.ownerPassword ? m_io.ownerPassword() : std::nullopt;
+        co_return m_io.ownerPassword ? m_io.ownerPassword() : std::nullopt;
     }
     void closeManager() override { m_io.err << "The configuration interface stopped answering." << Qt::endl; }
 
@@ -45,90 +45,80 @@ QString forTerminal(QString text)
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
-int runOnUnit(DeviceConfig &config, ConfigCommand command, const QString &file, const QStringList &fileLines,
-              ConfigCommandIo &io)
+QCoro::Task<int> runOnUnit(DeviceConfig &config, ConfigCommand command, QString file, QStringList fileLines,
+                           ConfigCommandIo &io)
 {
-    const bool entryOwner = config.QueryAccessLevel();
+    const bool entryOwner = co_await config.QueryAccessLevel();
     switch (command) {
-    case ConfigCommand::Save:
+    case ConfigCommand::Save: {
+        const SaveOutcome save = co_await SaveConfigJob(config, file, nullptr);
+        config.SendClosingLines(entryOwner);
+        switch (save.step) {
+        case SaveOutcome::Step::Saved:
+            io.out << save.devices << " devices written to " << file << Qt::endl;
+            co_return 0;
+        case SaveOutcome::Step::NotWhole:
+            io.err << "The configuration listing did not come whole; nothing was written." << Qt::endl;
+            break;
+        case SaveOutcome::Step::NotWritten:
+            io.err << "Cannot write " << file << ": " << save.why << Qt::endl;
+            break;
+        case SaveOutcome::Step::Cancelled:
+            break;
+        }
+        co_return 1;
+    }
     case ConfigCommand::Show: {
-        const bool whole = config.ReadConfig();
+        const bool whole = co_await config.ReadConfig();
         int status = 0;
         if (!whole) {
             io.err << "The configuration listing did not come whole; nothing was written." << Qt::endl;
             status = 1;
-        } else if (command == ConfigCommand::Show) {
-            io.out << forTerminal(ConfigSummary(config.ConfigLines()).join(QString())) << Qt::flush;
         } else {
-            QString why;
-            if (SaveConfigFile(file, config.ConfigLines(), &why)) {
-                io.out << config.ConfigLines().size() << " devices written to " << file << Qt::endl;
-            } else {
-                io.err << "Cannot write " << file << ": " << why << Qt::endl;
-                status = 1;
-            }
+            io.out << forTerminal(ConfigSummary(config.ConfigLines()).join(QString())) << Qt::flush;
         }
         config.SendClosingLines(entryOwner);
-        return status;
+        co_return status;
     }
-    case ConfigCommand::Load:
-    case ConfigCommand::FactoryDefault:
-        break;
-    }
-
-    if (!config.RequireOwner()) {
-        config.SendClosingLines(entryOwner);
-        io.err << "The owner level was not granted; nothing was changed." << Qt::endl;
-        return 1;
-    }
-    int status = 0;
-    if (command == ConfigCommand::Load) {
-        config.ConfigLines() = fileLines;
-        io.err << "Saving on terminal.." << Qt::endl;
-        const BulkLoadResult load = config.ApplyConfigLines();
-        if (!load.ok) {
-            io.err << load.message << Qt::endl;
-            status = 1;
+    case ConfigCommand::Load: {
+        const LoadOutcome load = co_await LoadConfigJob(config, fileLines, nullptr);
+        if (!load.ownerGranted) {
+            config.SendClosingLines(entryOwner);
+            io.err << load.result.reason << Qt::endl;
+            co_return 1;
         }
-        if (!load.answering) {
-            // Nothing more would be heard: no read-back, and no restart of a
-            // unit whose state nobody knows.
+        if (!load.load.ok)
+            io.err << load.load.message << Qt::endl;
+        if (!load.load.answering) {
             config.SendClosingLines(true);
             io.err << "The terminal was not restarted." << Qt::endl;
-            return 1;
+            co_return 1;
         }
-        WaitSeconds(0.5);
-        io.err << "Reading configuration..." << Qt::endl;
-        const bool whole = config.ReadConfig();
-        const QList<DeviceRecord> now = ConfigRecords(config.ConfigLines());
-        const QList<DeviceRecord> wanted = ConfigRecords(fileLines);
-        if (!whole) {
+        if (!load.readBackWhole) {
             io.err << "The configuration listing did not come whole; what the terminal holds now is "
                       "not known."
                    << Qt::endl;
-            status = 1;
-        } else if (now != wanted) {
-            io.err << "The terminal's configuration differs from " << file << ": it holds " << now.size()
-                   << " devices, the file " << wanted.size() << "." << Qt::endl;
-            for (const QString &line : fileLines) {
-                if (!line.isEmpty() && !now.contains(ParseConfigLine(line)))
-                    io.err << "  missing: " << line << Qt::endl;
-            }
-            for (const QString &line : config.ConfigLines()) {
-                if (!wanted.contains(ParseConfigLine(line)))
-                    io.err << "  not in the file: " << line << Qt::endl;
-            }
-            status = 1;
+        } else if (load.differs()) {
+            io.err << "The terminal's configuration differs from " << file << ": it holds " << load.held
+                   << " devices, the file " << load.wanted << "." << Qt::endl;
+            for (const QString &line : load.missing)
+                io.err << "  missing: " << line << Qt::endl;
+            for (const QString &line : load.notInFile)
+                io.err << "  not in the file: " << line << Qt::endl;
         }
-        io.err << "Loaded - restarting terminal" << Qt::endl;
-    } else {
-        io.err << "Restoring default configuration.." << Qt::endl;
-        if (!config.RestoreFactoryDefault())
-            status = 1;
-        WaitSeconds(3.0);
+        co_return load.result.ok ? 0 : 1;
     }
-    config.RestartTerminal();
-    return status;
+    case ConfigCommand::FactoryDefault: {
+        const FactoryOutcome factory = co_await FactoryDefaultJob(config, nullptr);
+        if (!factory.ownerGranted) {
+            config.SendClosingLines(entryOwner);
+            io.err << factory.result.reason << Qt::endl;
+            co_return 1;
+        }
+        co_return factory.result.ok ? 0 : 1;
+    }
+    }
+    co_return 1;
 }
 
 } // namespace
@@ -152,10 +142,10 @@ QCoro::Task<int> RunConfigCommand(Settings &settings, ConfigCommand command, QSt
         fileLines = *lines;
     }
 
-    co_return co_await RunOnConfigInterface(settings, io,
-                                            [&](LinkChannel &, DeviceConfig &config) -> QCoro::Task<int> {
-                                                co_return runOnUnit(config, command, file, fileLines, io);
-                                            });
+    co_return co_await RunOnConfigInterface(
+        settings, io, [&](LinkChannel &, DeviceConfig &config) -> QCoro::Task<int> {
+            co_return co_await runOnUnit(config, command, file, fileLines, io);
+        });
 }
 
 QCoro::Task<int> RunOnConfigInterface(Settings &settings, ConfigCommandIo &io,
@@ -167,7 +157,7 @@ QCoro::Task<int> RunOnConfigInterface(Settings &settings, ConfigCommandIo &io,
                 co_await session.borrowLink(TerminalState::DeviceManager, LoanEnd::Stay);
             CommandConfigFront front(io);
             DeviceConfig config(loan->link(), front);
-            if (!config.EnterConfigMode()) {
+            if (!co_await config.EnterConfigMode()) {
                 io.err << "The configuration interface did not answer; nothing was done." << Qt::endl;
                 co_return 1;
             }
@@ -193,31 +183,32 @@ QCoro::Task<int> RunPhoneBookCommand(Settings &settings, PhoneBookCommand comman
         }
         lines = std::move(*checked);
     }
-    co_return co_await RunOnConfigInterface(settings, io, [&](LinkChannel &link, DeviceConfig &) -> QCoro::Task<int> {
-        PhoneBookTransfer transfer(link);
-        transfer.status = [&io](const QString &text) { io.err << text << Qt::endl; };
-        const PhoneBookTransfer::Result result = command == PhoneBookCommand::Save ? transfer.Save(path)
-                                                 : command == PhoneBookCommand::Replace
-                                                     ? transfer.Replace(lines)
-                                                     : transfer.Clear();
-        link.LinkSend("quit\r\n");
-        if (result.outcome != PhoneBookTransfer::Outcome::Done) {
-            io.err << result.message << Qt::endl;
-            co_return 1;
-        }
-        switch (command) {
-        case PhoneBookCommand::Save:
-            io.out << result.entries << " entries saved to " << path << Qt::endl;
-            break;
-        case PhoneBookCommand::Replace:
-            io.out << result.entries << " entries sent from " << path << Qt::endl;
-            break;
-        case PhoneBookCommand::Clear:
-            io.out << result.message << Qt::endl;
-            break;
-        }
-        co_return 0;
-    });
+    co_return co_await RunOnConfigInterface(
+        settings, io, [&](LinkChannel &link, DeviceConfig &) -> QCoro::Task<int> {
+            PhoneBookTransfer transfer(link);
+            transfer.status = [&io](const QString &text) { io.err << text << Qt::endl; };
+            const PhoneBookTransfer::Result result = command == PhoneBookCommand::Save ? transfer.Save(path)
+                                                     : command == PhoneBookCommand::Replace
+                                                         ? transfer.Replace(lines)
+                                                         : transfer.Clear();
+            link.LinkSend("quit\r\n");
+            if (result.outcome != PhoneBookTransfer::Outcome::Done) {
+                io.err << result.message << Qt::endl;
+                co_return 1;
+            }
+            switch (command) {
+            case PhoneBookCommand::Save:
+                io.out << result.entries << " entries saved to " << path << Qt::endl;
+                break;
+            case PhoneBookCommand::Replace:
+                io.out << result.entries << " entries sent from " << path << Qt::endl;
+                break;
+            case PhoneBookCommand::Clear:
+                io.out << result.message << Qt::endl;
+                break;
+            }
+            co_return 0;
+        });
 }
 
 } // namespace orvel

@@ -37,7 +37,8 @@ struct ConfigCommandIo
 };
 
 // file: the .cfg file of Save and Load. Returns the exit status: 0 on success.
-QCoro::Task<int> RunConfigCommand(Settings &settings, ConfigCommand command, QString file, ConfigCommandIo io);
+QCoro::Task<int> RunConfigCommand(Settings &settings, ConfigCommand command, QString file,
+                                  ConfigCommandIo io);
 
 // Starts the session, borrows the link, enters the configuration interface
 // and runs the work, whose result is returned; 1 with the reason on standard

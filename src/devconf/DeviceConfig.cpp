@@ -5,9 +5,6 @@
 #include "devconf/ConfigFile.h"
 #include "link/LinkChannel.h"
 #include "link/ReplyWait.h"
-#include "link/Wait.h"
-
-#include <QCoreApplication>
 
 namespace orvel {
 
@@ -24,13 +21,32 @@ QByteArray wire(const QString &text)
 
 DeviceConfig::DeviceConfig(LinkChannel &link, ConfigFront &front) : m_link(link), m_front(front) {}
 
-bool DeviceConfig::WaitReply(const QByteArray &expected, const QByteArray &resend)
+void DeviceConfig::send(const QByteArray &bytes)
 {
-    return WaitReplyOutcome(expected, resend) == ConfigReply::Expected;
+    // Once "quit" went out the unit is back in its screen session: anything
+    // more would land there as typed text.
+    if (!m_left)
+        m_link.LinkSend(bytes);
 }
 
-ConfigReply DeviceConfig::WaitReplyOutcome(const QByteArray &expected, const QByteArray &resend)
+bool DeviceConfig::leftOnCancel(JobControl *control)
 {
+    if (!control || !control->cancelled())
+        return false;
+    SendClosingLines(m_entryOwner);
+    return true;
+}
+
+QCoro::Task<bool> DeviceConfig::WaitReply(QByteArray expected, QByteArray resend, JobControl *control)
+{
+    co_return co_await WaitReplyOutcome(expected, resend, control) == ConfigReply::Expected;
+}
+
+QCoro::Task<ConfigReply> DeviceConfig::WaitReplyOutcome(QByteArray expected, QByteArray resend,
+                                                        JobControl *control)
+{
+    if (leftOnCancel(control) || m_left)
+        co_return ConfigReply::Cancelled;
     ReplyRequest request;
     // The expected reply first: a reply holding both it and "UF" succeeded.
     request.patterns = {ReplyPattern::contains(expected), ReplyPattern::contains("UF")};
@@ -38,36 +54,46 @@ ConfigReply DeviceConfig::WaitReplyOutcome(const QByteArray &expected, const QBy
     request.polls = 20;
     request.resend.afterPolls = {5};
     request.resend.command = resend;
-    const ReplyResult result = WaitForReply(m_link, request);
+    const ReplyResult result = co_await AwaitReply(m_link, request, control);
+    if (result.abandoned) {
+        leftOnCancel(control);
+        co_return ConfigReply::Cancelled;
+    }
     if (result.matched == 0)
-        return ConfigReply::Expected;
+        co_return ConfigReply::Expected;
     if (result.matched == 1) {
         m_front.message(QLatin1String(UpdateFailed));
-        return ConfigReply::Refused;
+        co_return ConfigReply::Refused;
     }
     // What arrived instead is shown as the unit sent it, but short and with
     // its control bytes escaped: it may be anything, screen codes included.
     m_front.message(result.text.trimmed().isEmpty() ? QStringLiteral("The terminal did not answer.")
                                                     : QuotedFromPeer(result.text.toUpper()));
-    return ConfigReply::NoAnswer;
+    co_return ConfigReply::NoAnswer;
 }
 
-bool DeviceConfig::EnterConfigMode()
+QCoro::Task<bool> DeviceConfig::EnterConfigMode(JobControl *control)
 {
-    m_link.LinkSend("at+whovraconfig\r\n\r\n");
-    return WaitReply("<CONFIG ACTIVE>", "at+whovraconfig\r\n");
+    if (leftOnCancel(control))
+        co_return false;
+    send("at+whovraconfig\r\n\r\n");
+    co_return co_await WaitReply("<CONFIG ACTIVE>", "at+whovraconfig\r\n", control);
 }
 
-bool DeviceConfig::ProbeConfig()
+QCoro::Task<bool> DeviceConfig::ProbeConfig(JobControl *control)
 {
-    m_link.LinkSend("gfd\r\n");
-    return WaitReply("<dd", "gfd\r\n");
+    if (leftOnCancel(control) || m_left)
+        co_return false;
+    send("gfd\r\n");
+    co_return co_await WaitReply("<dd", "gfd\r\n", control);
 }
 
-QByteArray DeviceConfig::FetchAllDevices()
+QCoro::Task<QByteArray> DeviceConfig::FetchAllDevices(JobControl *control)
 {
-    if (!ProbeConfig())
-        WaitSeconds(2.0);
+    if (!co_await ProbeConfig(control) && !(co_await Pause(2.0, control)))
+        leftOnCancel(control);
+    if (m_left)
+        co_return QByteArray();
     ReplyRequest request;
     request.command = "gadd\r\n";
     request.patterns = {ReplyPattern::wildcard("<SL>*<EOL>*")};
@@ -76,7 +102,7 @@ QByteArray DeviceConfig::FetchAllDevices()
     // After twenty polls the listing is asked for again, from the start.
     request.resend.afterPolls = {20};
     request.resend.restartsAnswer = true;
-    request.resend.before = [this] { m_link.LinkSend(CrLf); };
+    request.resend.before = [this] { send(CrLf); };
     request.resend.command = "gadd\r\n";
     // A long listing takes time over a slow line: later polls wait longer,
     // and a poll that brought part of it counts neither towards asking again
@@ -87,42 +113,54 @@ QByteArray DeviceConfig::FetchAllDevices()
     request.afterPoll = [](const ReplyResult &soFar) {
         return soFar.polls > 10 && soFar.polls != 20 ? 0.2 : 0.0;
     };
-    return WaitForReply(m_link, request).text;
+    const ReplyResult result = co_await AwaitReply(m_link, request, control);
+    if (result.abandoned) {
+        leftOnCancel(control);
+        co_return QByteArray();
+    }
+    co_return result.text;
 }
 
-bool DeviceConfig::ReadConfig()
+QCoro::Task<bool> DeviceConfig::ReadConfig(JobControl *control)
 {
     m_configLines.clear();
-    const QByteArray listing = FetchAllDevices();
+    const QByteArray listing = co_await FetchAllDevices(control);
+    if (m_left)
+        co_return false;
     m_configLines = ExtractConfigLines(listing);
-    return ReplyPattern::wildcard("<SL>*<EOL>*").matches(listing);
+    co_return ReplyPattern::wildcard("<SL>*<EOL>*").matches(listing);
 }
 
-bool DeviceConfig::SendConfigCommand(const QByteArray &text, const QByteArray &expected)
+QCoro::Task<bool> DeviceConfig::SendConfigCommand(QByteArray text, QByteArray expected, JobControl *control)
 {
-    return SendConfigCommandOutcome(text, expected) == ConfigReply::Expected;
+    co_return co_await SendConfigCommandOutcome(text, expected, control) == ConfigReply::Expected;
 }
 
-ConfigReply DeviceConfig::SendConfigCommandOutcome(const QByteArray &text, const QByteArray &expected)
+QCoro::Task<ConfigReply> DeviceConfig::SendConfigCommandOutcome(QByteArray text, QByteArray expected,
+                                                                JobControl *control)
 {
-    m_link.LinkSend(text + CrLf);
-    return WaitReplyOutcome(expected, text + CrLf);
+    if (leftOnCancel(control) || m_left)
+        co_return ConfigReply::Cancelled;
+    send(text + CrLf);
+    co_return co_await WaitReplyOutcome(expected, text + CrLf, control);
 }
 
-bool DeviceConfig::LockDevice(qint16 id)
+QCoro::Task<bool> DeviceConfig::LockDevice(qint16 id, JobControl *control)
 {
+    if (leftOnCancel(control) || m_left)
+        co_return false;
     const QByteArray line = "lckd " + wire(NumText(id)) + CrLf;
-    m_link.LinkSend(line);
-    return WaitReply("<DD>", line);
+    send(line);
+    co_return co_await WaitReply("<DD>", line, control);
 }
 
-void DeviceConfig::RemoveDevice(qint16 id)
+QCoro::Task<bool> DeviceConfig::RemoveDevice(qint16 id, JobControl *control)
 {
-    if (!LockDevice(id))
-        return;
+    if (!co_await LockDevice(id, control) || m_left)
+        co_return false;
     const QByteArray line = "rmdd " + wire(NumText(id)) + CrLf;
-    m_link.LinkSend(line);
-    WaitReply("uo", line);
+    send(line);
+    co_return co_await WaitReply("uo", line, control);
 }
 
 QByteArray DeviceConfig::WriteLine(const DeviceRecord &r)
@@ -135,37 +173,48 @@ QByteArray DeviceConfig::WriteLine(const DeviceRecord &r)
     return "uphs" + fields + CrLf;
 }
 
-bool DeviceConfig::WriteDevice(const DeviceRecord &r)
+QCoro::Task<bool> DeviceConfig::WriteDevice(DeviceRecord r, JobControl *control)
 {
     if (const QString problem = CommandFieldProblem(r); !problem.isEmpty()) {
         m_front.message(problem + QStringLiteral("\nNothing was sent to the terminal."));
-        return false;
+        co_return false;
     }
     if (r.TaPort == 255 && r.HsInstance == 255)
-        LockDevice(r.Doid); // the write follows whether or not the lock came
-    m_link.LinkSend(WriteLine(r));
-    return WaitReply("<dduo>", CrLf);
+        co_await LockDevice(r.Doid, control); // the write follows whether or not the lock came
+    if (leftOnCancel(control) || m_left)
+        co_return false;
+    send(WriteLine(r));
+    co_return co_await WaitReply("<dduo>", CrLf, control);
 }
 
-BulkLoadResult DeviceConfig::ApplyConfigLines()
+QCoro::Task<BulkLoadResult> DeviceConfig::ApplyConfigLines(JobControl *control)
 {
     BulkLoadResult result;
     if (const QString problem = ConfigLinesProblem(m_configLines); !problem.isEmpty()) {
         result.message = problem + QStringLiteral("\nNothing was sent to the terminal.");
         m_front.message(result.message);
-        return result;
+        co_return result;
     }
     for (const QString &line : std::as_const(m_configLines))
         result.devices += line.isEmpty() ? 0 : 1;
+    const auto cancelled = [&result] {
+        result.cancelled = true;
+        result.message = QStringLiteral("The load was cancelled.");
+        return result;
+    };
 
-    const ConfigReply lock = SendConfigCommandOutcome("ladd", "<dduo>");
+    const ConfigReply lock = co_await SendConfigCommandOutcome("ladd", "<dduo>", control);
+    if (lock == ConfigReply::Cancelled)
+        co_return cancelled();
     if (lock != ConfigReply::Expected) {
         m_front.message(QStringLiteral("Unable to lock config"));
         result.answering = lock != ConfigReply::NoAnswer;
         result.message = QStringLiteral("Nothing was changed on the terminal.");
-        return result;
+        co_return result;
     }
-    const ConfigReply clear = SendConfigCommandOutcome("cadd", "<dduo>");
+    const ConfigReply clear = co_await SendConfigCommandOutcome("cadd", "<dduo>", control);
+    if (clear == ConfigReply::Cancelled)
+        co_return cancelled();
     if (clear != ConfigReply::Expected) {
         m_front.message(QStringLiteral("Unable to clear config"));
         result.answering = clear != ConfigReply::NoAnswer;
@@ -174,21 +223,27 @@ BulkLoadResult DeviceConfig::ApplyConfigLines()
                              : QStringLiteral("The terminal did not answer whether it cleared its "
                                               "configuration; nothing was written. Read it again "
                                               "(Refresh) to see what it holds.");
-        return result;
+        co_return result;
     }
     result.cleared = true;
 
-    for (qsizetype i = 0; i < m_configLines.size(); ++i) {
-        const QString &line = m_configLines[i];
+    // A copy: the lines are the job's own while it waits.
+    const QStringList lines = m_configLines;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines[i];
         if (line.isEmpty())
             continue;
+        if (leftOnCancel(control) || m_left)
+            co_return cancelled();
         const DeviceRecord r = ParseConfigLine(line);
-        m_link.LinkSend(wire(BulkWriteLine(r)) + CrLf);
-        const ConfigReply reply = WaitReplyOutcome("<dduo>", CrLf);
+        send(wire(BulkWriteLine(r)) + CrLf);
+        const ConfigReply reply = co_await WaitReplyOutcome("<dduo>", CrLf, control);
         if (reply == ConfigReply::Expected) {
             ++result.acknowledged;
         } else if (reply == ConfigReply::Refused) {
             result.refusedLines << i + 1;
+        } else if (reply == ConfigReply::Cancelled) {
+            co_return cancelled();
         } else {
             // Silence: every further line would wait its full time for
             // nothing, and the unit may be gone. Stop, and say what it holds.
@@ -201,10 +256,12 @@ BulkLoadResult DeviceConfig::ApplyConfigLines()
                     .arg(i + 1)
                     .arg(result.acknowledged)
                     .arg(result.devices);
-            return result;
+            co_return result;
         }
     }
-    const ConfigReply close = SendConfigCommandOutcome("badd", "<dduo>");
+    const ConfigReply close = co_await SendConfigCommandOutcome("badd", "<dduo>", control);
+    if (close == ConfigReply::Cancelled)
+        co_return cancelled();
     result.answering = close != ConfigReply::NoAnswer;
     QStringList problems;
     if (!result.refusedLines.isEmpty()) {
@@ -220,24 +277,34 @@ BulkLoadResult DeviceConfig::ApplyConfigLines()
         problems << QStringLiteral("The terminal did not confirm the end of the load.");
     result.ok = problems.isEmpty();
     result.message = problems.join(QLatin1Char('\n'));
-    return result;
+    co_return result;
 }
 
-bool DeviceConfig::RestoreFactoryDefault()
+QCoro::Task<bool> DeviceConfig::RestoreFactoryDefault(JobControl *control)
 {
-    if (!SendConfigCommand("ladd", "<dduo>"))
-        return false;
-    if (!SendConfigCommand("padd", "<dduo>"))
-        return false;
-    WaitSeconds(1.0);
-    const bool closed = SendConfigCommand("badd", "<dduo>");
-    WaitSeconds(2.0);
-    return closed;
+    if (!co_await SendConfigCommand("ladd", "<dduo>", control))
+        co_return false;
+    if (!co_await SendConfigCommand("padd", "<dduo>", control))
+        co_return false;
+    if (!co_await Pause(1.0, control)) {
+        leftOnCancel(control);
+        co_return false;
+    }
+    const bool closed = co_await SendConfigCommand("badd", "<dduo>", control);
+    if (!co_await Pause(2.0, control)) {
+        leftOnCancel(control);
+        co_return false;
+    }
+    co_return closed;
 }
 
-void DeviceConfig::RestartTerminal()
+QCoro::Task<bool> DeviceConfig::RestartTerminal(JobControl *control)
 {
-    m_link.LinkSend("quit\r\n");
+    if (leftOnCancel(control) || m_left)
+        co_return false;
+    send("quit\r\n");
+    // The interface is left: a cancel from here on only stops the countdown.
+    m_left = true;
     const struct
     {
         const char *text;
@@ -248,39 +315,71 @@ void DeviceConfig::RestartTerminal()
     };
     for (const auto &step : steps) {
         m_front.status(QLatin1String(step.text));
-        WaitSeconds(step.wait);
+        if (!co_await Pause(step.wait, control))
+            co_return false;
     }
+    // Past the interface: the restart is the modem's own command.
     m_link.LinkSend("at+whovrareset\r\n");
     m_front.status(QStringLiteral("Restarting terminal..."));
-    WaitSeconds(2.0);
+    co_await Pause(2.0, control);
+    co_return true;
 }
 
 void DeviceConfig::SendClosingLines(bool entryOwner)
 {
+    if (m_left)
+        return;
     if (!entryOwner)
         m_link.LinkSend("usermode\r\n");
     m_link.LinkSend("quit\r\n");
+    m_left = true;
     // Out before the session takes the link back and may close the port.
     m_link.LinkDrainSerial();
 }
 
 void DeviceConfig::TestHandset(qint16 id)
 {
-    m_link.LinkSend("tsths " + wire(NumText(id)) + CrLf);
+    send("tsths " + wire(NumText(id)) + CrLf);
 }
 
 void DeviceConfig::StartDistressTest(qint16 id)
 {
-    m_link.LinkSend("tstDistress " + wire(NumText(id)) + CrLf);
+    send("tstDistress " + wire(NumText(id)) + CrLf);
 }
 
 void DeviceConfig::EndDistressTest(int n)
 {
-    m_link.LinkSend("tstDistOff " + wire(NumText(n)) + CrLf);
+    send("tstDistOff " + wire(NumText(n)) + CrLf);
 }
 
-bool DeviceConfig::QueryAccessLevel()
+QCoro::Task<JobResult> DeviceConfig::BuzzerTest(qint16 id, bool distress, JobControl *control)
 {
+    if (leftOnCancel(control) || m_left)
+        co_return JobResult::wasCancelled(QStringLiteral("cancelled"));
+    int started = 0;
+    if (distress) {
+        StartDistressTest(id);
+        started = id;
+        co_await m_front.acknowledge(
+            QStringLiteral("The distress buzzer should now sound - press OK to end the test"));
+    } else {
+        m_front.message(QStringLiteral("This handset is not connected to a distress box."));
+    }
+    // The buzzer is switched off even when the job was cancelled meanwhile:
+    // that is part of leaving the test, and it goes before the way out.
+    if (!m_left)
+        EndDistressTest(started);
+    if (leftOnCancel(control))
+        co_return JobResult::wasCancelled(QStringLiteral("cancelled"));
+    co_return distress
+        ? JobResult::success()
+        : JobResult::failure(QStringLiteral("This handset is not connected to a distress box."));
+}
+
+QCoro::Task<bool> DeviceConfig::QueryAccessLevel(JobControl *control)
+{
+    if (leftOnCancel(control) || m_left)
+        co_return false;
     ReplyRequest request;
     request.command = "gtlevel\r\n";
     request.patterns = {ReplyPattern::contains("USER"), ReplyPattern::contains("OWNER")};
@@ -292,73 +391,92 @@ bool DeviceConfig::QueryAccessLevel()
     request.resend.command = "gtlevel\r\n";
     request.afterPoll = [this](const ReplyResult &soFar) {
         if (soFar.polls == 10)
-            m_link.LinkSend("gtlevel\r\n");
+            send("gtlevel\r\n");
         return 0.0;
     };
+    const ReplyResult result = co_await AwaitReply(m_link, request, control);
+    if (result.abandoned) {
+        leftOnCancel(control);
+        co_return false;
+    }
     // Only a reply in capitals grants the owner level.
-    m_ownerLevel = WaitForReply(m_link, request).text.contains("OWNER");
+    m_ownerLevel = result.text.contains("OWNER");
+    if (!m_levelKnown) {
+        m_levelKnown = true;
+        m_entryOwner = m_ownerLevel;
+    }
     ShowLevel();
-    return m_ownerLevel;
+    co_return m_ownerLevel;
 }
 
-bool DeviceConfig::TryPassword(const QString &password)
+QCoro::Task<bool> DeviceConfig::TryPassword(QString password, JobControl *control)
 {
     // Built in one buffer of its own, and every copy wiped when done.
     QByteArray clear = password.toLatin1();
+    WipeSecret(password);
     QByteArray line;
     line.reserve(qsizetype(sizeof "trypwd ") + clear.size() + CrLf.size());
     line.append("trypwd ").append(QByteArrayView(clear)).append(CrLf);
     WipeSecret(clear);
+    if (leftOnCancel(control) || m_left) {
+        WipeSecret(line);
+        co_return false;
+    }
     ReplyRequest request;
-    m_link.LinkSend(CrLf);
-    QCoreApplication::processEvents();
+    send(CrLf);
     request.command = line;
     request.patterns = {ReplyPattern::contains("PWDOK")};
     request.pollSeconds = 0.1;
     request.polls = 11;
     for (int poll = 1; poll < request.polls; ++poll)
         request.resend.afterPolls.push_back(poll);
-    request.resend.before = [this] {
-        m_link.LinkSend(CrLf);
-        QCoreApplication::processEvents();
-    };
+    request.resend.before = [this] { send(CrLf); };
     request.resend.command = line;
     request.afterPoll = [this, &line](const ReplyResult &soFar) {
         if (soFar.polls != 5)
             return 0.0;
-        m_link.LinkSend(line);
+        send(line);
         return 0.1;
     };
-    m_ownerLevel = WaitForReply(m_link, request).answered();
+    const ReplyResult result = co_await AwaitReply(m_link, request, control);
     WipeSecret(request.command);
     WipeSecret(request.resend.command);
     WipeSecret(line);
-    return m_ownerLevel;
+    if (result.abandoned) {
+        leftOnCancel(control);
+        co_return false;
+    }
+    m_ownerLevel = result.answered();
+    co_return m_ownerLevel;
 }
 
-bool DeviceConfig::RequireOwner()
+QCoro::Task<bool> DeviceConfig::RequireOwner(JobControl *control)
 {
-    if (!ProbeConfig()) {
-        m_front.closeManager();
-        return false;
+    if (!co_await ProbeConfig(control)) {
+        if (!m_left)
+            m_front.closeManager();
+        co_return false;
     }
-    if (QueryAccessLevel())
-        return true;
-    std::optional<QString> password = m_front.askOwnerPassword();
-    if (!password)
-        return false;
-    QCoreApplication::processEvents();
+    if (co_await QueryAccessLevel(control))
+        co_return true;
+    if (m_left)
+        co_return false;
+    std::optional<QString> password = co_await m_front.askOwnerPassword();
+    if (!password || leftOnCancel(control))
+        co_return false;
     m_front.status(QStringLiteral("Verifying your identity"));
-    const bool granted = TryPassword(*password);
-    WipeSecret(*password);
+    const bool granted = co_await TryPassword(std::exchange(*password, QString()), control);
+    if (m_left)
+        co_return false;
     if (granted) {
         m_front.status(QString());
         ShowLevel();
-        return true;
+        co_return true;
     }
     m_front.message(QStringLiteral("Invalid Password, try again!"), QStringLiteral("Login"));
-    WaitSeconds(3.0);
-    return false;
+    if (!co_await Pause(3.0, control))
+        leftOnCancel(control);
+    co_return false;
 }
 
 void DeviceConfig::ShowLevel()

@@ -19,7 +19,7 @@ class RecordingFront : public ConfigFront
 public:
     void message(const QString &text, const QString & = QString()) override { messages << text; }
     void status(const QString &text) override { statuses << text; }
-    std::optional<QString> askOwnerPassword() override { return std::nullopt; }
+    QCoro::Task<std::optional<QString>> askOwnerPassword() override { co_return std::nullopt; }
     QStringList messages;
     QStringList statuses;
 };

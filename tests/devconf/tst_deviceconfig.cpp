@@ -3,11 +3,13 @@
 // the waits meet the unit's faults.
 
 #include "common/SimFixture.h"
+#include "devconf/ConfigJobs.h"
 #include "devconf/DeviceConfig.h"
 #include "link/LinkChannel.h"
-#include "link/Wait.h"
 
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 using namespace orvel;
 
@@ -22,10 +24,10 @@ public:
     }
     void status(const QString &text) override { statuses << text; }
     void showAccessLevel(const QString &caption) override { captions << caption; }
-    std::optional<QString> askOwnerPassword() override
+    QCoro::Task<std::optional<QString>> askOwnerPassword() override
     {
         ++asked;
-        return password;
+        co_return password;
     }
     void closeManager() override { closed = true; }
 
@@ -86,16 +88,19 @@ private slots:
     void slowLineListingComesWhole();
     void ownerPassword();
     void refusedRecordSendsNothing();
+    void cancelLeavesTheInterface_data();
+    void cancelLeavesTheInterface();
+    void loadJobListsWhatTheUnitLost();
 };
 
 void TestDeviceConfig::readsTheUnitsTable()
 {
     Rig rig;
-    QVERIFY(rig.config.EnterConfigMode());
-    QVERIFY(rig.config.ReadConfig());
+    QVERIFY(QCoro::waitFor(rig.config.EnterConfigMode()));
+    QVERIFY(QCoro::waitFor(rig.config.ReadConfig()));
     QCOMPARE(rig.config.ConfigLines(), rig.table());
     QVERIFY(rig.config.ConfigLines().size() > 10);
-    QVERIFY(!rig.config.QueryAccessLevel());
+    QVERIFY(!QCoro::waitFor(rig.config.QueryAccessLevel()));
     QCOMPARE(rig.front.captions.last(), QStringLiteral("Device Manager (User level access)"));
     QVERIFY(rig.front.messages.isEmpty());
 }
@@ -103,15 +108,15 @@ void TestDeviceConfig::readsTheUnitsTable()
 void TestDeviceConfig::writesChangeTheUnit()
 {
     Rig rig(ownerUnit());
-    QVERIFY(rig.config.EnterConfigMode());
-    QVERIFY(rig.config.QueryAccessLevel());
+    QVERIFY(QCoro::waitFor(rig.config.EnterConfigMode()));
+    QVERIFY(QCoro::waitFor(rig.config.QueryAccessLevel()));
     DeviceRecord fax = ParseConfigLine(QStringLiteral("23 0 6 47 0 0 1 255 255 0 0 0 1 FFFFFFFF EDITED 0"));
-    QVERIFY(rig.config.WriteDevice(fax));
+    QVERIFY(QCoro::waitFor(rig.config.WriteDevice(fax)));
     QCOMPARE(rig.sent("lckd  23\r\n"), 1);
     QCOMPARE(rig.sent("updd  23  0  6 47  0 0 1  255  255  0 0 0 1 FFFFFFFF EDITED 0 0 0 \r\n"), 1);
     QVERIFY(rig.table().contains(ConfigLineOf(fax)));
 
-    rig.config.RemoveDevice(23);
+    QCoro::waitFor(rig.config.RemoveDevice(23));
     QCOMPARE(rig.sent("lckd  23\r\n"), 2);
     QCOMPARE(rig.sent("rmdd  23\r\n"), 1);
     QVERIFY(!rig.table().contains(ConfigLineOf(fax)));
@@ -128,11 +133,11 @@ void TestDeviceConfig::writesChangeTheUnit()
 void TestDeviceConfig::bulkLoadReplacesTheTable()
 {
     Rig rig(ownerUnit());
-    QVERIFY(rig.config.EnterConfigMode());
+    QVERIFY(QCoro::waitFor(rig.config.EnterConfigMode()));
     const QStringList lines{QStringLiteral("1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0"), QString(),
                             QStringLiteral("17 0 6 40 0 0 1 255 255 0 0 0 1 FFFFFFFF EDITED 0")};
     rig.config.ConfigLines() = lines;
-    const BulkLoadResult load = rig.config.ApplyConfigLines();
+    const BulkLoadResult load = QCoro::waitFor(rig.config.ApplyConfigLines());
     QVERIFY2(load.ok, qPrintable(load.message));
     QCOMPARE(load.acknowledged, 2);
     QCOMPARE(rig.table(), (QStringList{lines[0], lines[2]}));
@@ -142,8 +147,8 @@ void TestDeviceConfig::bulkLoadReplacesTheTable()
     // A set without devices would only wipe the unit: refused, nothing sent.
     rig.config.ConfigLines() = QStringList{QString()};
     const QByteArray before = rig.fixture.unit().received();
-    QVERIFY(!rig.config.ApplyConfigLines().ok);
-    WaitSeconds(0.2);
+    QVERIFY(!QCoro::waitFor(rig.config.ApplyConfigLines()).ok);
+    QTest::qWait(200);
     QCOMPARE(rig.fixture.unit().received(), before);
     QCOMPARE(rig.table(), (QStringList{lines[0], lines[2]}));
 }
@@ -164,12 +169,12 @@ void TestDeviceConfig::unitLostMidLoad()
     orvel::modemsim::SimOptions o = ownerUnit();
     (drop ? o.dropAfterWrites : o.silentAfterWrites) = 3;
     Rig rig(o);
-    QVERIFY(rig.config.EnterConfigMode());
+    QVERIFY(QCoro::waitFor(rig.config.EnterConfigMode()));
     QStringList lines;
     for (int id = 1; id <= 6; ++id)
         lines << QStringLiteral("%1 0 0 2%1 0 0 1 255 255 0 0 0 1 ffffff unset 0").arg(id);
     rig.config.ConfigLines() = lines;
-    const BulkLoadResult load = rig.config.ApplyConfigLines();
+    const BulkLoadResult load = QCoro::waitFor(rig.config.ApplyConfigLines());
     QVERIFY(!load.ok);
     QVERIFY(!load.answering);
     QVERIFY(load.cleared);
@@ -198,13 +203,13 @@ void TestDeviceConfig::unitLostMidLoad()
 void TestDeviceConfig::factoryDefault()
 {
     Rig rig(ownerUnit());
-    QVERIFY(rig.config.EnterConfigMode());
-    QVERIFY(rig.config.RestoreFactoryDefault());
+    QVERIFY(QCoro::waitFor(rig.config.EnterConfigMode()));
+    QVERIFY(QCoro::waitFor(rig.config.RestoreFactoryDefault()));
     QStringList factory;
     for (const QByteArray &line : orvel::modemsim::SimConfig::FactoryTable())
         factory << QString::fromLatin1(line);
     QCOMPARE(rig.table(), factory);
-    rig.config.RestartTerminal();
+    QCoro::waitFor(rig.config.RestartTerminal());
     QCOMPARE(rig.front.statuses.first(), QStringLiteral("Restarting in 5 seconds"));
     QCOMPARE(rig.front.statuses.last(), QStringLiteral("Restarting terminal..."));
     QVERIFY(rig.fixture.unit().received().endsWith("quit\r\nat+whovrareset\r\n"));
@@ -215,11 +220,11 @@ void TestDeviceConfig::splitRepliesAreJoined()
     orvel::modemsim::SimOptions o = ownerUnit();
     o.splitReplies = true;
     Rig rig(o);
-    QVERIFY(rig.config.EnterConfigMode());
-    QVERIFY(rig.config.ReadConfig());
+    QVERIFY(QCoro::waitFor(rig.config.EnterConfigMode()));
+    QVERIFY(QCoro::waitFor(rig.config.ReadConfig()));
     QCOMPARE(rig.config.ConfigLines(), rig.table());
-    QVERIFY(
-        rig.config.WriteDevice(ParseConfigLine(QStringLiteral("24 0 6 48 0 0 1 255 255 0 0 0 1 ff x 0"))));
+    QVERIFY(QCoro::waitFor(
+        rig.config.WriteDevice(ParseConfigLine(QStringLiteral("24 0 6 48 0 0 1 255 255 0 0 0 1 ff x 0")))));
     QVERIFY(rig.front.messages.isEmpty());
 }
 
@@ -228,10 +233,10 @@ void TestDeviceConfig::updateFailedIsTold()
     orvel::modemsim::SimOptions o = ownerUnit();
     o.failWrites = 1;
     Rig rig(o);
-    QVERIFY(rig.config.EnterConfigMode());
+    QVERIFY(QCoro::waitFor(rig.config.EnterConfigMode()));
     const QStringList before = rig.table();
     rig.config.ConfigLines() = QStringList{QStringLiteral("1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0")};
-    QVERIFY(!rig.config.ApplyConfigLines().ok);
+    QVERIFY(!QCoro::waitFor(rig.config.ApplyConfigLines()).ok);
     QCOMPARE(rig.front.messages,
              (QStringList{QStringLiteral("Update failed"), QStringLiteral("Unable to lock config")}));
     QCOMPARE(rig.sent("cadd"), 0); // nothing further after a refused lock
@@ -243,7 +248,7 @@ void TestDeviceConfig::silentInterfaceGivesUpAfterOneResend()
     orvel::modemsim::SimOptions o;
     o.configSilent = true;
     Rig rig(o);
-    QVERIFY(!rig.config.EnterConfigMode());
+    QVERIFY(!QCoro::waitFor(rig.config.EnterConfigMode()));
     // Sent once with two line ends, once more after five polls, then given up
     // showing what arrived: only the unit's echo of the command, in capitals.
     QCOMPARE(rig.sent("at+whovraconfig\r\n\r\n"), 1);
@@ -253,7 +258,7 @@ void TestDeviceConfig::silentInterfaceGivesUpAfterOneResend()
              qPrintable(rig.front.messages[0]));
 
     // The gate of every owner action closes the Device Manager.
-    QVERIFY(!rig.config.RequireOwner());
+    QVERIFY(!QCoro::waitFor(rig.config.RequireOwner()));
     QVERIFY(rig.front.closed);
     QCOMPARE(rig.front.asked, 0);
 }
@@ -263,8 +268,8 @@ void TestDeviceConfig::listingWithoutEndReadsNothing()
     orvel::modemsim::SimOptions o;
     o.listingWithoutEol = true;
     Rig rig(o);
-    QVERIFY(rig.config.EnterConfigMode());
-    QVERIFY(!rig.config.ReadConfig());
+    QVERIFY(QCoro::waitFor(rig.config.EnterConfigMode()));
+    QVERIFY(!QCoro::waitFor(rig.config.ReadConfig()));
     QVERIFY(rig.config.ConfigLines().isEmpty());
     // Asked again from the start after twenty polls.
     QCOMPARE(rig.sent("gadd\r\n"), 2);
@@ -283,8 +288,8 @@ void TestDeviceConfig::slowLineListingComesWhole()
                      " 0 0 1 255 255 255 0 0 1 ffffff unset 0";
     o.deviceTable = table;
     Rig rig(o);
-    QVERIFY(rig.config.EnterConfigMode());
-    QVERIFY(rig.config.ReadConfig());
+    QVERIFY(QCoro::waitFor(rig.config.EnterConfigMode()));
+    QVERIFY(QCoro::waitFor(rig.config.ReadConfig()));
     QCOMPARE(rig.config.ConfigLines(), rig.table());
     QCOMPARE(rig.config.ConfigLines().size(), 255);
     QCOMPARE(rig.sent("gadd\r\n"), 1);
@@ -294,46 +299,110 @@ void TestDeviceConfig::slowLineListingComesWhole()
 void TestDeviceConfig::ownerPassword()
 {
     Rig rig;
-    QVERIFY(rig.config.EnterConfigMode());
+    QVERIFY(QCoro::waitFor(rig.config.EnterConfigMode()));
     // Cancelled: nothing is tried.
-    QVERIFY(!rig.config.RequireOwner());
+    QVERIFY(!QCoro::waitFor(rig.config.RequireOwner()));
     QCOMPARE(rig.front.asked, 1);
     QCOMPARE(rig.sent("trypwd"), 0);
 
     rig.front.password = QStringLiteral("wrong");
-    QVERIFY(!rig.config.RequireOwner());
+    QVERIFY(!QCoro::waitFor(rig.config.RequireOwner()));
     QCOMPARE(rig.front.messages, QStringList{QStringLiteral("Login: Invalid Password, try again!")});
     QCOMPARE(rig.front.statuses.last(), QStringLiteral("Verifying your identity"));
     QVERIFY(!rig.config.OwnerLevel());
 
     rig.front.password = QStringLiteral("hovra");
-    QVERIFY(rig.config.RequireOwner());
+    QVERIFY(QCoro::waitFor(rig.config.RequireOwner()));
     QVERIFY(rig.config.OwnerLevel());
     QCOMPARE(rig.front.captions.last(), QStringLiteral("Device Manager (Owner level access)"));
     // Once granted, the level is the unit's: no more asking.
-    QVERIFY(rig.config.RequireOwner());
+    QVERIFY(QCoro::waitFor(rig.config.RequireOwner()));
     QCOMPARE(rig.front.asked, 3);
 }
 
 void TestDeviceConfig::refusedRecordSendsNothing()
 {
     Rig rig(ownerUnit());
-    QVERIFY(rig.config.EnterConfigMode());
+    QVERIFY(QCoro::waitFor(rig.config.EnterConfigMode()));
     const QByteArray before = rig.fixture.unit().received();
     DeviceRecord r = ParseConfigLine(QStringLiteral("24 0 6 48 0 0 1 255 255 0 0 0 1 ff x 0"));
     r.DirNo = QStringLiteral("48\r\nrmdd 1");
-    QVERIFY(!rig.config.WriteDevice(r));
+    QVERIFY(!QCoro::waitFor(rig.config.WriteDevice(r)));
     QVERIFY2(rig.front.messages.value(0).contains(QLatin1String("MSN")),
              qPrintable(rig.front.messages.value(0)));
 
     rig.config.ConfigLines() =
         QStringList{QStringLiteral("1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0"),
                     QStringLiteral("2 0 0 21 0 0 1 255 255 0 0 0 1 ffffff ENGINE ROOM 0")};
-    QVERIFY(!rig.config.ApplyConfigLines().ok);
+    QVERIFY(!QCoro::waitFor(rig.config.ApplyConfigLines()).ok);
     QVERIFY2(rig.front.messages.value(1).startsWith(QLatin1String("Line 2: ")),
              qPrintable(rig.front.messages.value(1)));
-    WaitSeconds(0.2);
+    QTest::qWait(200);
     QCOMPARE(rig.fixture.unit().received(), before);
+}
+
+void TestDeviceConfig::cancelLeavesTheInterface_data()
+{
+    QTest::addColumn<bool>("startOwner");
+    QTest::addColumn<QByteArray>("ending");
+    QTest::newRow("entered at user level") << false << QByteArray("usermode\r\nquit\r\n");
+    QTest::newRow("entered at owner level") << true << QByteArray("gadd\r\nquit\r\n");
+}
+
+// A listing that never ends, cancelled while it is awaited: the wait ends at
+// once, the interface is left its own way, and nothing follows "quit" (the
+// listing would have been asked for again two seconds later).
+void TestDeviceConfig::cancelLeavesTheInterface()
+{
+    QFETCH(bool, startOwner);
+    QFETCH(QByteArray, ending);
+    orvel::modemsim::SimOptions o;
+    o.startOwner = startOwner;
+    o.listingWithoutEol = true;
+    Rig rig(o);
+    QVERIFY(QCoro::waitFor(rig.config.EnterConfigMode()));
+    QCOMPARE(QCoro::waitFor(rig.config.QueryAccessLevel()), startOwner);
+    JobControl control;
+    QTimer::singleShot(1000, &control, &JobControl::cancel);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!QCoro::waitFor(rig.config.ReadConfig(&control)));
+    QVERIFY2(clock.elapsed() < 1800, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(rig.config.Left());
+    QTest::qWait(3000);
+    const QByteArray received = rig.fixture.unit().received();
+    QVERIFY2(received.endsWith(ending), received.right(40).constData());
+    QCOMPARE(received.count("quit"), 1);
+    QCOMPARE(rig.sent("gadd"), 1);
+    // A later step of the same job sends nothing either.
+    QVERIFY(!QCoro::waitFor(rig.config.WriteDevice(
+        ParseConfigLine(QStringLiteral("24 0 6 48 0 0 1 255 255 0 0 0 1 ff x 0")), &control)));
+    QCOMPARE(rig.fixture.unit().received(), received);
+}
+
+// The unit acknowledges every line of a load but keeps one device less: the
+// read-back finds it, names the line, and the unit is still restarted.
+void TestDeviceConfig::loadJobListsWhatTheUnitLost()
+{
+    orvel::modemsim::SimOptions o = ownerUnit();
+    o.loadDropsDevice = 2;
+    Rig rig(o);
+    QVERIFY(QCoro::waitFor(rig.config.EnterConfigMode()));
+    const QStringList lines{QStringLiteral("1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0"),
+                            QStringLiteral("2 0 0 21 0 0 1 255 255 0 0 0 1 ffffff unset 0"),
+                            QStringLiteral("3 0 0 22 0 0 1 255 255 0 0 0 1 ffffff unset 0")};
+    const LoadOutcome load = QCoro::waitFor(LoadConfigJob(rig.config, lines, nullptr));
+    QVERIFY(load.ownerGranted);
+    QVERIFY2(load.load.ok, qPrintable(load.load.message));
+    QVERIFY(load.readBackWhole);
+    QVERIFY(!load.result.ok);
+    QCOMPARE(load.held, 2);
+    QCOMPARE(load.wanted, 3);
+    QCOMPARE(load.missing, QStringList{lines[1]});
+    QVERIFY(load.notInFile.isEmpty());
+    QVERIFY(load.result.details.contains(QStringLiteral("missing: ") + lines[1]));
+    QVERIFY(load.restarted);
+    QVERIFY(rig.fixture.unit().received().endsWith("quit\r\nat+whovrareset\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestDeviceConfig)

@@ -42,20 +42,28 @@ struct Manager
     {
         link.LinkOpen();
         dev = std::make_unique<frmDev>(link, fixture.settings, model, &sink);
-        dev->askBox = [this](const QString &title, const QString &text,
-                             QMessageBox::StandardButtons buttons) {
+        dev->askBox =
+            [this](const QString &title, const QString &text,
+                   QMessageBox::StandardButtons buttons) -> QCoro::Task<QMessageBox::StandardButton> {
             boxes << (title.isEmpty() ? text : title + QStringLiteral(": ") + text);
-            return buttons.testFlag(QMessageBox::Ok) && answer == QMessageBox::Ok ? QMessageBox::Ok : answer;
+            co_return buttons.testFlag(QMessageBox::Ok) && answer == QMessageBox::Ok ? QMessageBox::Ok
+                                                                                     : answer;
         };
-        dev->askPassword = [this] {
+        dev->askPassword = [this]() -> QCoro::Task<std::optional<QString>> {
             ++asked;
-            return password;
+            co_return password;
         };
         dev->show();
     }
     bool ready()
     {
-        return QTest::qWaitFor([this] { return dev->state() == frmDev::State::Ready; }, 20000);
+        return QTest::qWaitFor([this] { return dev->state() == frmDev::State::Ready && !dev->busy(); },
+                               20000);
+    }
+    // The job an action started has ended.
+    bool idle()
+    {
+        return QTest::qWaitFor([this] { return !dev->busy(); }, 30000);
     }
     QByteArray received() { return fixture.unit().received(); }
     QStringList topTexts(QTreeWidget *tree)
@@ -109,6 +117,9 @@ private slots:
     void configureHandset();
     void illegalAnalogServiceOnKorro();
     void factoryDefault();
+    void loadShowsWhatTheUnitLost();
+    void closingDuringRefresh_data();
+    void closingDuringRefresh();
 };
 
 void TestDevManager::openingReadsTheViews()
@@ -189,10 +200,12 @@ void TestDevManager::removeDevice()
     QTreeWidgetItem *fax = root->child(1)->child(0);
     m.dev->isdnTree()->setCurrentItem(root);
     m.dev->RemoveSelectedDevice();
+    QVERIFY(m.idle());
     QCOMPARE(m.boxes, QStringList{QStringLiteral("This category indication cannot be deleted")});
 
     m.dev->isdnTree()->setCurrentItem(fax);
     m.dev->RemoveSelectedDevice();
+    QVERIFY(m.idle());
     QCOMPARE(m.asked, 1);
     QCOMPARE(m.boxes.last(), QStringLiteral("Device Manager: Remove Terminal Id: 11? "));
     QVERIFY(m.received().contains("lckd  17\r\n"));
@@ -214,6 +227,7 @@ void TestDevManager::wrongPasswordChangesNothing()
     const QByteArrayList before = m.fixture.unit().config().tableLines();
     m.dev->isdnTree()->setCurrentItem(m.dev->isdnTree()->topLevelItem(0)->child(1)->child(0));
     m.dev->RemoveSelectedDevice();
+    QVERIFY(m.idle());
     QCOMPARE(m.boxes, QStringList{QStringLiteral("Login: Invalid Password, try again!")});
     QVERIFY(!m.received().contains("rmdd"));
     QCOMPARE(m.fixture.unit().config().tableLines(), before);
@@ -228,6 +242,7 @@ void TestDevManager::buzzerTest()
     m.dev->PrepareHandsetMenu();
     QVERIFY(m.dev->buzzerAction()->isVisible());
     m.dev->TestBuzzer();
+    QVERIFY(m.idle());
     QCOMPARE(m.boxes.last(),
              QStringLiteral("The distress buzzer should now sound - press OK to end the test"));
     QTRY_VERIFY(m.received().contains("tstDistress  9\r\ntstDistOff  9\r\n"));
@@ -236,6 +251,7 @@ void TestDevManager::buzzerTest()
     m.dev->PrepareHandsetMenu();
     QVERIFY(!m.dev->buzzerAction()->isVisible());
     m.dev->TestBuzzer();
+    QVERIFY(m.idle());
     QCOMPARE(m.boxes.last(), QStringLiteral("This handset is not connected to a distress box."));
     QTRY_VERIFY(m.received().endsWith("tstDistOff  0\r\n"));
     m.dev->TestHandset();
@@ -275,6 +291,7 @@ void TestDevManager::saveAndLoad()
         return path;
     };
     m.dev->SaveConfig();
+    QVERIFY(m.idle());
     QCOMPARE(m.dev->state(), frmDev::State::Ready);
     QCOMPARE(m.fixture.settings.doidFile(), path);
     QFile file(path);
@@ -292,6 +309,7 @@ void TestDevManager::saveAndLoad()
     };
     const qsizetype sentBefore = m.received().size();
     m.dev->LoadConfig();
+    QVERIFY(m.idle());
     QVERIFY2(m.boxes.last().startsWith(QLatin1String("Line 2: field 4 (MSN)")), qPrintable(m.boxes.last()));
     QVERIFY(!m.received().mid(sentBefore).contains("ladd"));
 
@@ -300,6 +318,7 @@ void TestDevManager::saveAndLoad()
     file.write("1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0\r\n");
     file.close();
     m.dev->LoadConfig();
+    QVERIFY(m.idle());
     QCOMPARE(m.fixture.unit().config().tableLines(),
              QByteArrayList{"1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0"});
     QVERIFY(m.received().contains("at+whovrareset\r\n"));
@@ -322,6 +341,7 @@ void TestDevManager::saveKeepsTheFileOfAnUnwholeListing()
     m.dev->chooseSaveFile = [&](const QString &, const QString &) { return path; };
     m.boxes.clear();
     m.dev->SaveConfig();
+    QVERIFY(m.idle());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0\r\n"));
     QCOMPARE(m.boxes.size(), 1);
@@ -347,6 +367,7 @@ void TestDevManager::loadStopsAtASilentUnit()
     file.close();
     m.dev->chooseOpenFile = [&](const QString &, const QString &) { return path; };
     m.dev->LoadConfig();
+    QVERIFY(m.idle());
     QVERIFY2(m.boxes.filter(QStringLiteral("stopped answering at line 3")).size() == 1,
              qPrintable(m.boxes.join(u'|')));
     QVERIFY2(m.boxes.filter(QStringLiteral("2 of 5 devices")).size() == 1, qPrintable(m.boxes.join(u'|')));
@@ -361,6 +382,7 @@ void TestDevManager::printSummary()
     Manager m;
     QVERIFY(m.ready());
     m.dev->PrintSummary();
+    QVERIFY(m.idle());
     QVERIFY(m.sink.complete);
     QVERIFY(m.sink.text.startsWith(QLatin1String("Modem configuration\r\nID = 01 MSN 20\r\n")));
     QVERIFY(m.sink.text.contains(QLatin1String("    Handset Name = BRIDGE\r\n")));
@@ -396,6 +418,7 @@ void TestDevManager::addFaxWithTheWizard()
     QTreeWidgetItem *faxCategory = m.dev->isdnTree()->topLevelItem(0)->child(1);
     m.dev->isdnTree()->setCurrentItem(faxCategory);
     m.dev->AddFromSelection();
+    QVERIFY(m.idle());
     QVERIFY2(wizardMessages.isEmpty(), qPrintable(wizardMessages.join(QLatin1Char('|'))));
     QVERIFY(m.received().contains("lckd  19\r\n"));
     QVERIFY(m.received().contains("updd  19  0  6 42  0 0 0  255  255  0 0 0 1 FFFFFFFF EDITED 0 0 0 \r\n"));
@@ -425,6 +448,7 @@ void TestDevManager::changeDataPortId()
         wizard.run();
     };
     m.dev->EditPort(0); // RS232(A), id 0x52
+    QVERIFY(m.idle());
     QVERIFY(m.received().contains("lckd  82\r\n"));
     QVERIFY(m.received().contains("rmdd  82\r\n"));
     QVERIFY(m.received().contains("updd  90  3  4 61  0 0 0  255  255  255 0 0 1 ffffff unset 0 0 0 \r\n"));
@@ -449,6 +473,7 @@ void TestDevManager::editIsdnDevice()
     };
     QTreeWidgetItem *fax = m.dev->isdnTree()->topLevelItem(0)->child(1)->child(0);
     m.dev->EditNode(fax);
+    QVERIFY(m.idle());
     QVERIFY(m.received().contains("updd  17  0  6 49  0 0 0  255  255  0 0 0 1 FFFFFFFF EDITED 0 0 0 \r\n"));
     QCOMPARE(m.dev->isdnTree()->currentItem()->text(0), QStringLiteral("Terminal Id: 11.  MSN: 49"));
 }
@@ -471,6 +496,7 @@ void TestDevManager::configureHandset()
     };
     m.dev->handsetTree()->setCurrentItem(m.dev->handsetTree()->topLevelItem(0));
     m.dev->ConfigureHandset();
+    QVERIFY(m.idle());
     QVERIFY(m.received().contains("uphs  9  0  0 22  0 0 1  255  1  255 1 0 1 ffffff BRIDGE-DECK 0\r\n"));
     QVERIFY(m.received().contains("uphs  10  0  0 23  0 0 1  255  1  255 1 0 1 ffffff BRIDGE-DECK 0\r\n"));
     QVERIFY(!m.received().contains("lckd  9"));
@@ -501,6 +527,7 @@ void TestDevManager::illegalAnalogServiceOnKorro()
     };
     const qsizetype before = m.received().size();
     m.dev->EditNode(m.dev->analogTree()->topLevelItem(3));
+    QVERIFY(m.idle());
     QCOMPARE(wizardMessages, QStringList{QStringLiteral("56K Data (V110) is illegal for this terminal")});
     QCOMPARE(offered, QStringLiteral("4.8K Speech"));
     // Back: nothing is written.
@@ -512,6 +539,7 @@ void TestDevManager::factoryDefault()
     Manager m(owner());
     QVERIFY(m.ready());
     m.dev->RestoreFactoryDefault();
+    QVERIFY(m.idle());
     QCOMPARE(m.boxes.first(),
              QStringLiteral(
                  "Device Manager: This will overwrite the current configuration and restart the terminal"));
@@ -519,6 +547,73 @@ void TestDevManager::factoryDefault()
     QVERIFY(m.received().contains("at+whovrareset\r\n"));
     QVERIFY(!m.dev->isVisible());
     QVERIFY(!m.dev->busy());
+}
+
+// The unit takes every line of the file but keeps one device less: the
+// window reads the configuration back and shows the operator the line the
+// unit lost, as the command line prints it, before the unit restarts.
+void TestDevManager::loadShowsWhatTheUnitLost()
+{
+    orvel::modemsim::SimOptions o = owner();
+    o.loadDropsDevice = 2;
+    Manager m(o);
+    QVERIFY(m.ready());
+    const QString path = m.fixture.dir.filePath(QStringLiteral("three.cfg"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0\r\n"
+               "2 0 0 21 0 0 1 255 255 0 0 0 1 ffffff unset 0\r\n"
+               "3 0 0 22 0 0 1 255 255 0 0 0 1 ffffff unset 0\r\n");
+    file.close();
+    m.dev->chooseOpenFile = [&](const QString &, const QString &) { return path; };
+    m.dev->LoadConfig();
+    QVERIFY(m.idle());
+    const QStringList shown = m.boxes.filter(QStringLiteral("differs from"));
+    QVERIFY2(shown.size() == 1, qPrintable(m.boxes.join(u'|')));
+    QVERIFY2(shown[0].contains(QLatin1String("it holds 2 devices, the file 3")), qPrintable(shown[0]));
+    QVERIFY2(shown[0].contains(QLatin1String("missing: 2 0 0 21 0 0 1 255 255 0 0 0 1 ffffff unset 0")),
+             qPrintable(shown[0]));
+    QVERIFY(!shown[0].contains(QLatin1String("missing: 1 ")));
+    QVERIFY(m.received().contains("at+whovrareset\r\n"));
+    QVERIFY(!m.dev->isVisible());
+}
+
+void TestDevManager::closingDuringRefresh_data()
+{
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::newRow("the operator stops the job") << QMessageBox::Yes;
+    QTest::newRow("the operator lets it run") << QMessageBox::No;
+}
+
+// Closing 150 ms into a Refresh asks the operator. Yes: the reading stops,
+// the interface is left with "usermode" and "quit", nothing follows them,
+// and the window closes. No: the reading goes on and the window stays.
+void TestDevManager::closingDuringRefresh()
+{
+    QFETCH(QMessageBox::StandardButton, answer);
+    Manager m;
+    QVERIFY(m.ready());
+    m.boxes.clear();
+    m.answer = answer;
+    m.dev->Refresh();
+    QTest::qWait(150);
+    QVERIFY(m.dev->busy());
+    m.dev->close();
+    QCOMPARE(m.boxes.size(), 1);
+    QVERIFY2(m.boxes[0].contains(QLatin1String("Stop it and close")), qPrintable(m.boxes[0]));
+    QVERIFY(m.idle());
+    if (answer == QMessageBox::Yes) {
+        QTRY_VERIFY(!m.dev->isVisible());
+        QTest::qWait(3000); // past the listing's poll that would ask for it again
+        const QByteArray received = m.received();
+        QVERIFY2(received.endsWith("usermode\r\nquit\r\n"), received.right(60).constData());
+        QCOMPARE(received.count("quit"), 1);
+    } else {
+        QVERIFY(m.dev->isVisible());
+        QCOMPARE(m.dev->state(), frmDev::State::Ready);
+        QVERIFY(!m.received().contains("quit"));
+        QCOMPARE(m.dev->isdnTree()->topLevelItem(0)->childCount(), 6);
+    }
 }
 
 QTEST_MAIN(TestDevManager)

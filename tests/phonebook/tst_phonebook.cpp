@@ -22,7 +22,7 @@ class RecordingFront : public ConfigFront
 public:
     void message(const QString &text, const QString & = QString()) override { messages << text; }
     void status(const QString &) override {}
-    std::optional<QString> askOwnerPassword() override { return std::nullopt; }
+    QCoro::Task<std::optional<QString>> askOwnerPassword() override { co_return std::nullopt; }
     QStringList messages;
 };
 
@@ -32,7 +32,7 @@ struct Rig
         : fixture(options, tcp), link(fixture.settings), lan(tcp)
     {
         QVERIFY(link.LinkOpen());
-        QVERIFY(config.EnterConfigMode());
+        QVERIFY(QCoro::waitFor(config.EnterConfigMode()));
     }
     QString path() const { return fixture.dir.filePath(QStringLiteral("PhoneBook.txt")); }
     // Over the LAN the unit is the one behind the current connection.

@@ -76,7 +76,8 @@ int numberField(const QByteArray &line, int index)
 
 SimConfig::SimConfig(const SimOptions &options)
     : m_ownerPassword(options.ownerPassword), m_startLevel(options.startOwner ? Level::Owner : Level::User),
-      m_listingEol(!options.listingWithoutEol), m_failWritesLeft(options.failWrites), m_book(options)
+      m_listingEol(!options.listingWithoutEol), m_failWritesLeft(options.failWrites),
+      m_loadDropsDevice(options.loadDropsDevice), m_book(options)
 {
     setTable(options.deviceTable ? *options.deviceTable : DefaultTable());
     powerOn();
@@ -331,9 +332,10 @@ SimConfig::Reply SimConfig::write(const QByteArray &word, const QByteArray &args
     }
     if (m_level != Level::Owner)
         return {{Failed}};
-    if (word == "ladd")
+    if (word == "ladd") {
         m_bulkOpen = true;
-    else if (word == "badd")
+        m_bulkWrites = 0;
+    } else if (word == "badd")
         m_bulkOpen = false;
     else if (word == "cadd" || word == "padd") {
         if (!m_bulkOpen)
@@ -346,6 +348,8 @@ SimConfig::Reply SimConfig::write(const QByteArray &word, const QByteArray &args
         if (it == m_table.end())
             return {{Failed}};
         m_table.erase(it);
+    } else if (m_bulkOpen && ++m_bulkWrites == m_loadDropsDevice && WriteProblem(word, args).isEmpty()) {
+        return {{Done}}; // acknowledged, and lost
     } else {
         return writeEntry(word, args);
     }

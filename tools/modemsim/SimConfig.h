@@ -124,6 +124,8 @@ private:
     bool m_bulkOpen = false;
     int m_lockedId = -1;
     int m_failWritesLeft = 0;
+    int m_loadDropsDevice = 0;
+    int m_bulkWrites = 0;
     QByteArrayList m_handsetTests;
     SimPhoneBook m_book;
 };

@@ -89,6 +89,10 @@ struct SimOptions
     bool splitReplies = false;      // each reply in two pieces, cut inside its tag, sent apart
     bool configSilent = false;      // entering the interface and its commands get no answer
     bool listingWithoutEol = false; // the listing never ends with "<EOL>"
+    // In a bulk load (between "ladd" and "badd"), the nth device write is
+    // acknowledged but not kept: the unit silently holds one device less
+    // (0: none).
+    int loadDropsDevice = 0;
     // Writes are the device writes ("updd", "upta", "uphs") and the phone
     // book's entries ("wtbook"), counted from power-on; the nth is still
     // answered. <0: never.

@@ -194,6 +194,9 @@ int main(int argc, char *argv[])
         {QStringLiteral("config-silent"),
          QStringLiteral("Never enter the configuration interface nor answer its commands.")},
         {QStringLiteral("listing-without-eol"), QStringLiteral("End the device listing without \"<EOL>\".")},
+        {QStringLiteral("load-drops-device"),
+         QStringLiteral("In a bulk load, acknowledge the <n>th device write but do not keep it."),
+         QStringLiteral("n")},
         {QStringLiteral("silent-after-writes"),
          QStringLiteral("Fall silent for good after answering <n> writes (device writes and phone book "
                         "entries, counted from power-on)."),
@@ -328,6 +331,7 @@ int main(int argc, char *argv[])
          {std::pair{QStringLiteral("book-unended"), &options.bookUnendedFrom},
           std::pair{QStringLiteral("book-bad-progress"), &options.bookBadProgressAt},
           std::pair{QStringLiteral("silent-after-writes"), &options.silentAfterWrites},
+          std::pair{QStringLiteral("load-drops-device"), &options.loadDropsDevice},
           std::pair{QStringLiteral("drop-after-writes"), &options.dropAfterWrites}}) {
         if (!p.isSet(name))
             continue;

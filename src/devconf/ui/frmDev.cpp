@@ -1,17 +1,18 @@
 #include "devconf/ui/frmDev.h"
 
 #include "devconf/ConfigFile.h"
+#include "devconf/ConfigJobs.h"
 #include "devconf/DeviceManagerRules.h"
 #include "devconf/ui/frmComSetup.h"
 #include "devconf/ui/frmLogin.h"
 #include "devconf/ui/frmNewISDN.h"
-#include "link/Wait.h"
 #include "print/PrintSink.h"
 #include "settings/Settings.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoro/QCoroSignal>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -81,10 +82,17 @@ frmDev::frmDev(LinkChannel &link, Settings &settings, int terminalModel, PrintSi
     setWindowTitle(QStringLiteral("Device Manager"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::WindowMinMaxButtonsHint);
-    askBox = [this](const QString &title, const QString &text, QMessageBox::StandardButtons buttons) {
-        QMessageBox box(QMessageBox::NoIcon, title.isEmpty() ? QStringLiteral("Device Manager") : title, text,
-                        buttons, this);
-        return QMessageBox::StandardButton(box.exec());
+    askBox = [this](const QString &title, const QString &text,
+                    QMessageBox::StandardButtons buttons) -> QCoro::Task<QMessageBox::StandardButton> {
+        // Opened, not run: the job that waits for the answer and the rest of
+        // the program go on meanwhile.
+        QPointer<QMessageBox> box =
+            new QMessageBox(QMessageBox::NoIcon, title.isEmpty() ? QStringLiteral("Device Manager") : title,
+                            text, buttons, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+        const int answer = co_await qCoro(box.data(), &QDialog::finished);
+        co_return QMessageBox::StandardButton(answer);
     };
     chooseSaveFile = [this](const QString &title, const QString &start) {
         return QFileDialog::getSaveFileName(this, title, start, QStringLiteral("Config Files (*.cfg)"));
@@ -100,17 +108,13 @@ frmDev::frmDev(LinkChannel &link, Settings &settings, int terminalModel, PrintSi
         frmComSetup wizard(fields, m_registry, this);
         wizard.run();
     };
-    askPassword = [this]() -> std::optional<QString> {
+    askPassword = [this]() -> QCoro::Task<std::optional<QString>> {
         if (!m_login)
             m_login = new frmLogin(this);
-        return m_login->ask();
+        co_return co_await m_login->askLater();
     };
     buildWindow();
     buildMenus();
-    m_timer1 = new QTimer(this);
-    m_timer1->setSingleShot(true);
-    m_timer1->setInterval(50);
-    connect(m_timer1, &QTimer::timeout, this, &frmDev::FirstReading);
     QTimer::singleShot(0, this, &frmDev::Open);
 }
 
@@ -148,10 +152,8 @@ void frmDev::buildWindow()
     m_toolbar = new QToolBar(this);
     m_toolbar->setObjectName(QStringLiteral("Toolbar1"));
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    QAction *newIsdn = m_toolbar->addAction(icon(101), QStringLiteral("New ISDN"), this, [this] {
-        if (!busy())
-            NewIsdnDevice();
-    });
+    QAction *newIsdn =
+        m_toolbar->addAction(icon(101), QStringLiteral("New ISDN"), this, [this] { NewIsdnDevice(); });
     newIsdn->setToolTip(QStringLiteral("Add ISDN Device"));
     newIsdn->setObjectName(QStringLiteral("tbNewIsdn"));
     m_toolbar->addSeparator();
@@ -159,10 +161,7 @@ void frmDev::buildWindow()
     refresh->setToolTip(QStringLiteral("Refresh the Device Manager display"));
     refresh->setObjectName(QStringLiteral("tbRefresh"));
     m_toolbar->addSeparator();
-    QAction *exit = m_toolbar->addAction(icon(105), QStringLiteral("Exit"), this, [this] {
-        if (!busy())
-            close();
-    });
+    QAction *exit = m_toolbar->addAction(icon(105), QStringLiteral("Exit"), this, [this] { close(); });
     exit->setToolTip(QStringLiteral("Back to terminal interface"));
     exit->setObjectName(QStringLiteral("tbExit"));
     layout->addWidget(m_toolbar);
@@ -244,19 +243,16 @@ void frmDev::buildMenus()
     m_mnuOptions = new QMenu(this);
     m_mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
     m_mnuPopAdd = m_mnuOptions->addAction(QStringLiteral("Add New"), this, [this] {
-        if (m_config.RequireOwner())
-            AddFromSelection();
+        // The menu's own owner check comes before the one of the action.
+        if (beginJob())
+            runJob(newDeviceJob(3, true));
     });
     m_mnuPopAdd->setObjectName(QStringLiteral("mnuPopAdd"));
-    m_mnuPopRemove = m_mnuOptions->addAction(QStringLiteral("Remove"), this, [this] {
-        if (!busy())
-            RemoveSelectedDevice();
-    });
+    m_mnuPopRemove =
+        m_mnuOptions->addAction(QStringLiteral("Remove"), this, [this] { RemoveSelectedDevice(); });
     m_mnuPopRemove->setObjectName(QStringLiteral("mnuPopRemove"));
-    m_mnuPopEdit = m_mnuOptions->addAction(QStringLiteral("Edit "), this, [this] {
-        if (!busy())
-            EditNode(m_treedev->currentItem());
-    });
+    m_mnuPopEdit = m_mnuOptions->addAction(QStringLiteral("Edit "), this,
+                                           [this] { EditNode(m_treedev->currentItem()); });
     m_mnuPopEdit->setObjectName(QStringLiteral("mnuPopEdit"));
 
     m_mnuTel = new QMenu(this);
@@ -320,19 +316,25 @@ QIcon frmDev::icon(int number) const
 
 void frmDev::message(const QString &text, const QString &title)
 {
-    askBox(title, text, QMessageBox::Ok);
+    QCoro::connect(askBox(title, text, QMessageBox::Ok), this, [] {});
 }
 
-std::optional<QString> frmDev::askOwnerPassword()
+QCoro::Task<void> frmDev::acknowledge(const QString &text)
 {
-    return askPassword();
+    co_await askBox(QString(), text, QMessageBox::Ok);
+}
+
+QCoro::Task<std::optional<QString>> frmDev::askOwnerPassword()
+{
+    co_return co_await askPassword();
 }
 
 void frmDev::closeManager()
 {
-    m_timer1->stop();
-    // Closed once the action that found the interface silent has returned.
-    QTimer::singleShot(0, this, &QDialog::close);
+    // Closed once the job that found the interface silent has ended.
+    m_closeAfterJob = true;
+    if (!m_job)
+        QTimer::singleShot(0, this, &QDialog::close);
 }
 
 void frmDev::ShowAccessLevel(const QString &level)
@@ -357,70 +359,140 @@ void frmDev::busyOff()
         QApplication::restoreOverrideCursor();
 }
 
+bool frmDev::beginJob()
+{
+    // One dialogue at a time, and none once the interface was left.
+    if (m_job || m_config.Left() || m_state == State::Closing)
+        return false;
+    m_job = std::make_unique<JobControl>();
+    busyOn();
+    setActionsEnabled(false);
+    emit jobStarted(m_job.get());
+    return true;
+}
+
+void frmDev::runJob(QCoro::Task<void> &&task)
+{
+    QCoro::connect(std::move(task), this, [this] { endJob(); });
+}
+
+void frmDev::endJob()
+{
+    m_job.reset();
+    m_bulk = false;
+    busyOff();
+    setActionsEnabled(true);
+    emit jobEnded();
+    if (m_closeAfterJob) {
+        m_closeAfterJob = false;
+        close();
+    }
+}
+
+void frmDev::setActionsEnabled(bool enabled)
+{
+    for (QMenu *menu : findChildren<QMenu *>())
+        menu->setEnabled(enabled);
+    for (QAction *action : m_toolbar->actions()) {
+        if (action->objectName() != QLatin1String("tbExit"))
+            action->setEnabled(enabled);
+    }
+    m_frmPorts->setEnabled(enabled);
+}
+
+QCoro::Task<void> frmDev::askToClose()
+{
+    const QMessageBox::StandardButton answer =
+        co_await askBox(QStringLiteral("Device Manager"),
+                        QStringLiteral("The Device Manager is still working with the terminal. "
+                                       "Stop it and close the Device Manager?"),
+                        QMessageBox::Yes | QMessageBox::No);
+    m_closeAsked = false;
+    if (answer != QMessageBox::Yes)
+        co_return;
+    if (m_job) {
+        // The job leaves the interface its own way; the window closes when
+        // it has ended.
+        m_closeAfterJob = true;
+        m_job->cancel();
+    } else {
+        close();
+    }
+}
+
 void frmDev::Open()
 {
     m_state = State::Loading;
     m_rez.Register(m_content);
-    if (!m_config.EnterConfigMode()) {
-        ShowAccessLevel(QStringLiteral("Unknown"));
-        SetStatus(QStringLiteral("Configuration Interface Unavailable"));
-        return;
-    }
-    SetStatus(QStringLiteral("Wait.."));
-    busyOn();
-    m_entryOwner = m_config.QueryAccessLevel();
-    m_treedev->hide();
-    m_timer1->start();
-    if (const QString caption = PortFrameCaption(m_model); !caption.isEmpty())
-        m_frmPorts->setTitle(caption);
+    if (beginJob())
+        runJob(openJob());
 }
 
-void frmDev::FirstReading()
+QCoro::Task<void> frmDev::openJob()
 {
-    m_timer1->stop();
+    JobControl *control = m_job.get();
+    if (!co_await m_config.EnterConfigMode(control)) {
+        if (control->cancelled())
+            co_return;
+        ShowAccessLevel(QStringLiteral("Unknown"));
+        SetStatus(QStringLiteral("Configuration Interface Unavailable"));
+        co_return;
+    }
+    SetStatus(QStringLiteral("Wait.."));
+    m_entryOwner = co_await m_config.QueryAccessLevel(control);
+    m_treedev->hide();
+    if (const QString caption = PortFrameCaption(m_model); !caption.isEmpty())
+        m_frmPorts->setTitle(caption);
+    // A moment for the window to show before the first reading.
+    if (!co_await Pause(0.05, control)) {
+        m_config.SendClosingLines(m_entryOwner);
+        co_return;
+    }
     if (m_state != State::Loading)
-        return;
+        co_return;
     m_state = State::Reading;
-    readAndShow(); // the busy cursor of the opening ends here
+    co_await refreshJob();
 }
 
 void frmDev::Refresh()
 {
-    if (m_bulk)
-        return;
-    busyOn();
-    readAndShow();
+    if (beginJob())
+        runJob(refreshJob());
 }
 
-void frmDev::readAndShow()
+QCoro::Task<void> frmDev::refreshJob()
 {
+    JobControl *control = m_job.get();
     SetStatus(QStringLiteral("Reading configuration..."));
-    RefreshTrees();
+    co_await refreshTrees(control);
+    if (control->cancelled())
+        co_return;
     SetStatus(QStringLiteral("Ready"));
-    busyOff();
     m_mnuPopEdit->setVisible(false);
     m_mnuPopRemove->setVisible(false);
     m_mnuPopAdd->setText(QStringLiteral("Add ISDN device"));
     m_state = State::Ready;
 }
 
-void frmDev::ReloadTrees()
+QCoro::Task<void> frmDev::reloadTrees(JobControl *control)
 {
-    busyOn();
     SetStatus(QStringLiteral("Reading configuration..."));
     m_registry.ClearRegistries();
-    RefreshTrees();
+    co_await refreshTrees(control);
+    if (control->cancelled())
+        co_return;
     SetStatus(QStringLiteral("Ready"));
-    busyOff();
     m_state = State::Ready;
 }
 
-void frmDev::RefreshTrees()
+QCoro::Task<void> frmDev::refreshTrees(JobControl *control)
 {
     m_treedev->hide();
     m_views.Reset(m_model);
     drawViews(); // the port captions empty and the fixed nodes shown while reading
-    m_config.ReadConfig();
+    co_await m_config.ReadConfig(control);
+    if (control->cancelled())
+        co_return;
     m_views.Build(m_config.ConfigLines(), m_model);
     drawViews();
     m_treedev->show();
@@ -524,61 +596,75 @@ bool frmDev::eventFilter(QObject *watched, QEvent *event)
 
 void frmDev::NewIsdnDevice()
 {
-    if (m_bulk)
-        return;
-    if (!m_config.RequireOwner() || busy())
-        return;
-    m_isdnFields.prepareNewDevice();
-    if (runDeviceWizard && runDeviceWizard(m_isdnFields) == IsdnWizardExit::IsdnExit)
-        IsdnExit();
+    if (beginJob())
+        runJob(newDeviceJob(1, false));
 }
 
 void frmDev::AddFromSelection()
 {
-    if (m_bulk)
-        return;
-    if (!m_config.RequireOwner())
-        return;
-    m_isdnFields.selKnownService = ServiceForNewDevice(keyOf(m_treedev->currentItem()));
-    NewIsdnDevice();
+    if (beginJob())
+        runJob(newDeviceJob(2, true));
+}
+
+QCoro::Task<void> frmDev::newDeviceJob(int ownerChecks, bool fromSelection)
+{
+    JobControl *control = m_job.get();
+    // Each way to a new device checks the owner level once more, as it
+    // always has: the unit sees the same questions.
+    for (int i = 0; i < ownerChecks; ++i) {
+        if (!co_await m_config.RequireOwner(control))
+            co_return;
+        if (fromSelection && i == ownerChecks - 2)
+            m_isdnFields.selKnownService = ServiceForNewDevice(keyOf(m_treedev->currentItem()));
+    }
+    m_isdnFields.prepareNewDevice();
+    if (runDeviceWizard && runDeviceWizard(m_isdnFields) == IsdnWizardExit::IsdnExit)
+        co_await isdnExit(control);
 }
 
 void frmDev::EditNode(QTreeWidgetItem *node)
 {
-    if (m_bulk)
+    if (m_job)
         return;
     m_isdnFields.selHsConfig = false;
     const std::optional<DeviceRecord> r = ParseTag(tagOf(node));
     if (!r || r->Interface == 5)
         return;
-    if (!m_config.RequireOwner())
-        return;
+    if (beginJob())
+        runJob(editJob(*r));
+}
+
+QCoro::Task<void> frmDev::editJob(DeviceRecord r)
+{
+    JobControl *control = m_job.get();
+    if (!co_await m_config.RequireOwner(control))
+        co_return;
     IsdnWizardFields &f = m_isdnFields;
     f.selInterface = 0;
-    if (r->TaPort == 255) {
+    if (r.TaPort == 255) {
         f.selEdit = true;
         f.selKnownService = 15;
     } else {
-        f.selKnownService = r->Service;
+        f.selKnownService = r.Service;
         f.selEdit = false;
     }
-    f.selDoid = r->Doid;
-    f.selDirNo = r->DirNo;
-    f.selService = r->Service;
-    f.selEcho = r->Echo;
-    f.selSTU = r->Stu;
-    f.selHsInstance = r->HsInstance;
-    f.selTaPort = r->TaPort;
-    f.selProff = r->Proff;
-    f.selAccessCodes = r->AccessCodes;
-    f.selChargeTone = r->ChargeTone;
+    f.selDoid = r.Doid;
+    f.selDirNo = r.DirNo;
+    f.selService = r.Service;
+    f.selEcho = r.Echo;
+    f.selSTU = r.Stu;
+    f.selHsInstance = r.HsInstance;
+    f.selTaPort = r.TaPort;
+    f.selProff = r.Proff;
+    f.selAccessCodes = r.AccessCodes;
+    f.selChargeTone = r.ChargeTone;
     if (runDeviceWizard && runDeviceWizard(f) == IsdnWizardExit::IsdnExit)
-        IsdnExit();
+        co_await isdnExit(control);
 }
 
 void frmDev::RemoveSelectedDevice()
 {
-    if (m_bulk)
+    if (m_job)
         return;
     QTreeWidgetItem *node = m_treedev->currentItem();
     if (!node || tagOf(node).isEmpty()) {
@@ -590,18 +676,26 @@ void frmDev::RemoveSelectedDevice()
         message(QStringLiteral("Cannot remove this item"));
         return;
     }
-    if (!m_config.RequireOwner())
-        return;
-    if (askBox(QStringLiteral("Device Manager"),
-               QStringLiteral("Remove Terminal Id: ") + Hex2(r->Doid) + QStringLiteral("? "),
-               QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
-        return;
     // The category is found again by its place after the re-reading.
-    const QString category = keyOf(node->parent());
+    if (beginJob())
+        runJob(removeJob(*r, keyOf(node->parent())));
+}
+
+QCoro::Task<void> frmDev::removeJob(DeviceRecord r, QString category)
+{
+    JobControl *control = m_job.get();
+    if (!co_await m_config.RequireOwner(control))
+        co_return;
+    if (co_await askBox(QStringLiteral("Device Manager"),
+                        QStringLiteral("Remove Terminal Id: ") + Hex2(r.Doid) + QStringLiteral("? "),
+                        QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok ||
+        control->cancelled())
+        co_return;
     SetStatus(QStringLiteral("Removing..."));
-    busyOn();
-    m_config.RemoveDevice(r->Doid);
-    ReloadTrees();
+    co_await m_config.RemoveDevice(r.Doid, control);
+    co_await reloadTrees(control);
+    if (control->cancelled())
+        co_return;
     if (QTreeWidgetItem *root = m_treedev->topLevelItem(0)) {
         for (int i = 0; i < root->childCount(); ++i) {
             if (keyOf(root->child(i)) == category) {
@@ -610,7 +704,6 @@ void frmDev::RemoveSelectedDevice()
             }
         }
     }
-    busyOff();
 }
 
 void frmDev::SelectDeviceNode(int id)
@@ -629,11 +722,10 @@ void frmDev::SelectDeviceNode(int id)
     }
 }
 
-void frmDev::IsdnExit()
+QCoro::Task<void> frmDev::isdnExit(JobControl *control)
 {
     if (!m_isdnFields.selOK)
-        return;
-    busyOn();
+        co_return;
     SetStatus(QStringLiteral("Writing configuration"));
     const IsdnWizardFields &f = m_isdnFields;
     DeviceRecord r;
@@ -653,10 +745,10 @@ void frmDev::IsdnExit()
     r.Extra1 = 0;
     r.Extra2 = 0;
     r.Distress = false;
-    m_config.WriteDevice(r);
-    ReloadTrees();
-    busyOff();
-    SelectDeviceNode(r.Doid);
+    co_await m_config.WriteDevice(r, control);
+    co_await reloadTrees(control);
+    if (!control->cancelled())
+        SelectDeviceNode(r.Doid);
 }
 
 std::optional<DeviceRecord> frmDev::handsetRecord() const
@@ -677,20 +769,25 @@ void frmDev::PrepareHandsetMenu()
 
 void frmDev::ConfigureHandset()
 {
-    if (m_bulk)
-        return;
-    if (!m_config.RequireOwner())
-        return;
+    if (beginJob())
+        runJob(handsetJob());
+}
+
+QCoro::Task<void> frmDev::handsetJob()
+{
+    JobControl *control = m_job.get();
+    if (!co_await m_config.RequireOwner(control))
+        co_return;
     QTreeWidgetItem *node = m_treeHovra->currentItem();
     if (!node)
-        return;
+        co_return;
     QTreeWidgetItem *group = IsAHandsetNode(node->text(0)) ? node : node->parent();
     if (!group || group->childCount() < 2)
-        return; // a handset with one MSN cannot be configured
+        co_return; // a handset with one MSN cannot be configured
     const std::optional<DeviceRecord> first = ParseTag(tagOf(group->child(0)));
     const std::optional<DeviceRecord> second = ParseTag(tagOf(group->child(1)));
     if (!first || first->Interface == 5 || !second || second->Interface == 5)
-        return;
+        co_return;
     IsdnWizardFields &f = m_isdnFields;
     f.selHsTag1 = tagOf(group->child(0));
     f.selHsTag2 = tagOf(group->child(1));
@@ -699,37 +796,37 @@ void frmDev::ConfigureHandset()
     f.selChargeTone = second->ChargeTone;
     f.selHsConfig = true;
     if (!runDeviceWizard)
-        return;
+        co_return;
     if (runDeviceWizard(f) == IsdnWizardExit::HsExit)
-        HsExit();
+        co_await hsExit(control);
     else
-        IsdnExit();
+        co_await isdnExit(control);
 }
 
-void frmDev::HsExit()
+QCoro::Task<void> frmDev::hsExit(JobControl *control)
 {
-    busyOn();
     const std::optional<DeviceRecord> r1 = ParseTag(m_isdnFields.selHsTag1);
     const std::optional<DeviceRecord> r2 = ParseTag(m_isdnFields.selHsTag2);
     if (m_isdnFields.selHs1Changed && r1) {
         SetStatus(QStringLiteral("Updating MSN1"));
-        m_config.WriteDevice(*r1);
+        co_await m_config.WriteDevice(*r1, control);
     }
-    if (m_isdnFields.selHs2Changed && r2) {
+    if (m_isdnFields.selHs2Changed && r2 && !control->cancelled()) {
         SetStatus(QStringLiteral("Updating MSN2"));
-        m_config.WriteDevice(*r2);
+        co_await m_config.WriteDevice(*r2, control);
     }
-    if (m_isdnFields.selHs1Changed || m_isdnFields.selHs2Changed) {
+    if ((m_isdnFields.selHs1Changed || m_isdnFields.selHs2Changed) && !control->cancelled()) {
         SetStatus(QStringLiteral("Reading configuration back"));
-        ReloadTrees();
+        co_await reloadTrees(control);
     }
-    busyOff();
-    SetStatus(QString());
+    if (!control->cancelled())
+        SetStatus(QString());
 }
 
 void frmDev::TestHandset()
 {
-    if (m_bulk)
+    // One command, no answer awaited; refused like any other while a job runs.
+    if (m_job || m_config.Left())
         return;
     const std::optional<DeviceRecord> r = handsetRecord();
     if (!r) {
@@ -741,66 +838,71 @@ void frmDev::TestHandset()
 
 void frmDev::TestBuzzer()
 {
-    if (m_bulk)
+    if (m_job)
         return;
     const std::optional<DeviceRecord> r = handsetRecord();
     if (!r)
         return;
-    int started = 0;
-    if (r->Distress) {
-        m_config.StartDistressTest(r->Doid);
-        started = r->Doid;
-        message(QStringLiteral("The distress buzzer should now sound - press OK to end the test"));
-    } else {
-        message(QStringLiteral("This handset is not connected to a distress box."));
-    }
-    m_config.EndDistressTest(started);
+    if (beginJob())
+        runJob(buzzerJob(*r));
+}
+
+QCoro::Task<void> frmDev::buzzerJob(DeviceRecord r)
+{
+    co_await m_config.BuzzerTest(r.Doid, r.Distress, m_job.get());
 }
 
 void frmDev::EditPort(int index)
 {
-    if (m_bulk)
+    if (m_job)
         return;
     // A port the unit does not list has no entry to change: nothing happens,
     // and no password is asked for.
     const std::optional<DeviceRecord> r = ParseTag(m_views.portLabels()[size_t(index)].tag);
-    if (!r || !m_config.RequireOwner())
-        return;
+    if (r && beginJob())
+        runJob(portJob(index, *r));
+}
+
+QCoro::Task<void> frmDev::portJob(int index, DeviceRecord r)
+{
+    JobControl *control = m_job.get();
+    if (!co_await m_config.RequireOwner(control))
+        co_return;
     PortWizardFields &f = m_portFields;
-    f.selOrigDoid = r->Doid;
-    f.selNewDoid = r->Doid;
-    f.selIntManager = r->Interface;
-    f.selOrigDN = r->DirNo;
+    f.selOrigDoid = r.Doid;
+    f.selNewDoid = r.Doid;
+    f.selIntManager = r.Interface;
+    f.selOrigDN = r.DirNo;
     f.selAffectedIndex = index;
     f.selOK = false;
     if (!runPortWizard)
-        return;
+        co_return;
     runPortWizard(f);
-    ComSetup_Exit();
+    co_await comSetupExit(control);
 }
 
-void frmDev::ComSetup_Exit()
+QCoro::Task<void> frmDev::comSetupExit(JobControl *control)
 {
     const PortWizardFields &f = m_portFields;
     if (!f.selOK)
-        return;
-    busyOn();
+        co_return;
     SetStatus(QStringLiteral("Writing configuration"));
     std::optional<DeviceRecord> r = ParseTag(m_views.portLabels()[size_t(f.selAffectedIndex)].tag);
-    if (!r) {
-        busyOff();
-        return;
-    }
+    if (!r)
+        co_return;
     r->Interface = f.selIntManager;
     r->Doid = qint16(f.selNewDoid);
     r->DirNo = f.selOrigDN;
     if (f.selOrigDoid != f.selNewDoid)
-        m_config.RemoveDevice(qint16(f.selOrigDoid));
-    WaitSeconds(1.0);
-    m_config.WriteDevice(*r);
-    ReloadTrees();
-    busyOff();
-    SelectDeviceNode(r->Doid);
+        co_await m_config.RemoveDevice(qint16(f.selOrigDoid), control);
+    if (!co_await Pause(1.0, control)) {
+        m_config.SendClosingLines(m_entryOwner);
+        co_return;
+    }
+    co_await m_config.WriteDevice(*r, control);
+    co_await reloadTrees(control);
+    if (!control->cancelled())
+        SelectDeviceNode(r->Doid);
 }
 
 QString frmDev::startFile() const
@@ -811,49 +913,53 @@ QString frmDev::startFile() const
 
 void frmDev::SaveConfig()
 {
-    if (m_bulk)
-        return;
-    if (busy())
+    if (m_job)
         return;
     m_state = State::Saving;
     const QString path = chooseSaveFile(QStringLiteral("Save Configuration to file"), startFile());
     if (path.isEmpty()) {
         message(QStringLiteral("Cannot save this item"));
+        m_state = State::Ready;
         return;
     }
     if (path != m_settings.doidFile())
         m_settings.setDoidFile(path);
-    busyOn();
-    QString why;
-    // A listing that did not come whole is never written over the operator's
-    // file, and a file that cannot be written is told: saying nothing would
-    // leave the operator believing the configuration was saved.
-    if (!m_config.ReadConfig())
+    if (beginJob())
+        runJob(saveJob(path));
+}
+
+QCoro::Task<void> frmDev::saveJob(QString path)
+{
+    const SaveOutcome save = co_await SaveConfigJob(m_config, path, m_job.get());
+    // Saying nothing would leave the operator believing the configuration
+    // was saved.
+    switch (save.step) {
+    case SaveOutcome::Step::NotWhole:
         message(
             QStringLiteral("The configuration listing did not come whole; %1 was not changed.").arg(path));
-    else if (!SaveConfigFile(path, m_config.ConfigLines(), &why))
-        message(QStringLiteral("Cannot write %1: %2\nThe old file was kept.").arg(path, why));
-    busyOff();
+        break;
+    case SaveOutcome::Step::NotWritten:
+        message(QStringLiteral("Cannot write %1: %2\nThe old file was kept.").arg(path, save.why));
+        break;
+    case SaveOutcome::Step::Saved:
+    case SaveOutcome::Step::Cancelled:
+        break;
+    }
     m_state = State::Ready;
 }
 
 void frmDev::LoadConfig()
 {
-    const bool wasBusy = busy();
-    if (m_bulk || !m_config.RequireOwner() || wasBusy || m_state != State::Ready)
+    if (m_job || m_state != State::Ready)
         return;
     m_state = State::LoadingFile;
     const QString path = chooseOpenFile(QStringLiteral("Load Configuration from file"), startFile());
-    if (path.isEmpty())
-        return;
-    if (path != m_settings.doidFile())
-        m_settings.setDoidFile(path);
-    if (askBox(QStringLiteral("Device Manager"),
-               QStringLiteral("The terminal will automatically restart when complete"),
-               QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) {
+    if (path.isEmpty()) {
         m_state = State::Ready;
         return;
     }
+    if (path != m_settings.doidFile())
+        m_settings.setDoidFile(path);
     // The whole file is checked before anything is sent: a bad line changes
     // nothing on the unit.
     QString why;
@@ -868,85 +974,128 @@ void frmDev::LoadConfig()
         m_state = State::Ready;
         return;
     }
-    m_registry.ClearRegistries();
-    m_config.ConfigLines() = *lines;
-    m_bulk = true;
-    SetStatus(QStringLiteral("Saving on terminal.."));
-    const BulkLoadResult load = m_config.ApplyConfigLines();
-    if (!load.ok)
-        message(load.message);
-    if (!load.answering) {
-        // The unit stopped answering: the steps after this would only wait
-        // for it, and a restart of a unit in an unknown state helps nobody.
-        m_bulk = false;
-        SetStatus(QString());
+    if (beginJob())
+        runJob(loadJob(path, *lines));
+}
+
+QCoro::Task<void> frmDev::loadJob(QString path, QStringList lines)
+{
+    JobControl *control = m_job.get();
+    if (co_await askBox(QStringLiteral("Device Manager"),
+                        QStringLiteral("The terminal will automatically restart when complete"),
+                        QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok ||
+        control->cancelled()) {
         m_state = State::Ready;
-        return;
+        co_return;
     }
-    WaitSeconds(0.5);
-    for (const char *text : {"Calculating checksum..", "Verifying to display...", "Finalizing settings..."}) {
-        SetStatus(QLatin1String(text));
-        WaitSeconds(0.5);
-    }
-    SetStatus(QStringLiteral("Reading configuration..."));
-    RefreshTrees();
-    SetStatus(QStringLiteral("Loaded - restarting terminal"));
+    m_registry.ClearRegistries();
+    m_bulk = true;
+    const LoadOutcome load = co_await LoadConfigJob(m_config, lines, control);
     m_bulk = false;
-    RestartTerminal();
     m_state = State::Ready;
+    if (load.result.cancelled || !load.ownerGranted)
+        co_return;
+    if (!load.load.ok)
+        message(load.load.message);
+    if (!load.load.answering) {
+        // The unit stopped answering: no read-back, and no restart of a
+        // unit in an unknown state.
+        SetStatus(QString());
+        co_return;
+    }
+    m_views.Build(m_config.ConfigLines(), m_model);
+    drawViews();
+    // What the unit holds after the load is shown before the window goes:
+    // the operator must know when it is not what the file says.
+    QString readBack;
+    if (!load.readBackWhole) {
+        readBack = QStringLiteral("The configuration listing did not come whole; what the terminal holds now "
+                                  "is not known.");
+    } else if (load.differs()) {
+        QStringList text{QStringLiteral("The terminal's configuration differs from %1: it holds %2 devices, "
+                                        "the file %3.")
+                             .arg(path)
+                             .arg(load.held)
+                             .arg(load.wanted)};
+        for (const QString &line : load.missing)
+            text << QStringLiteral("  missing: ") + line;
+        for (const QString &line : load.notInFile)
+            text << QStringLiteral("  not in the file: ") + line;
+        readBack = text.join(QLatin1Char('\n'));
+    }
+    if (!readBack.isEmpty())
+        co_await askBox(QStringLiteral("Device Manager"), readBack, QMessageBox::Ok);
+    if (load.restarted)
+        m_closeAfterJob = true;
 }
 
 void frmDev::RestoreFactoryDefault()
 {
-    if (m_bulk || !m_config.RequireOwner())
-        return;
-    if (askBox(QStringLiteral("Device Manager"),
-               QStringLiteral("This will overwrite the current configuration and restart the terminal"),
-               QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
-        return;
-    SetStatus(QStringLiteral("Restoring default configuration.."));
-    busyOn();
+    if (beginJob())
+        runJob(factoryJob());
+}
+
+QCoro::Task<void> frmDev::factoryJob()
+{
+    JobControl *control = m_job.get();
+    // Asked first: the owner level is asked for only when the operator means it.
+    if (co_await askBox(
+            QStringLiteral("Device Manager"),
+            QStringLiteral("This will overwrite the current configuration and restart the terminal"),
+            QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok ||
+        control->cancelled())
+        co_return;
     m_bulk = true;
-    m_config.RestoreFactoryDefault();
-    WaitSeconds(3.0);
-    m_bulk = false;
-    RestartTerminal();
-    busyOff();
+    const FactoryOutcome factory = co_await FactoryDefaultJob(m_config, control);
+    if (factory.ownerGranted && !factory.result.cancelled)
+        m_closeAfterJob = true;
 }
 
 void frmDev::PrintSummary()
 {
-    if (m_bulk)
-        return;
     if (!m_print)
         return;
+    if (beginJob())
+        runJob(printJob());
+}
+
+QCoro::Task<void> frmDev::printJob()
+{
+    JobControl *control = m_job.get();
+    co_await m_config.ReadConfig(control);
+    if (control->cancelled())
+        co_return;
     m_print->NewPrintJob();
-    m_config.ReadConfig();
     for (const QString &piece : ConfigSummary(m_config.ConfigLines()))
         m_print->PrintLine(piece);
     m_print->PrintJobComplete();
     if (showPrintout)
-        showPrintout();
+        QTimer::singleShot(0, this, [this] { showPrintout(); });
 }
 
 void frmDev::RestartTerminal()
 {
-    m_config.RestartTerminal();
-    close();
+    if (beginJob()) {
+        runJob([](frmDev *self) -> QCoro::Task<void> {
+            co_await self->m_config.RestartTerminal(self->m_job.get());
+            self->m_closeAfterJob = true;
+        }(this));
+    }
 }
 
 void frmDev::closeEvent(QCloseEvent *event)
 {
-    if (m_bulk) {
-        event->ignore(); // closing would send its lines into the bulk change
+    if (m_job) {
+        // A job talks to the unit: the operator decides whether to stop it.
+        event->ignore();
+        if (!m_closeAsked && !m_closeAfterJob) {
+            m_closeAsked = true;
+            QCoro::connect(askToClose(), this, [] {});
+        }
         return;
     }
-    if (!m_closingLinesSent) {
-        m_closingLinesSent = true;
-        m_config.SendClosingLines(m_entryOwner);
-    }
+    m_config.SendClosingLines(m_entryOwner);
     m_state = State::Closing;
-    m_timer1->stop();
     m_rez.DisableRez();
     QDialog::closeEvent(event);
 }

@@ -2,21 +2,29 @@
 // The Device Manager: the unit's device configuration in three trees and the
 // data port rows, with the actions that change it. It draws the views that
 // DeviceViews builds and drives DeviceConfig over the borrowed link; the
-// wizards and the password dialog are modal over it. Everything it asks the
-// operator goes through replaceable functions, so tests answer them.
+// wizards are modal over it. Everything it asks the operator goes through
+// replaceable functions, so tests answer them.
+//
+// Every dialogue with the unit runs as the window's one job: an action starts
+// it and returns, the job's result is drawn when it comes, and while it runs
+// every other action that would talk to the unit is refused. Closing the
+// window meanwhile asks the operator whether to stop the job.
 
 #include "devconf/ConfigFront.h"
 #include "devconf/DeviceConfig.h"
 #include "devconf/DeviceRegistry.h"
 #include "devconf/DeviceViews.h"
 #include "devconf/ui/WizardFields.h"
+#include "link/Await.h"
 #include "ui/Resizer.h"
 
+#include <QCoro/QCoroTask>
 #include <QDialog>
 #include <QMessageBox>
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QGroupBox;
@@ -55,13 +63,15 @@ public:
            QWidget *parent = nullptr);
     ~frmDev() override;
 
-    // What the window asks the operator; tests replace them.
-    std::function<QMessageBox::StandardButton(const QString &title, const QString &text,
-                                              QMessageBox::StandardButtons buttons)>
+    // What the window asks the operator; tests replace them. The boxes and
+    // the password are awaited (a job may be waiting for them); the file
+    // choices and the wizards come before a job starts.
+    std::function<QCoro::Task<QMessageBox::StandardButton>(const QString &title, const QString &text,
+                                                           QMessageBox::StandardButtons buttons)>
         askBox;
     std::function<QString(const QString &title, const QString &start)> chooseSaveFile;
     std::function<QString(const QString &title, const QString &start)> chooseOpenFile;
-    std::function<std::optional<QString>()> askPassword;
+    std::function<QCoro::Task<std::optional<QString>>()> askPassword;
     std::function<IsdnWizardExit(IsdnWizardFields &)> runDeviceWizard;
     std::function<void(PortWizardFields &)> runPortWizard;
     // Shows the printout viewer modally once the summary is in it.
@@ -69,17 +79,20 @@ public:
 
     // ConfigFront
     void message(const QString &text, const QString &title = QString()) override;
+    QCoro::Task<void> acknowledge(const QString &text) override;
     void status(const QString &text) override { SetStatus(text); }
     void showAccessLevel(const QString &caption) override { setWindowTitle(caption); }
-    std::optional<QString> askOwnerPassword() override;
+    QCoro::Task<std::optional<QString>> askOwnerPassword() override;
     void closeManager() override;
 
     void ShowAccessLevel(const QString &level);
     void SetStatus(const QString &text);
     State state() const { return m_state; }
-    bool busy() const { return m_busyDepth > 0; }
-    // A load or factory default is under way: every other command waits for
-    // its end, so that nothing is sent into the middle of it.
+    // A job runs: every other action that talks to the unit is refused.
+    bool busy() const { return m_job != nullptr || m_busyDepth > 0; }
+    // The running job's control, or null.
+    JobControl *job() const { return m_job.get(); }
+    // A load or factory default is under way.
     bool bulkChange() const { return m_bulk; }
     bool entryOwner() const { return m_entryOwner; }
     DeviceConfig &config() { return m_config; }
@@ -118,6 +131,12 @@ public:
     // The buzzer item is offered only for a handset with a distress box.
     void PrepareHandsetMenu();
 
+signals:
+    // A job started on the borrowed link: whoever lent it may hold it.
+    void jobStarted(orvel::JobControl *control);
+    // The running job ended (its result drawn).
+    void jobEnded();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -127,15 +146,32 @@ private:
     void buildWindow();
     void buildMenus();
     void Open();
-    void FirstReading();
-    // Reads the configuration into the views and ends a busy spell.
-    void readAndShow();
-    void ReloadTrees();
-    void RefreshTrees();
+    // Starts the window's one job; false (nothing started) while one runs.
+    bool beginJob();
+    void runJob(QCoro::Task<void> &&task);
+    void endJob();
+    void setActionsEnabled(bool enabled);
+    QCoro::Task<void> askToClose();
+
+    // The jobs; each takes its control from m_job when it starts.
+    QCoro::Task<void> openJob();
+    QCoro::Task<void> refreshJob();
+    QCoro::Task<void> reloadTrees(JobControl *control);
+    QCoro::Task<void> refreshTrees(JobControl *control);
+    QCoro::Task<void> newDeviceJob(int ownerChecks, bool fromSelection);
+    QCoro::Task<void> editJob(DeviceRecord r);
+    QCoro::Task<void> removeJob(DeviceRecord r, QString category);
+    QCoro::Task<void> handsetJob();
+    QCoro::Task<void> buzzerJob(DeviceRecord r);
+    QCoro::Task<void> portJob(int index, DeviceRecord r);
+    QCoro::Task<void> saveJob(QString path);
+    QCoro::Task<void> loadJob(QString path, QStringList lines);
+    QCoro::Task<void> factoryJob();
+    QCoro::Task<void> printJob();
     void drawViews();
-    void IsdnExit();
-    void HsExit();
-    void ComSetup_Exit();
+    QCoro::Task<void> isdnExit(JobControl *control);
+    QCoro::Task<void> hsExit(JobControl *control);
+    QCoro::Task<void> comSetupExit(JobControl *control);
     std::optional<DeviceRecord> handsetRecord() const;
     void busyOn();
     void busyOff();
@@ -152,9 +188,11 @@ private:
     PortWizardFields m_portFields;
     State m_state = State::Loading;
     bool m_entryOwner = false;
-    bool m_closingLinesSent = false;
     int m_busyDepth = 0;
     bool m_bulk = false;
+    std::unique_ptr<JobControl> m_job;
+    bool m_closeAsked = false;    // the question whether to stop the job is open
+    bool m_closeAfterJob = false; // the operator chose to stop the job and close
     Resizer m_rez;
 
     QWidget *m_content = nullptr;
@@ -169,7 +207,6 @@ private:
     QTreeWidget *m_treeHovra = nullptr;
     std::array<QLabel *, 3> m_lblPortDesc{};
     std::array<QPushButton *, 3> m_cmdPortEdit{};
-    QTimer *m_timer1 = nullptr;
     QMenu *m_mnuOptions = nullptr;
     QMenu *m_mnuTel = nullptr;
     QMenu *m_mnuHs = nullptr;

@@ -1,5 +1,7 @@
 #include "devconf/ui/frmLogin.h"
 
+#include <QCoro/QCoroSignal>
+
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -59,6 +61,17 @@ std::optional<QString> frmLogin::ask()
         return std::nullopt;
     // Kept no longer than needed: the caller takes it.
     return std::exchange(m_password, QString());
+}
+
+QCoro::Task<std::optional<QString>> frmLogin::askLater()
+{
+    m_loginOk = false;
+    m_password.clear();
+    open();
+    co_await qCoro(this, &QDialog::finished);
+    if (!m_loginOk)
+        co_return std::nullopt;
+    co_return std::exchange(m_password, QString());
 }
 
 void frmLogin::showEvent(QShowEvent *event)

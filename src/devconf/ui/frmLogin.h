@@ -2,6 +2,7 @@
 // The owner password dialog: masked, emptied every time it is shown, hidden
 // (not destroyed) after use.
 
+#include <QCoro/QCoroTask>
 #include <QDialog>
 
 class QLineEdit;
@@ -21,6 +22,9 @@ public:
 
     // Shows the dialog modally; the typed password, or nothing on Cancel.
     std::optional<QString> ask();
+    // The same, opened window-modal and awaited: the rest of the program,
+    // a waiting job included, goes on meanwhile.
+    QCoro::Task<std::optional<QString>> askLater();
 
 protected:
     void showEvent(QShowEvent *event) override;

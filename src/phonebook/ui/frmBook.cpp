@@ -99,7 +99,7 @@ int frmBook::run()
 {
     if (parentWidget())
         move(CenterOverPosition(sizeHint(), parentWidget()->frameGeometry()));
-    if (!m_config.EnterConfigMode()) {
+    if (!QCoro::waitFor(m_config.EnterConfigMode())) {
         done(QDialog::Rejected);
         return QDialog::Rejected;
     }

@@ -41,7 +41,7 @@ public:
     // ConfigFront
     void message(const QString &text, const QString &title = QString()) override;
     void status(const QString &text) override;
-    std::optional<QString> askOwnerPassword() override { return std::nullopt; }
+    QCoro::Task<std::optional<QString>> askOwnerPassword() override { co_return std::nullopt; }
 
     QString filePath() const;
     QRadioButton *option(int i) const { return m_option[size_t(i)]; }
