@@ -196,11 +196,20 @@ QCoro::Task<int> RunPhoneBookCommand(Settings &settings, PhoneBookCommand comman
     co_return co_await RunOnConfigInterface(settings, io, [&](LinkChannel &link, DeviceConfig &) -> QCoro::Task<int> {
         PhoneBookTransfer transfer(link);
         transfer.status = [&io](const QString &text) { io.err << text << Qt::endl; };
-        const PhoneBookTransfer::Result result = command == PhoneBookCommand::Save ? transfer.Save(path)
-                                                 : command == PhoneBookCommand::Replace
-                                                     ? transfer.Replace(lines)
-                                                     : transfer.Clear();
-        link.LinkSend("quit\r\n");
+        PhoneBookTransfer::Result result;
+        switch (command) {
+        case PhoneBookCommand::Save:
+            result = co_await transfer.Save(path);
+            break;
+        case PhoneBookCommand::Replace:
+            result = co_await transfer.Replace(lines);
+            break;
+        case PhoneBookCommand::Clear:
+            result = co_await transfer.Clear();
+            break;
+        }
+        if (!result.leftInterface)
+            link.LinkSend("quit\r\n");
         if (result.outcome != PhoneBookTransfer::Outcome::Done) {
             io.err << result.message << Qt::endl;
             co_return 1;
