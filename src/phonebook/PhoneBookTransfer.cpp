@@ -39,7 +39,8 @@ QCoro::Task<PhoneBookTransfer::Result> PhoneBookTransfer::Save(QString path, Job
     // Nothing is written before the whole book came: a cancel anywhere
     // leaves the old file as it was.
     const QString cancelText = QStringLiteral("The save was cancelled; %1 was not changed.").arg(path);
-    if (!co_await Pause(0.1, control))
+    const bool paused = co_await Pause(0.1, control);
+    if (!paused)
         co_return cancelled(result, cancelText);
     // Whatever waited from before belongs to no entry. Over the LAN the
     // serial port may be closed: the receive buffer is what is emptied.
@@ -184,7 +185,8 @@ QCoro::Task<PhoneBookTransfer::Result> PhoneBookTransfer::Replace(QByteArrayList
         result.message = QStringLiteral("No phone book entry to write; nothing was erased.");
         co_return result;
     }
-    if (!co_await erase(result, control))
+    const bool erased = co_await erase(result, control);
+    if (!erased)
         co_return result;
 
     // A cancel from here on leaves the unit with the entries it took so far
@@ -207,7 +209,8 @@ QCoro::Task<PhoneBookTransfer::Result> PhoneBookTransfer::Replace(QByteArrayList
         const QByteArray command = "wtbook " + line + "|\r\n";
         Reply reply = co_await sendBookCommand(command, control);
         if (reply == Reply::Refused) {
-            if (!co_await Pause(0.2, control))
+            const bool paused = co_await Pause(0.2, control);
+            if (!paused)
                 co_return cancelledLoad();
             reply = co_await sendBookCommand(command, control);
             if (reply != Reply::Cancelled) {
@@ -231,15 +234,18 @@ QCoro::Task<PhoneBookTransfer::Result> PhoneBookTransfer::Replace(QByteArrayList
                     : QStringLiteral("The terminal stopped answering at entry %1.").arg(result.entries + 1));
         }
         ++result.entries;
-        if (!co_await Pause(0.1, control))
+        const bool paused = co_await Pause(0.1, control);
+        if (!paused)
             co_return cancelledLoad();
     }
     setProgress(99);
-    if (!co_await Pause(0.1, control))
+    const bool paused = co_await Pause(0.1, control);
+    if (!paused)
         co_return cancelledLoad();
     setProgress(100);
     // Stored only once every entry is known to be there.
-    if (!co_await store(result, control))
+    const bool stored = co_await store(result, control);
+    if (!stored)
         co_return result;
     result.outcome = Outcome::Done;
     setStatus(QStringLiteral("Loaded terminal from file"));
@@ -253,9 +259,11 @@ QCoro::Task<PhoneBookTransfer::Result> PhoneBookTransfer::Clear(JobControl *cont
 {
     Result result;
     m_total = 0;
-    if (!co_await erase(result, control))
+    const bool erased = co_await erase(result, control);
+    if (!erased)
         co_return result;
-    if (!co_await store(result, control))
+    const bool stored = co_await store(result, control);
+    if (!stored)
         co_return result;
     result.outcome = Outcome::Done;
     result.message = QStringLiteral("The terminal's phone book was cleared.");
@@ -291,12 +299,14 @@ QCoro::Task<bool> PhoneBookTransfer::erase(Result &result, JobControl *control)
         cancelledErase();
         co_return false;
     }
-    if (!co_await Pause(1.0, control)) {
+    const bool paused = co_await Pause(1.0, control);
+    if (!paused) {
         cancelledErase();
         co_return false;
     }
     setStatus(QStringLiteral("Erasing..."));
-    if (!co_await Pause(0.2, control)) {
+    const bool settled = co_await Pause(0.2, control);
+    if (!settled) {
         cancelledErase();
         co_return false;
     }
