@@ -62,10 +62,13 @@ void frmTerm::OpenUpgrade(LinkLoan &loan)
     auto *dialog = new frmUpgrade(loan.link(), m_settings, &printSink(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_upgrade = dialog;
+    // Whoever takes the link away (closing the terminal) stops the upload first.
+    loan.holdJob(&dialog->control());
     // Whether cancelled or done, the session starts again from scratch: after
     // an upload the unit boots its new software and is detected anew.
     dialog->restartSession = [this] {
         m_upgradeLoan.reset();
+        // Runs on from the event loop.
         m_session.state_await_hml_intro();
     };
     connect(dialog, &QObject::destroyed, this, [this] { m_upgradeLoan.reset(); });
