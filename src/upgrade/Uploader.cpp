@@ -247,7 +247,7 @@ QCoro::Task<bool> Uploader::AwaitSync()
     co_return true;
 }
 
-QCoro::Task<void> Uploader::waitForReader()
+QCoro::Task<void> Uploader::awaitReader()
 {
     while (!m_records.nextLoaded() && m_records.imageOpen())
         co_await qCoro(&m_tmrReader, &QTimer::timeout);
@@ -259,7 +259,7 @@ QCoro::Task<void> Uploader::TransferAll()
     m_front.countdownStart();
     while (!stopped()) {
         if (!m_records.nextLoaded() && m_records.imageOpen())
-            co_await waitForReader();
+            co_await awaitReader();
         if (m_control && m_control->cancelled()) {
             noteCancel();
             break;

@@ -185,7 +185,7 @@ private:
     void show(const QString &text) { m_front.progressText(text); }
     void printLine(const QString &text);
     // Waits until the reader has loaded the next record or closed the image.
-    QCoro::Task<void> waitForReader();
+    QCoro::Task<void> awaitReader();
     int wireMs(qsizetype bytes) const;
     bool stopped() const { return !m_result.failure.isEmpty(); }
     // Tells the operator why the upload stopped and what the unit holds.
