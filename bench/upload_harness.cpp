@@ -15,6 +15,7 @@
 #include "upgrade/Uploader.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -187,7 +188,7 @@ int main(int argc, char *argv[])
     const double cpu0 = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    const UploadResult result = uploader.RunUpload(path);
+    const UploadResult result = QCoro::waitFor(uploader.RunUpload(path));
     const double total = double(wall.nsecsElapsed()) / 1e9;
     const double cpu = cpuSeconds() - cpu0;
     rusage usage{};

@@ -183,32 +183,40 @@ QCoro::Task<int> RunPhoneBookCommand(Settings &settings, PhoneBookCommand comman
         }
         lines = std::move(*checked);
     }
-    co_return co_await RunOnConfigInterface(
-        settings, io, [&](LinkChannel &link, DeviceConfig &) -> QCoro::Task<int> {
-            PhoneBookTransfer transfer(link);
-            transfer.status = [&io](const QString &text) { io.err << text << Qt::endl; };
-            const PhoneBookTransfer::Result result = command == PhoneBookCommand::Save ? transfer.Save(path)
-                                                     : command == PhoneBookCommand::Replace
-                                                         ? transfer.Replace(lines)
-                                                         : transfer.Clear();
+    co_return co_await RunOnConfigInterface(settings, io, [&](LinkChannel &link, DeviceConfig &) -> QCoro::Task<int> {
+        PhoneBookTransfer transfer(link);
+        transfer.status = [&io](const QString &text) { io.err << text << Qt::endl; };
+        PhoneBookTransfer::Result result;
+        switch (command) {
+        case PhoneBookCommand::Save:
+            result = co_await transfer.Save(path);
+            break;
+        case PhoneBookCommand::Replace:
+            result = co_await transfer.Replace(lines);
+            break;
+        case PhoneBookCommand::Clear:
+            result = co_await transfer.Clear();
+            break;
+        }
+        if (!result.leftInterface)
             link.LinkSend("quit\r\n");
-            if (result.outcome != PhoneBookTransfer::Outcome::Done) {
-                io.err << result.message << Qt::endl;
-                co_return 1;
-            }
-            switch (command) {
-            case PhoneBookCommand::Save:
-                io.out << result.entries << " entries saved to " << path << Qt::endl;
-                break;
-            case PhoneBookCommand::Replace:
-                io.out << result.entries << " entries sent from " << path << Qt::endl;
-                break;
-            case PhoneBookCommand::Clear:
-                io.out << result.message << Qt::endl;
-                break;
-            }
-            co_return 0;
-        });
+        if (result.outcome != PhoneBookTransfer::Outcome::Done) {
+            io.err << result.message << Qt::endl;
+            co_return 1;
+        }
+        switch (command) {
+        case PhoneBookCommand::Save:
+            io.out << result.entries << " entries saved to " << path << Qt::endl;
+            break;
+        case PhoneBookCommand::Replace:
+            io.out << result.entries << " entries sent from " << path << Qt::endl;
+            break;
+        case PhoneBookCommand::Clear:
+            io.out << result.message << Qt::endl;
+            break;
+        }
+        co_return 0;
+    });
 }
 
 } // namespace orvel

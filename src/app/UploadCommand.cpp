@@ -76,20 +76,26 @@ QCoro::Task<int> RunUploadCommand(Settings &settings, QString file, QTextStream 
     settings.setDownload(file);
     settings.setBlocks(NumText(check.count));
 
-    TermSession session(settings);
-    CommandUploadFront front(err);
-    StandardErrorSink sink(err);
-    RecordTable records;
-    CatalogTable catalog;
     UploadResult result;
-    {
-        const auto loan = session.LendLink(TerminalState::Upgrade, LoanEnd::Stay);
-        Uploader uploader(loan->link(), settings, records, catalog, front, &sink);
-        uploader.setTotalBlocks(check.count);
-        uploader.setProgress(1, check.count + 96);
-        result = uploader.RunUpload(file);
-    }
-    session.Close();
+    // The unit may run no software to start a session with: the link is set
+    // up from the settings and lent without a start.
+    co_await RunWithoutWindow(
+        settings, err, SessionNeed::NoStart,
+        [&settings, &err, &result, file, &check](TermSession &session) -> QCoro::Task<int> {
+            CommandUploadFront front(err);
+            StandardErrorSink sink(err);
+            RecordTable records;
+            CatalogTable catalog;
+            const std::unique_ptr<LinkLoan> loan =
+                co_await session.borrowLink(TerminalState::Upgrade, LoanEnd::Stay);
+            JobControl control;
+            loan->holdJob(&control);
+            Uploader uploader(loan->link(), settings, records, catalog, front, &sink);
+            uploader.setTotalBlocks(check.count);
+            uploader.setProgress(1, check.count + 96);
+            result = co_await uploader.RunUpload(file, &control);
+            co_return 0;
+        });
     if (!result.failure.isEmpty())
         co_return 1;
     out << result.blocksSent << " blocks sent";

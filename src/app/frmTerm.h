@@ -131,6 +131,8 @@ public:
     void OpenDevices(LinkLoan &loan);
     // "<BookMode>" from the unit: the phone book dialog on the borrowed link.
     void OpenPhoneBook();
+    // The dialog's life on the awaited loan: ends when the dialog has closed.
+    QCoro::Task<void> RunPhoneBook();
     std::function<void(frmBook &)> configurePhoneBook;
     void ShowPrintoutModal();
 

@@ -33,14 +33,26 @@ void frmTerm::OpenPhoneBook()
         return;
     m_phoneBookRunning = true;
     m_trace->CloseTrace();
+    // Runs on from the event loop; the dialog and the loan end together.
+    RunPhoneBook();
+}
+
+QCoro::Task<void> frmTerm::RunPhoneBook()
+{
     {
         // Offline while the dialog holds the link; the session comes back
         // afterwards only if it ran.
-        const auto loan = m_session.LendLink(TerminalState::Offline, LoanEnd::RestartIfSessionBefore);
-        frmBook book(loan->link(), m_settings.folder(), this);
+        const std::unique_ptr<LinkLoan> loan =
+            co_await m_session.borrowLink(TerminalState::Offline, LoanEnd::RestartIfSessionBefore);
+        // Deleted when it has closed, or with the window.
+        QPointer<frmBook> book = new frmBook(loan->link(), m_settings.folder(), this);
+        // Whoever takes the link away stops the transfer first.
+        loan->holdJob(&book->control());
         if (configurePhoneBook)
-            configurePhoneBook(book);
-        book.run();
+            configurePhoneBook(*book);
+        co_await book->run();
+        if (book)
+            book->deleteLater();
     }
     m_phoneBookRunning = false;
 }
@@ -50,10 +62,13 @@ void frmTerm::OpenUpgrade(LinkLoan &loan)
     auto *dialog = new frmUpgrade(loan.link(), m_settings, &printSink(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_upgrade = dialog;
+    // Whoever takes the link away (closing the terminal) stops the upload first.
+    loan.holdJob(&dialog->control());
     // Whether cancelled or done, the session starts again from scratch: after
     // an upload the unit boots its new software and is detected anew.
     dialog->restartSession = [this] {
         m_upgradeLoan.reset();
+        // Runs on from the event loop.
         m_session.state_await_hml_intro();
     };
     connect(dialog, &QObject::destroyed, this, [this] { m_upgradeLoan.reset(); });

@@ -3,7 +3,6 @@
 #include "base/Files.h"
 #include "link/LinkChannel.h"
 #include "link/ReplyWait.h"
-#include "link/Wait.h"
 #include "phonebook/PhoneBookEntry.h"
 
 #include <QSerialPort>
@@ -24,11 +23,25 @@ void PhoneBookTransfer::setStatus(const QString &text)
         status(text);
 }
 
-PhoneBookTransfer::Result PhoneBookTransfer::Save(const QString &path)
+PhoneBookTransfer::Result PhoneBookTransfer::cancelled(Result result, const QString &message)
+{
+    m_link.LinkSend("quit\r\n");
+    result.outcome = Outcome::Cancelled;
+    result.message = message;
+    result.leftInterface = true;
+    return result;
+}
+
+QCoro::Task<PhoneBookTransfer::Result> PhoneBookTransfer::Save(QString path, JobControl *control)
 {
     Result result;
     const QString openError = QStringLiteral("Error opening book configuration file ");
-    WaitSeconds(0.1);
+    // Nothing is written before the whole book came: a cancel anywhere
+    // leaves the old file as it was.
+    const QString cancelText = QStringLiteral("The save was cancelled; %1 was not changed.").arg(path);
+    const bool paused = co_await Pause(0.1, control);
+    if (!paused)
+        co_return cancelled(result, cancelText);
     // Whatever waited from before belongs to no entry. Over the LAN the
     // serial port may be closed: the receive buffer is what is emptied.
     if (m_link.serialOpen())
@@ -44,13 +57,9 @@ PhoneBookTransfer::Result PhoneBookTransfer::Save(const QString &path)
         request.patterns = {ReplyPattern::wildcard("*<BKNA>*"), ReplyPattern::wildcard("*</BK>*")};
         request.pollSeconds = 0.1;
         request.polls = int(EntrySeconds / request.pollSeconds);
-        request.abandon = [this] { return m_cancelled; };
-        const ReplyResult reply = WaitForReply(m_link, request);
-        if (reply.abandoned) {
-            result.outcome = Outcome::Cancelled;
-            result.message = QStringLiteral("The save was cancelled; %1 was not changed.").arg(path);
-            return result;
-        }
+        const ReplyResult reply = co_await AwaitReply(m_link, request, control);
+        if (reply.abandoned)
+            co_return cancelled(result, cancelText);
         if (!reply.answered()) {
             result.outcome = Outcome::TimedOut;
             result.message =
@@ -58,19 +67,19 @@ PhoneBookTransfer::Result PhoneBookTransfer::Save(const QString &path)
                                "and %2 was not changed.")
                     .arg(EntrySeconds)
                     .arg(path);
-            return result;
+            co_return result;
         }
         if (reply.matched == 0)
             break;
         const std::optional<QByteArray> entry = BookEntryOfReply(reply.text);
         if (!entry) {
             result.message = openError;
-            return result;
+            co_return result;
         }
         if (const std::optional<double> p = BookEntryProgress(*entry)) {
             if (*p < 0 || *p > 100) {
                 result.message = openError;
-                return result;
+                co_return result;
             }
             setProgress(int(*p));
         }
@@ -81,16 +90,18 @@ PhoneBookTransfer::Result PhoneBookTransfer::Save(const QString &path)
     QString why;
     if (!ReplaceFile(path, BookFileText(entries), &why)) {
         result.message = openError + QStringLiteral("\n%1: %2\nThe old file was kept.").arg(path, why);
-        return result;
+        co_return result;
     }
     setProgress(99);
-    WaitSeconds(0.1);
+    // The file is whole by now: a cancel here only shortens the pause, and
+    // the save counts as done.
+    co_await Pause(0.1, control);
     setProgress(100);
     result.outcome = Outcome::Done;
     result.entries = int(entries.size());
     result.message = entries.isEmpty() ? QStringLiteral("No entries saved\r\n") + path
                                        : QStringLiteral("Saved to file: \r\n") + path;
-    return result;
+    co_return result;
 }
 
 bool PhoneBookTransfer::ReadLines(const QString &path, QByteArrayList &lines, QString &why)
@@ -124,14 +135,17 @@ std::optional<QByteArrayList> PhoneBookTransfer::LoadChecked(const QString &path
     return lines;
 }
 
-PhoneBookTransfer::Result PhoneBookTransfer::Replace(const QString &path)
+QCoro::Task<PhoneBookTransfer::Result> PhoneBookTransfer::Replace(QString path, JobControl *control)
 {
     Result result;
-    const std::optional<QByteArrayList> lines = LoadChecked(path, result.message);
-    return lines ? Replace(*lines) : result;
+    std::optional<QByteArrayList> lines = LoadChecked(path, result.message);
+    if (!lines)
+        co_return result;
+    co_return co_await Replace(std::move(*lines), control);
 }
 
-PhoneBookTransfer::Reply PhoneBookTransfer::sendBookCommand(const QByteArray &command)
+QCoro::Task<PhoneBookTransfer::Reply> PhoneBookTransfer::sendBookCommand(QByteArray command,
+                                                                         JobControl *control)
 {
     // Sent as the book's commands always were, with a second line end; the
     // first look comes after 0.4 s, as with every command of the interface.
@@ -141,10 +155,12 @@ PhoneBookTransfer::Reply PhoneBookTransfer::sendBookCommand(const QByteArray &co
     request.patterns = {ReplyPattern::contains("UF"), ReplyPattern::wildcard("*[!\r\n ]*")};
     request.pollSeconds = 0.4;
     request.polls = int(EntrySeconds / request.pollSeconds);
-    const ReplyResult reply = WaitForReply(m_link, request);
+    const ReplyResult reply = co_await AwaitReply(m_link, request, control);
+    if (reply.abandoned)
+        co_return Reply::Cancelled;
     if (reply.matched == 0)
-        return Reply::Refused;
-    return reply.answered() ? Reply::Taken : Reply::Silent;
+        co_return Reply::Refused;
+    co_return reply.answered() ? Reply::Taken : Reply::Silent;
 }
 
 PhoneBookTransfer::Result PhoneBookTransfer::failedAfterErase(Result result, const QString &what) const
@@ -158,7 +174,7 @@ PhoneBookTransfer::Result PhoneBookTransfer::failedAfterErase(Result result, con
     return result;
 }
 
-PhoneBookTransfer::Result PhoneBookTransfer::Replace(const QByteArrayList &lines)
+QCoro::Task<PhoneBookTransfer::Result> PhoneBookTransfer::Replace(QByteArrayList lines, JobControl *control)
 {
     Result result;
     const QByteArrayList entries = BookEntriesOf(lines);
@@ -167,98 +183,157 @@ PhoneBookTransfer::Result PhoneBookTransfer::Replace(const QByteArrayList &lines
     // it would only erase the book.
     if (entries.isEmpty()) {
         result.message = QStringLiteral("No phone book entry to write; nothing was erased.");
-        return result;
+        co_return result;
     }
-    if (!erase(result))
-        return result;
+    const bool erased = co_await erase(result, control);
+    if (!erased)
+        co_return result;
 
+    // A cancel from here on leaves the unit with the entries it took so far
+    // and never has it store them.
+    // The entry whose command went out unanswered may be held as well.
+    bool unanswered = false;
+    const auto cancelledLoad = [this, &result, &unanswered] {
+        QString text = failedAfterErase(result, QStringLiteral("The load was cancelled.")).message;
+        if (unanswered)
+            text += QStringLiteral(" Entry %1 was sent but not acknowledged; it may be there too.")
+                        .arg(result.entries + 1);
+        return cancelled(result, text);
+    };
     setStatus(QStringLiteral("Working"));
     for (const QByteArray &line : entries) {
-        if (m_cancelled) {
-            result.outcome = Outcome::Cancelled;
-            result.message =
-                QStringLiteral("The load was cancelled after %1 entries; the terminal was not told to "
-                               "store its phone book.")
-                    .arg(result.entries);
-            return result;
-        }
+        if (control && control->cancelled())
+            co_return cancelledLoad();
         if (const std::optional<double> p = BookEntryProgress(line))
             setProgress(int(*p));
         const QByteArray command = "wtbook " + line + "|\r\n";
-        Reply reply = sendBookCommand(command);
+        Reply reply = co_await sendBookCommand(command, control);
         if (reply == Reply::Refused) {
-            WaitSeconds(0.2);
-            reply = sendBookCommand(command);
-            WaitSeconds(0.1);
+            const bool paused = co_await Pause(0.2, control);
+            if (!paused)
+                co_return cancelledLoad();
+            reply = co_await sendBookCommand(command, control);
+            if (reply != Reply::Cancelled) {
+                const bool paused = co_await Pause(0.1, control);
+                if (!paused) {
+                    if (reply == Reply::Taken)
+                        ++result.entries;
+                    co_return cancelledLoad();
+                }
+            }
+        }
+        if (reply == Reply::Cancelled) {
+            unanswered = true;
+            co_return cancelledLoad();
         }
         if (reply != Reply::Taken) {
-            return failedAfterErase(
+            co_return failedAfterErase(
                 result,
                 reply == Reply::Refused
                     ? QStringLiteral("The terminal refused entry %1 twice.").arg(result.entries + 1)
                     : QStringLiteral("The terminal stopped answering at entry %1.").arg(result.entries + 1));
         }
         ++result.entries;
-        WaitSeconds(0.1);
+        const bool paused = co_await Pause(0.1, control);
+        if (!paused)
+            co_return cancelledLoad();
     }
     setProgress(99);
-    WaitSeconds(0.1);
+    const bool paused = co_await Pause(0.1, control);
+    if (!paused)
+        co_return cancelledLoad();
     setProgress(100);
     // Stored only once every entry is known to be there.
-    if (!store(result))
-        return result;
+    const bool stored = co_await store(result, control);
+    if (!stored)
+        co_return result;
     result.outcome = Outcome::Done;
     setStatus(QStringLiteral("Loaded terminal from file"));
     result.message = QStringLiteral("Loaded terminal from file");
-    WaitSeconds(0.3);
-    return result;
+    // The book is stored: a cancel only shortens the pause.
+    co_await Pause(0.3, control);
+    co_return result;
 }
 
-PhoneBookTransfer::Result PhoneBookTransfer::Clear()
+QCoro::Task<PhoneBookTransfer::Result> PhoneBookTransfer::Clear(JobControl *control)
 {
     Result result;
     m_total = 0;
-    if (!erase(result) || !store(result))
-        return result;
+    const bool erased = co_await erase(result, control);
+    if (!erased)
+        co_return result;
+    const bool stored = co_await store(result, control);
+    if (!stored)
+        co_return result;
     result.outcome = Outcome::Done;
     result.message = QStringLiteral("The terminal's phone book was cleared.");
     setStatus(result.message);
-    return result;
+    co_return result;
 }
 
-bool PhoneBookTransfer::erase(Result &result)
+QCoro::Task<bool> PhoneBookTransfer::erase(Result &result, JobControl *control)
 {
     setStatus(QStringLiteral("Erasing Phone Book"));
-    switch (sendBookCommand("rmallbook\r\n")) {
+    // Once "rmallbook" went out the unit may have erased its book: a cancel
+    // says what it may hold now.
+    const auto cancelledErase = [this, &result] {
+        result =
+            cancelled(result, m_total > 0 ? failedAfterErase(result, QStringLiteral("The load was cancelled "
+                                                                                    "during the erase."))
+                                                .message
+                                          : QStringLiteral("The clear was cancelled; the terminal's phone "
+                                                           "book may be erased but was not stored."));
+    };
+    const Reply erased = co_await sendBookCommand("rmallbook\r\n", control);
+    switch (erased) {
     case Reply::Taken:
         break;
     case Reply::Refused:
         result.message = QStringLiteral("The terminal refused to erase its phone book; nothing was changed.");
-        return false;
+        co_return false;
     case Reply::Silent:
         result.message = QStringLiteral("The terminal did not answer the erase command; nothing more was "
                                         "sent. Save its phone book to see what it holds.");
-        return false;
+        co_return false;
+    case Reply::Cancelled:
+        cancelledErase();
+        co_return false;
     }
-    WaitSeconds(1.0);
+    const bool paused = co_await Pause(1.0, control);
+    if (!paused) {
+        cancelledErase();
+        co_return false;
+    }
     setStatus(QStringLiteral("Erasing..."));
-    WaitSeconds(0.2);
-    return true;
+    const bool settled = co_await Pause(0.2, control);
+    if (!settled) {
+        cancelledErase();
+        co_return false;
+    }
+    co_return true;
 }
 
-bool PhoneBookTransfer::store(Result &result)
+QCoro::Task<bool> PhoneBookTransfer::store(Result &result, JobControl *control)
 {
-    switch (sendBookCommand("burnbk\r\n")) {
+    const Reply stored = co_await sendBookCommand("burnbk\r\n", control);
+    switch (stored) {
     case Reply::Taken:
-        return true;
+        co_return true;
     case Reply::Refused:
         result = failedAfterErase(result, QStringLiteral("Burning failed"));
-        return false;
+        co_return false;
     case Reply::Silent:
         result = failedAfterErase(result, QStringLiteral("The terminal did not answer the store command."));
-        return false;
+        co_return false;
+    case Reply::Cancelled:
+        // "burnbk" went out: whether the unit stored its book is not known.
+        result = cancelled(result, QStringLiteral("The store was cancelled; the terminal holds %1 of the %2 "
+                                                  "entries, and whether it stored them is not known.")
+                                       .arg(result.entries)
+                                       .arg(m_total));
+        co_return false;
     }
-    return false;
+    co_return false;
 }
 
 } // namespace orvel

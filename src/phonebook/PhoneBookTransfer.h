@@ -3,7 +3,15 @@
 // configuration interface: the save reads entry after entry ("gfbook",
 // "gnbook") until the unit says there are no more; the replace erases the
 // unit's book, writes the file's entries one by one and has the unit store
-// them. The caller has entered the interface and leaves it ("quit").
+// them. The caller has entered the interface and leaves it ("quit"), except
+// after a cancel: the transfer then leaves it at once itself and sends
+// nothing more.
+//
+// Each transfer is a job: it awaits its pauses and the unit's replies from
+// the main event loop and ends early, through the phone book's way out,
+// when its JobControl is cancelled. The transfer object must outlive it.
+
+#include "link/Await.h"
 
 #include <QByteArrayList>
 #include <QString>
@@ -35,6 +43,9 @@ public:
         Outcome outcome = Outcome::Failed;
         int entries = 0; // saved, or written and acknowledged by the unit
         QString message; // for the operator; the dialog's label when Done
+        // The transfer left the interface itself ("quit" after a cancel):
+        // the caller sends nothing more.
+        bool leftInterface = false;
     };
 
     explicit PhoneBookTransfer(LinkChannel &link);
@@ -43,24 +54,22 @@ public:
     std::function<void(int)> progress;
     std::function<void(const QString &)> status;
 
-    // Asks a running transfer to stop at its next look at the link.
-    void cancel() { m_cancelled = true; }
-
     // The unit's phone book into the file. The file is replaced only when the
     // whole book came: a failed or cancelled save keeps the old one.
-    Result Save(const QString &path);
+    QCoro::Task<Result> Save(QString path, JobControl *control = nullptr);
     // The unit's phone book replaced by the file's entries. The file is read
     // and checked whole before anything is erased.
-    Result Replace(const QString &path);
+    QCoro::Task<Result> Replace(QString path, JobControl *control = nullptr);
     // The same with lines that LoadChecked gave. Every command is answered
     // by the unit before the next goes out: an entry refused twice or a unit
     // that stops answering ends the load within EntrySeconds, and the
     // message says how many entries the unit holds. "burnbk" is sent only
-    // after every entry was acknowledged.
-    Result Replace(const QByteArrayList &lines);
+    // after every entry was acknowledged; a cancel ends the load without
+    // it, and the message says how many entries the unit holds.
+    QCoro::Task<Result> Replace(QByteArrayList lines, JobControl *control = nullptr);
     // The unit's phone book erased and stored empty: the one way to empty it
     // on purpose (a file without entries is refused).
-    Result Clear();
+    QCoro::Task<Result> Clear(JobControl *control = nullptr);
 
     // The file's lines when it can be read and every entry can be sent;
     // nothing, with the operator's message, otherwise.
@@ -77,21 +86,23 @@ private:
     enum class Reply
     {
         Taken,
-        Refused, // "UF"
-        Silent   // nothing within EntrySeconds
+        Refused,  // "UF"
+        Silent,   // nothing within EntrySeconds
+        Cancelled // the job was cancelled while it waited
     };
 
     void setProgress(int percent);
     void setStatus(const QString &text);
-    Reply sendBookCommand(const QByteArray &command);
-    // "rmallbook" and "burnbk"; false, with the result's message set, when
-    // the unit did not take them.
-    bool erase(Result &result);
-    bool store(Result &result);
+    QCoro::Task<Reply> sendBookCommand(QByteArray command, JobControl *control);
+    // "rmallbook" and "burnbk"; false, with the result set, when the unit
+    // did not take them or the job was cancelled.
+    QCoro::Task<bool> erase(Result &result, JobControl *control);
+    QCoro::Task<bool> store(Result &result, JobControl *control);
     Result failedAfterErase(Result result, const QString &what) const;
+    // The way out of a cancelled transfer: "quit", and nothing after it.
+    Result cancelled(Result result, const QString &message);
 
     LinkChannel &m_link;
-    bool m_cancelled = false;
     int m_total = 0; // entries of the running replace
 };
 

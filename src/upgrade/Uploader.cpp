@@ -3,12 +3,12 @@
 #include "base/Numbers.h"
 #include "base/TextUtil.h"
 #include "link/LinkChannel.h"
-#include "link/Wait.h"
 #include "print/PrintSink.h"
 #include "settings/Settings.h"
 
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QTime>
 
 #include <algorithm>
@@ -57,9 +57,10 @@ void Uploader::printLine(const QString &text)
         m_printSink->PrintLine(text);
 }
 
-UploadResult Uploader::RunUpload(const QString &path)
+QCoro::Task<UploadResult> Uploader::RunUpload(QString path, JobControl *control)
 {
     m_result = UploadResult();
+    m_control = control;
     m_blockCounter = 0;
     // The whole file is read and vetted before the unit hears anything, and
     // the bytes vetted are the bytes sent: a bad image, or one changed since
@@ -68,7 +69,8 @@ UploadResult Uploader::RunUpload(const QString &path)
     const ImageCheck check = CheckImage(path, {}, &image);
     if (!check.exists) {
         m_result.failure = QStringLiteral("The image file %1 does not exist.").arg(path);
-        return m_result;
+        m_control = nullptr;
+        co_return m_result;
     }
     if (!check.readProblem.isEmpty()) {
         m_result.failure = ImageReadText(path, check.readProblem);
@@ -77,8 +79,9 @@ UploadResult Uploader::RunUpload(const QString &path)
             check.problem.isEmpty() ? QStringLiteral("the file holds no records") : check.problem);
     }
     if (stopped()) {
-        report();
-        return m_result;
+        co_await report();
+        m_control = nullptr;
+        co_return m_result;
     }
     m_result.blocksInImage = check.blocks;
     m_running = true;
@@ -86,49 +89,87 @@ UploadResult Uploader::RunUpload(const QString &path)
     for (int i = 0; i < 4; ++i)
         m_records.LoadNextRecord();
     m_tmrReader.start();
-    if (StartTransfer())
-        TransferAll();
+    const bool started = co_await StartTransfer();
+    if (started)
+        co_await TransferAll();
     else
         m_link.LinkClose();
     m_tmrReader.stop();
     m_records.CloseImage();
     m_running = false;
-    report();
-    return m_result;
+    co_await report();
+    m_control = nullptr;
+    co_return m_result;
 }
 
-void Uploader::report()
+QCoro::Task<void> Uploader::report()
 {
     if (m_result.complete())
-        return;
+        co_return;
     const QString state = m_result.stage == UnitStage::Untouched ? QString() : UnitStateText(m_result);
     QString text =
         m_result.failure.isEmpty() ? QStringLiteral("The upload was not complete.") : m_result.failure;
     if (!state.isEmpty())
         text += QLatin1Char('\n') + state;
-    m_front.message(text);
+    co_await tell(text);
 }
 
-bool Uploader::StartTransfer()
+QCoro::Task<void> Uploader::tell(QString text)
+{
+    m_front.message(text);
+    co_await m_front.messagesRead();
+}
+
+void Uploader::noteCancel()
+{
+    if (stopped())
+        return;
+    m_result.cancelled = true;
+    m_result.failure = QStringLiteral("The upload was cancelled; nothing more was sent to the modem unit.");
+}
+
+QCoro::Task<bool> Uploader::pause(double seconds)
+{
+    const bool whole = co_await Pause(seconds, m_control);
+    if (!whole)
+        noteCancel();
+    co_return whole;
+}
+
+namespace {
+
+// Ends whatever the unit's screen session was doing, as the link's own
+// cancel does, before the load request.
+constexpr char CancelByte = 24;
+
+} // namespace
+
+QCoro::Task<bool> Uploader::StartTransfer()
 {
     // A serial port that cannot be opened leaves the link closed even where
     // LinkOpen reports success.
     if (!m_link.LinkOpen() || !m_link.linkIsOpen()) {
         m_result.failure = QStringLiteral("cannot start transfer");
-        return false;
+        co_return false;
     }
-    m_link.LinkCancel();
-    WaitSeconds(0.1);
+    m_link.LinkSend(QByteArray(1, CancelByte));
+    const bool calm = co_await pause(0.05);
+    if (!calm)
+        co_return false;
+    const bool ready = co_await pause(0.1);
+    if (!ready)
+        co_return false;
     m_link.LinkSend("at+whovracswload\r\n");
     m_result.stage = UnitStage::LoadRequested;
     m_front.waiting(QStringLiteral("Waiting up to %1 for the modem unit to enter its load mode.")
                         .arg(DurationText(m_limits.longAnswerMs)));
-    if (!AwaitSync())
-        return false;
+    const bool synced = co_await AwaitSync();
+    if (!synced)
+        co_return false;
     send(Sync);
     m_result.stage = UnitStage::InLoadMode;
     show(QStringLiteral("Sending Catalog"));
-    return true;
+    co_return true;
 }
 
 namespace {
@@ -144,23 +185,24 @@ QString sentInstead(qint64 count, const QByteArray &head)
 
 } // namespace
 
-bool Uploader::AwaitSync()
+QCoro::Task<bool> Uploader::AwaitSync()
 {
     // Whatever comes before the unit's sync byte (the echo of the request) is
-    // dropped, each arrival at once; between arrivals the wait blocks on the
-    // link's data signal. The whole wait has one time limit, and a flood of
-    // bytes without the sync ends it too.
+    // dropped, each arrival at once; between arrivals the wait awaits the
+    // link's data. The whole wait has one time limit, and a flood of bytes
+    // without the sync ends it too.
     const QDeadlineTimer deadline(m_limits.longAnswerMs);
     QByteArray head;
     qint64 before = 0;
     qint64 after = 0;
     for (;;) {
-        const auto first = readByte(int(std::max<qint64>(0, deadline.remainingTime())),
-                                    QStringLiteral("while waiting for its load mode"), m_limits.longAnswerMs);
+        const auto first =
+            co_await readByte(int(std::max<qint64>(0, deadline.remainingTime())),
+                              QStringLiteral("while waiting for its load mode"), m_limits.longAnswerMs);
         if (!first) {
-            if (before > 0)
+            if (before > 0 && !m_result.cancelled)
                 m_result.failure += sentInstead(before, head);
-            return false;
+            co_return false;
         }
         const QByteArray arrival = QByteArray(1, char(*first)) + m_link.RxTake();
         const qsizetype sync = arrival.indexOf(char(Sync));
@@ -177,7 +219,7 @@ bool Uploader::AwaitSync()
                                "upload was stopped.")
                     .arg(m_limits.maxBytesAroundSync) +
                 sentInstead(before, head);
-            return false;
+            co_return false;
         }
     }
     // What follows the sync byte is drained before the answer: what waits
@@ -185,34 +227,43 @@ bool Uploader::AwaitSync()
     // keep coming at once, and no longer than a bounded count of them.
     after += m_link.rx().size();
     m_link.RxDiscard();
-    while (m_link.RxReadByte(0)) {
+    for (;;) {
+        const std::optional<quint8> more = co_await AwaitByte(m_link, 0, m_control);
+        if (!more)
+            break;
         after += 1 + m_link.rx().size();
         m_link.RxDiscard();
         if (after > m_limits.maxBytesAroundSync) {
             m_result.failure = QStringLiteral("The modem unit kept sending after its sync byte (more than %1 "
                                               "bytes); the upload was stopped.")
                                    .arg(m_limits.maxBytesAroundSync);
-            return false;
+            co_return false;
         }
     }
-    return true;
+    if (m_control && m_control->cancelled()) {
+        noteCancel();
+        co_return false;
+    }
+    co_return true;
 }
 
-void Uploader::waitForReader()
+QCoro::Task<void> Uploader::awaitReader()
 {
-    QEventLoop loop;
-    connect(&m_tmrReader, &QTimer::timeout, &loop, &QEventLoop::quit);
     while (!m_records.nextLoaded() && m_records.imageOpen())
-        loop.exec();
+        co_await qCoro(&m_tmrReader, &QTimer::timeout);
 }
 
-void Uploader::TransferAll()
+QCoro::Task<void> Uploader::TransferAll()
 {
     m_uploadStart = SecondsSinceMidnight();
     m_front.countdownStart();
     while (!stopped()) {
         if (!m_records.nextLoaded() && m_records.imageOpen())
-            waitForReader();
+            co_await awaitReader();
+        if (m_control && m_control->cancelled()) {
+            noteCancel();
+            break;
+        }
         ImageRecord record = m_records.TakeRecord();
         if (!record.Loaded)
             break;
@@ -220,17 +271,20 @@ void Uploader::TransferAll()
             continue;
         if (record.Command == ImageRecord::Catalog) {
             m_catalog.ParseCatalog(record.Data);
+            // What the catalog told is read before the unit hears it.
+            co_await m_front.messagesRead();
             // A refused catalog has been told by its message; the records go on.
-            m_result.catalogAccepted = SendRecord(record);
+            m_result.catalogAccepted = co_await SendRecord(record);
             continue;
         }
         if (!record.isBlock()) {
-            m_front.message(QStringLiteral("unknown command in block"));
+            co_await tell(QStringLiteral("unknown command in block"));
             continue;
         }
         record.Address = m_catalog.SegmentOffset(record);
         ShowBlockProgress(record);
-        if (SendRecord(record)) {
+        const bool first = co_await SendRecord(record);
+        if (first) {
             ++m_blockCounter;
             ++m_result.blocksSent;
             advance();
@@ -241,16 +295,16 @@ void Uploader::TransferAll()
             printLine(QStringLiteral("\r\n**************retry block%1\r\n").arg(retry));
             if (retry == 1)
                 m_link.RxDiscard();
-            sent = SendRecord(record);
+            sent = co_await SendRecord(record);
         }
         if (sent) {
             ++m_result.blocksSent;
             ++m_result.blocksRetried;
         } else if (!stopped()) {
             ++m_result.blocksRefused;
-            m_front.message(
+            co_await tell(
                 QStringLiteral("Unrecoverable Error - please load software using alternative means"));
-            WaitSeconds(UnrecoverablePauseSeconds);
+            co_await pause(UnrecoverablePauseSeconds);
         }
     }
     if (!stopped() && !m_records.problem().isEmpty()) {
@@ -259,18 +313,19 @@ void Uploader::TransferAll()
     }
     if (stopped()) {
         m_link.LinkClose();
-        return;
+        co_return;
     }
 
     show(QStringLiteral("Checking CRC"));
     m_result.segments = m_catalog.EntryCount();
-    if (!CheckSegmentCrcs()) {
+    const bool checked = co_await CheckSegmentCrcs();
+    if (!checked) {
         if (stopped()) {
             m_link.LinkClose();
-            return;
+            co_return;
         }
         m_result.crcRequestsEchoed = false;
-        m_front.message(QStringLiteral("CRC check failed"));
+        co_await tell(QStringLiteral("CRC check failed"));
     }
     m_settings.setDownloadTime(DownloadTimeText(m_uploadStart, SecondsSinceMidnight()));
 
@@ -279,44 +334,48 @@ void Uploader::TransferAll()
     m_result.bootSent = m_link.LinkSendByte(Boot);
     if (m_result.bootSent)
         m_result.stage = UnitStage::BootSent;
-    WaitSeconds(0.5);
+    // The unit has everything by now: a cancel only shortens the pauses.
+    const bool settled = co_await Pause(0.5, m_control);
     m_link.LinkClose();
-    WaitSeconds(2);
+    if (settled)
+        co_await Pause(2, m_control);
 }
 
-bool Uploader::SendRecord(const ImageRecord &record)
+QCoro::Task<bool> Uploader::SendRecord(ImageRecord record)
 {
     send(record.Command);
     int wrong = 0;
     for (;;) {
-        const auto b =
-            readByte(m_limits.shortAnswerMs, QStringLiteral("while waiting for the echo of a record"));
+        const auto b = co_await readByte(m_limits.shortAnswerMs,
+                                         QStringLiteral("while waiting for the echo of a record"));
         if (!b)
-            return false;
+            co_return false;
         if (*b == record.Command)
             break;
         if (++wrong > m_limits.maxWrongEchoes)
-            return false;
+            co_return false;
         send(record.Command);
         printLine(
             QStringLiteral("send block cmd unexpected got %1expected was %2").arg(*b).arg(record.Command));
     }
-    return record.Command == ImageRecord::Catalog ? SendCatalog() : SendBlock(record);
+    if (record.Command == ImageRecord::Catalog)
+        co_return co_await SendCatalog();
+    co_return co_await SendBlock(std::move(record));
 }
 
-bool Uploader::SendCatalog()
+QCoro::Task<bool> Uploader::SendCatalog()
 {
     send(quint8(m_catalog.EntryCount()));
     sendU32(m_catalog.HeaderValue1());
     send(m_catalog.HeaderByte());
     sendU32(m_catalog.HeaderValue2());
-    const auto answer = readByte(m_limits.shortAnswerMs,
-                                 QStringLiteral("while waiting for the acknowledgement of the catalog"));
+    const auto answer = co_await readByte(
+        m_limits.shortAnswerMs, QStringLiteral("while waiting for the acknowledgement of the catalog"));
     if (!answer)
-        return false;
+        co_return false;
     if (*answer != Ack) {
-        m_front.message(QStringLiteral("cat reject"));
-        return false;
+        co_await tell(QStringLiteral("cat reject"));
+        co_return false;
     }
     for (int k = 1; k <= m_catalog.EntryCount(); ++k) {
         if (k % 2 == 1)
@@ -339,7 +398,7 @@ bool Uploader::SendCatalog()
             sendU16(e.BaseWord);
             send(e.Bank);
         } else {
-            m_front.message(QStringLiteral("unexpected"));
+            co_await tell(QStringLiteral("unexpected"));
         }
     }
     send(0x00);
@@ -349,66 +408,71 @@ bool Uploader::SendCatalog()
     show(QStringLiteral("Removing previous installation"));
     m_front.waiting(QStringLiteral("Waiting up to %1 for the modem unit to remove its previous installation.")
                         .arg(DurationText(m_limits.longAnswerMs)));
-    if (!ReadAck(m_limits.longAnswerMs, QStringLiteral("while it removed the previous installation"))) {
+    const bool erased =
+        co_await ReadAck(m_limits.longAnswerMs, QStringLiteral("while it removed the previous installation"));
+    if (!erased) {
         if (!stopped())
-            m_front.message(QStringLiteral(" send NOK "));
-        return false;
+            co_await tell(QStringLiteral(" send NOK "));
+        co_return false;
     }
     m_result.stage = UnitStage::Erased;
     advance(50);
     show(QStringLiteral("Copying Files"));
-    return true;
+    co_return true;
 }
 
-bool Uploader::SendBlock(const ImageRecord &record)
+QCoro::Task<bool> Uploader::SendBlock(ImageRecord record)
 {
     send(record.SegType);
     send(record.SegId);
     send(record.Bank);
     sendU32(record.Address);
     sendU16(WordCount(record.DataLength));
-    if (!ReadAck(m_limits.shortAnswerMs,
-                 QStringLiteral("while waiting for the acknowledgement of a block header")))
-        return false;
+    const bool header = co_await ReadAck(
+        m_limits.shortAnswerMs, QStringLiteral("while waiting for the acknowledgement of a block header"));
+    if (!header)
+        co_return false;
     if (!stopped())
         m_link.LinkSendBlock(record.Data);
     send(0x00);
     send(record.DataSum);
-    return ReadAck(m_limits.shortAnswerMs + wireMs(record.Data.size() + 2),
-                   QStringLiteral("while waiting for the acknowledgement of a block's data"));
+    co_return co_await ReadAck(m_limits.shortAnswerMs + wireMs(record.Data.size() + 2),
+                               QStringLiteral("while waiting for the acknowledgement of a block's data"));
 }
 
-bool Uploader::ReadAck(int limitMs, const QString &step)
+QCoro::Task<bool> Uploader::ReadAck(int limitMs, QString step)
 {
-    const auto b = readByte(limitMs, step);
-    return b && *b == Ack;
+    const auto b = co_await readByte(limitMs, std::move(step));
+    co_return b &&*b == Ack;
 }
 
-bool Uploader::CheckSegmentCrcs()
+QCoro::Task<bool> Uploader::CheckSegmentCrcs()
 {
     for (int k = 1; k <= m_catalog.EntryCount(); ++k) {
         const CatalogEntry &e = m_catalog.entry(k);
         send(CrcCheck);
-        const auto echo =
-            readByte(m_limits.shortAnswerMs, QStringLiteral("while waiting for the echo of a CRC check"));
+        const auto echo = co_await readByte(m_limits.shortAnswerMs,
+                                            QStringLiteral("while waiting for the echo of a CRC check"));
         if (!echo || *echo != CrcCheck)
-            return false;
+            co_return false;
         send(e.SegType);
         send(e.SegId);
         show((e.SegType == SegSpm4 ? QStringLiteral("CRC check SPM4 segment ")
                                    : QStringLiteral("CRC check CPM4 segment ")) +
              QString::number(e.SegId));
-        if (ReadAck(m_limits.shortAnswerMs, QStringLiteral("while it checked a segment's CRC"))) {
+        const bool acked =
+            co_await ReadAck(m_limits.shortAnswerMs, QStringLiteral("while it checked a segment's CRC"));
+        if (acked) {
             ++m_result.crcChecks;
             if (k % 2 == 1)
                 advance();
         } else if (stopped()) {
-            return false;
+            co_return false;
         } else {
             ++m_result.crcRefused;
         }
     }
-    return true;
+    co_return true;
 }
 
 void Uploader::ShowBlockProgress(const ImageRecord &record)
@@ -416,19 +480,23 @@ void Uploader::ShowBlockProgress(const ImageRecord &record)
     show(BlockProgressText(m_blockCounter, m_totalBlocks, record.Address));
 }
 
-std::optional<quint8> Uploader::readByte(int limitMs, const QString &step, int statedMs)
+QCoro::Task<std::optional<quint8>> Uploader::readByte(int limitMs, QString step, int statedMs)
 {
     if (stopped())
-        return std::nullopt;
-    const auto b = m_link.RxReadByte(limitMs);
+        co_return std::nullopt;
+    const std::optional<quint8> b = co_await AwaitByte(m_link, limitMs, m_control);
     if (!b) {
-        m_result.failure =
-            m_link.linkIsOpen()
-                ? QStringLiteral("No answer from the modem unit %1 (%2 s); the upload was stopped.")
-                      .arg(step, QString::number((statedMs < 0 ? limitMs : statedMs) / 1000.0))
-                : QStringLiteral("The link to the modem unit was lost %1; the upload was stopped.").arg(step);
+        if (m_control && m_control->cancelled())
+            noteCancel();
+        else
+            m_result.failure =
+                m_link.linkIsOpen()
+                    ? QStringLiteral("No answer from the modem unit %1 (%2 s); the upload was stopped.")
+                          .arg(step, QString::number((statedMs < 0 ? limitMs : statedMs) / 1000.0))
+                    : QStringLiteral("The link to the modem unit was lost %1; the upload was stopped.")
+                          .arg(step);
     }
-    return b;
+    co_return b;
 }
 
 void Uploader::send(quint8 byte)

@@ -9,7 +9,13 @@
 // What the operator sees goes through an UploadFront: the dialog's message
 // boxes, progress text and bar, or standard error for the command line.
 // Anomalies are written as lines into the printout viewer (a PrintSink).
+//
+// The upload is a job: it awaits every byte and pause from the main event
+// loop, and a cancel through its JobControl stops it at once, the way a
+// failure does (the link closed, nothing more sent), with what the unit
+// holds told to the operator.
 
+#include "link/Await.h"
 #include "upgrade/Catalog.h"
 #include "upgrade/ImageFile.h"
 
@@ -36,6 +42,9 @@ public:
     virtual void countdownStart() {}
     // A long wait for the unit begins: what for and for how long.
     virtual void waiting(const QString &) {}
+    // Ends when the operator has read the messages shown so far; the upload
+    // goes on only then, as it always did after a message.
+    virtual QCoro::Task<void> messagesRead() { co_return; }
 };
 
 struct UploadLimits
@@ -83,6 +92,7 @@ struct UploadResult
     int crcRefused = 0;    // segment CRC checks refused
     bool crcRequestsEchoed = true;
     bool bootSent = false;
+    bool cancelled = false; // stopped by the operator (the failure says so)
     UnitStage stage = UnitStage::Untouched;
     int blocksInImage = 0; // data blocks the image holds
     int segments = 0;      // segments of the catalog sent, each with its CRC check
@@ -132,7 +142,8 @@ public:
     // Seconds since midnight when the record loop began.
     double UploadStart() const { return m_uploadStart; }
 
-    UploadResult RunUpload(const QString &path);
+    // The upload as a job; the uploader must outlive it.
+    QCoro::Task<UploadResult> RunUpload(QString path, JobControl *control = nullptr);
 
     // "Block 007 of 412 segment total 15 KB".
     static QString BlockProgressText(int blockCounter, int totalBlocks, quint32 segmentOffset);
@@ -143,23 +154,30 @@ public:
     static double SecondsSinceMidnight();
 
 private:
-    bool StartTransfer();
+    QCoro::Task<bool> StartTransfer();
     // Drops what comes before the unit's sync byte and drains what follows
     // it; false when it does not come.
-    bool AwaitSync();
-    void TransferAll();
-    bool SendRecord(const ImageRecord &record);
-    bool SendCatalog();
-    bool SendBlock(const ImageRecord &record);
-    bool ReadAck(int limitMs, const QString &step);
-    bool CheckSegmentCrcs();
+    QCoro::Task<bool> AwaitSync();
+    QCoro::Task<void> TransferAll();
+    QCoro::Task<bool> SendRecord(ImageRecord record);
+    QCoro::Task<bool> SendCatalog();
+    QCoro::Task<bool> SendBlock(ImageRecord record);
+    QCoro::Task<bool> ReadAck(int limitMs, QString step);
+    QCoro::Task<bool> CheckSegmentCrcs();
     void ShowBlockProgress(const ImageRecord &record);
 
     // The next byte from the unit, or nothing (the upload is then stopped,
     // with the step named in the failure).
     // statedMs: the limit the message names when the wait had only what was
     // left of a longer one.
-    std::optional<quint8> readByte(int limitMs, const QString &step, int statedMs = -1);
+    QCoro::Task<std::optional<quint8>> readByte(int limitMs, QString step, int statedMs = -1);
+    // A pause of the upload; false (the upload then stopped as cancelled)
+    // when the job is cancelled.
+    QCoro::Task<bool> pause(double seconds);
+    // Marks the upload cancelled, once.
+    void noteCancel();
+    // A message the operator reads before the upload goes on.
+    QCoro::Task<void> tell(QString text);
     void send(quint8 byte);
     void sendU32(quint32 v);
     void sendU16(quint16 v);
@@ -167,11 +185,11 @@ private:
     void show(const QString &text) { m_front.progressText(text); }
     void printLine(const QString &text);
     // Waits until the reader has loaded the next record or closed the image.
-    void waitForReader();
+    QCoro::Task<void> awaitReader();
     int wireMs(qsizetype bytes) const;
     bool stopped() const { return !m_result.failure.isEmpty(); }
     // Tells the operator why the upload stopped and what the unit holds.
-    void report();
+    QCoro::Task<void> report();
 
     LinkChannel &m_link;
     Settings &m_settings;
@@ -182,6 +200,7 @@ private:
     UploadLimits m_limits;
     QTimer m_tmrReader;
     UploadResult m_result;
+    JobControl *m_control = nullptr;
     int m_progress = 1;
     int m_progressMax = 696;
     int m_totalBlocks = 0;

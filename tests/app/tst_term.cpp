@@ -422,8 +422,9 @@ void TestTerm::phoneBookFromBookMode()
             }
             during = t.window->terminalState();
             QTest::mouseClick(book.okButton(), Qt::LeftButton);
+            // The save runs as a job; the dialog offers OK when it has ended.
+            QTRY_VERIFY_WITH_TIMEOUT(book.doneButton()->isVisible(), 15000);
             label = book.label()->text();
-            QVERIFY(book.doneButton()->isVisible());
             QTest::mouseClick(book.doneButton(), Qt::LeftButton);
         };
         QTimer::singleShot(0, &book, driveWhenShown);
@@ -473,7 +474,7 @@ void TestTerm::phoneBookClearAsksFirst()
             book.option(3)->setChecked(true);
             QTest::mouseClick(book.okButton(), Qt::LeftButton);
             if (yes) {
-                QVERIFY(book.doneButton()->isVisible());
+                QTRY_VERIFY_WITH_TIMEOUT(book.doneButton()->isVisible(), 15000);
                 QTest::mouseClick(book.doneButton(), Qt::LeftButton);
             } else {
                 QVERIFY(book.okButton()->isVisible()); // still on the choice page

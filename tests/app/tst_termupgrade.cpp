@@ -97,6 +97,8 @@ void TestTermUpgrade::uploadThenTheUnitIsDetectedAgain()
     });
     closer.start(100);
     dialog->okButton()->click();
+    // The upload runs on as a job; the dialog closes itself when it ends.
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog || !dialog->uploading(), 60000);
     closer.stop();
 
     QVERIFY(askedWhileUploading);

@@ -9,6 +9,7 @@
 #include "phonebook/PhoneBookEntry.h"
 #include "phonebook/PhoneBookTransfer.h"
 
+#include <QCoro/QCoroTask>
 #include <QFile>
 #include <QTest>
 #include <QTimer>
@@ -61,6 +62,20 @@ void writeFile(const QString &path, const QByteArray &data)
     f.write(data);
 }
 
+// A job run to its end from the test's event loop.
+template <typename T> T finish(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+// What the unit received after the phone book's way out: nothing, when the
+// job left it as it should.
+QByteArray afterQuit(const QByteArray &wire)
+{
+    const qsizetype quit = wire.lastIndexOf("quit\r\n");
+    return quit < 0 ? QByteArray("<no quit>") : wire.mid(quit + 6);
+}
+
 QByteArray asFile(const QByteArrayList &entries)
 {
     QByteArray data;
@@ -83,6 +98,8 @@ private slots:
     void progressOutOfRangeKeepsTheFile();
     void timeLimit();
     void cancel();
+    void cancelledSaveKeepsTheOldFile();
+    void cancelledReplaceStoresNothing();
     void badFileErasesNothing_data();
     void badFileErasesNothing();
     void refusedStoreIsAFailure();
@@ -108,7 +125,7 @@ void TestPhoneBook::save()
     Rig r(o, lan);
     QList<int> progress;
     r.transfer.progress = [&progress](int p) { progress << p; };
-    const PhoneBookTransfer::Result result = r.transfer.Save(r.path());
+    const PhoneBookTransfer::Result result = finish(r.transfer.Save(r.path()));
     QCOMPARE(int(result.outcome), int(PhoneBookTransfer::Outcome::Done));
     QCOMPARE(readFile(r.path()), asFile(r.book().entries()));
     QCOMPARE(result.entries, int(r.book().entries().size()));
@@ -132,7 +149,7 @@ void TestPhoneBook::replace()
     Rig r({}, lan);
     writeFile(r.path(), "10|Bridge|+4721955000\r\nno separator here\r\n55|Engine room|+4721955001\r\n"
                         "100|Agent|+870772112233\r\n");
-    const PhoneBookTransfer::Result result = r.transfer.Replace(r.path());
+    const PhoneBookTransfer::Result result = finish(r.transfer.Replace(r.path()));
     QCOMPARE(int(result.outcome), int(PhoneBookTransfer::Outcome::Done));
     QCOMPARE(result.entries, 3);
     QCOMPARE(r.book().entries(), (QByteArrayList{"10|Bridge|+4721955000", "55|Engine room|+4721955001",
@@ -149,7 +166,7 @@ void TestPhoneBook::replace()
     // Saved again, the file comes back exactly.
     const QByteArray sent = readFile(r.path());
     QFile::remove(r.path());
-    QCOMPARE(int(r.transfer.Save(r.path()).outcome), int(PhoneBookTransfer::Outcome::Done));
+    QCOMPARE(int(finish(r.transfer.Save(r.path())).outcome), int(PhoneBookTransfer::Outcome::Done));
     QCOMPARE(
         readFile(r.path()),
         QByteArray("10|Bridge|+4721955000\r\n55|Engine room|+4721955001\r\n100|Agent|+870772112233\r\n"));
@@ -162,7 +179,7 @@ void TestPhoneBook::progressOutOfRangeKeepsTheFile()
     o.bookBadProgressAt = 2;
     Rig r(o);
     writeFile(r.path(), "old file\r\n");
-    const PhoneBookTransfer::Result result = r.transfer.Save(r.path());
+    const PhoneBookTransfer::Result result = finish(r.transfer.Save(r.path()));
     QCOMPARE(int(result.outcome), int(PhoneBookTransfer::Outcome::Failed));
     QCOMPARE(result.message, QStringLiteral("Error opening book configuration file "));
     QCOMPARE(readFile(r.path()), QByteArray("old file\r\n"));
@@ -174,7 +191,7 @@ void TestPhoneBook::timeLimit()
     o.bookUnendedFrom = 3;
     Rig r(o);
     writeFile(r.path(), "old file\r\n");
-    const PhoneBookTransfer::Result result = r.transfer.Save(r.path());
+    const PhoneBookTransfer::Result result = finish(r.transfer.Save(r.path()));
     QCOMPARE(int(result.outcome), int(PhoneBookTransfer::Outcome::TimedOut));
     QVERIFY2(result.message.contains(QLatin1String("did not answer within 10 seconds")),
              qPrintable(result.message));
@@ -186,10 +203,73 @@ void TestPhoneBook::cancel()
     orvel::modemsim::SimOptions o;
     o.bookUnendedFrom = 1;
     Rig r(o);
-    QTimer::singleShot(300, [&r] { r.transfer.cancel(); });
-    const PhoneBookTransfer::Result result = r.transfer.Save(r.path());
+    JobControl control;
+    QTimer::singleShot(300, &control, &JobControl::cancel);
+    const PhoneBookTransfer::Result result = finish(r.transfer.Save(r.path(), &control));
     QCOMPARE(int(result.outcome), int(PhoneBookTransfer::Outcome::Cancelled));
     QVERIFY(!QFile::exists(r.path()));
+}
+
+// A save cancelled half way through the book: the old file stays as it was,
+// the job leaves the interface itself, and nothing follows its "quit".
+void TestPhoneBook::cancelledSaveKeepsTheOldFile()
+{
+    Rig r;
+    writeFile(r.path(), "old file\r\n");
+    JobControl control;
+    // Cancelled once the unit has given a few entries, well before the end.
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, &control, [&] {
+        if (r.received().count("gnbook") >= 2)
+            control.cancel();
+    });
+    watch.start();
+    const PhoneBookTransfer::Result result = finish(r.transfer.Save(r.path(), &control));
+    watch.stop();
+    QCOMPARE(int(result.outcome), int(PhoneBookTransfer::Outcome::Cancelled));
+    QVERIFY(result.leftInterface);
+    QCOMPARE(result.message, QStringLiteral("The save was cancelled; %1 was not changed.").arg(r.path()));
+    QCOMPARE(readFile(r.path()), QByteArray("old file\r\n"));
+    QTest::qWait(300);
+    QCOMPARE(afterQuit(r.received()), QByteArray());
+    QCOMPARE(r.received().count("quit\r\n"), 1);
+}
+
+// A replace cancelled after some entries: the message says how many the unit
+// holds, "burnbk" never goes out, and nothing follows the "quit".
+void TestPhoneBook::cancelledReplaceStoresNothing()
+{
+    Rig r;
+    writeFile(r.path(), "10|A|1\r\n20|B|2\r\n30|C|3\r\n40|D|4\r\n50|E|5\r\n60|F|6\r\n");
+    JobControl control;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, &control, [&] {
+        if (r.book().entries().size() >= 2)
+            control.cancel();
+    });
+    watch.start();
+    const PhoneBookTransfer::Result result = finish(r.transfer.Replace(r.path(), &control));
+    watch.stop();
+    QCOMPARE(int(result.outcome), int(PhoneBookTransfer::Outcome::Cancelled));
+    QVERIFY(result.leftInterface);
+    QVERIFY2(result.entries >= 1 && result.entries < 6, qPrintable(result.message));
+    QVERIFY2(result.message.contains(
+                 QStringLiteral("The terminal holds %1 of the 6 entries; its phone book was not stored")
+                     .arg(result.entries)),
+             qPrintable(result.message));
+    // The entry in flight when the cancel came may have been taken too; the
+    // message says so when it was.
+    const qsizetype held = r.book().entries().size();
+    const bool inFlight = result.message.contains(QLatin1String("may be there too"));
+    QVERIFY2(held == result.entries || (inFlight && held == result.entries + 1), qPrintable(result.message));
+    QVERIFY(!r.book().burned());
+    QTest::qWait(500);
+    const QByteArray wire = r.received();
+    QVERIFY(!wire.contains("burnbk"));
+    QCOMPARE(afterQuit(wire), QByteArray());
+    QCOMPARE(wire.count("quit\r\n"), 1);
 }
 
 void TestPhoneBook::badFileErasesNothing_data()
@@ -217,7 +297,7 @@ void TestPhoneBook::badFileErasesNothing()
     if (!file.isNull())
         writeFile(r.path(), file);
     const QByteArrayList before = r.book().entries();
-    const PhoneBookTransfer::Result result = r.transfer.Replace(r.path());
+    const PhoneBookTransfer::Result result = finish(r.transfer.Replace(r.path()));
     QCOMPARE(int(result.outcome), int(PhoneBookTransfer::Outcome::Failed));
     QVERIFY2(result.message.contains(why), qPrintable(result.message));
     QVERIFY(!r.received().contains("rmallbook"));
@@ -233,7 +313,7 @@ void TestPhoneBook::refusedStoreIsAFailure()
     o.bookRefuseBurn = true;
     Rig r(o);
     writeFile(r.path(), "10|A|1\r\n20|B|2\r\n30|C|3\r\n");
-    const PhoneBookTransfer::Result result = r.transfer.Replace(r.path());
+    const PhoneBookTransfer::Result result = finish(r.transfer.Replace(r.path()));
     QCOMPARE(int(result.outcome), int(PhoneBookTransfer::Outcome::Failed));
     QVERIFY2(result.message.startsWith(QLatin1String("Burning failed\n")), qPrintable(result.message));
     QVERIFY2(
@@ -249,7 +329,7 @@ void TestPhoneBook::clearEmptiesAndStores()
 {
     Rig r;
     QVERIFY(!r.book().entries().isEmpty());
-    const PhoneBookTransfer::Result result = r.transfer.Clear();
+    const PhoneBookTransfer::Result result = finish(r.transfer.Clear());
     QCOMPARE(int(result.outcome), int(PhoneBookTransfer::Outcome::Done));
     QVERIFY(r.book().entries().isEmpty());
     QVERIFY(r.book().burned());

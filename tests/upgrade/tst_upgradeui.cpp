@@ -37,6 +37,7 @@ private slots:
     void okRefusesOtherFiles();
     void escapeCancels();
     void wholeUploadFromTheDialog();
+    void closingDuringUploadAsks();
 
 private:
     struct Dialog
@@ -160,6 +161,8 @@ void TestUpgradeUi::browseChecksTheFile()
     });
     probe.start(50);
     d.dialog.browseButton()->click();
+    // The check runs on from the event loop, with its pause at the end.
+    QTRY_VERIFY_WITH_TIMEOUT(!d.dialog.checking(), 10000);
     probe.stop();
     QCOMPARE(proposed, QString()); // nothing stored yet: "unknown" is no file to propose
     QVERIFY(seen.contains(ready));
@@ -191,6 +194,7 @@ void TestUpgradeUi::specialFilesRefused()
     Dialog d(*m_settings);
     d.dialog.chooseFile = [&](const QString &) { return path; };
     d.dialog.browseButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!d.dialog.checking(), 10000);
     QCOMPARE(d.messages, QStringList{QStringLiteral("Cannot read the image file %1: %2.").arg(path, why)});
     QCOMPARE(d.dialog.text1()->text(), path);
     QCOMPARE(m_settings->blocks(), QStringLiteral("0"));
@@ -234,6 +238,7 @@ void TestUpgradeUi::dropRules()
         paths << goodImage(name);
     Dialog d(*m_settings);
     d.dialog.DropFiles(paths, shift);
+    QTRY_VERIFY_WITH_TIMEOUT(!d.dialog.checking(), 10000);
     QCOMPARE(d.messages, message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(m_settings->blocks(), blocks);
     QCOMPARE(d.dialog.okButton()->isEnabled(), okEnabled);
@@ -287,7 +292,13 @@ void TestUpgradeUi::wholeUploadFromTheDialog()
     d.dialog.show();
     QVERIFY(d.dialog.okButton()->isEnabled());
     // Watched while the upload runs: every input is off, Escape and the
-    // window's close change nothing, the time counts down.
+    // window's close ask first and change nothing when declined, the time
+    // counts down.
+    int asked = 0;
+    d.dialog.askStop = [&asked](const QString &, std::function<void(bool)> answer) {
+        ++asked;
+        answer(false);
+    };
     bool sawDisabled = false;
     bool stayedAfterEscape = false;
     QString countdown;
@@ -308,9 +319,11 @@ void TestUpgradeUi::wholeUploadFromTheDialog()
     });
     watch.start(100);
     d.dialog.okButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(d.restarts > 0, 60000);
     watch.stop();
 
     const UploadResult &result = d.dialog.lastResult();
+    QVERIFY(asked >= 2);
     QVERIFY2(result.complete(), qPrintable(result.failure + d.messages.join(QLatin1Char('|'))));
     QVERIFY(sawDisabled);
     QVERIFY(stayedAfterEscape);
@@ -327,6 +340,52 @@ void TestUpgradeUi::wholeUploadFromTheDialog()
     QVERIFY(!d.link.linkIsOpen());
     QVERIFY(!f.settings.downloadTime().isEmpty());
     QVERIFY(f.settings.downloadTime() != QLatin1String("245.6"));
+}
+
+// Closing the dialog during the upload, confirmed: the upload stops at once,
+// the operator is told what the unit holds, nothing more reaches the unit,
+// and the dialog closes with the session to start again.
+void TestUpgradeUi::closingDuringUploadAsks()
+{
+    orvel::modemsim::SimOptions options;
+    options.eraseSeconds = 5; // the unit is busy erasing when the close comes
+    options.restartSeconds = 0.5;
+    SimFixture f(options);
+    ImageBuilder image;
+    image.record(0xA0, CatalogBuilder().cpm4(1, 0, 0x8000).data);
+    for (int i = 0; i < 3; ++i)
+        image.block(0xB0, 4, 1, 0, 0x8000 + quint32(i) * 256, patternData(256, i));
+    const QString path = f.dir.filePath(QStringLiteral("new.mbd"));
+    QVERIFY(image.save(path));
+    f.settings.setDownload(path);
+    f.settings.setBlocks(QStringLiteral(" 4"));
+
+    Dialog d(f.settings);
+    QStringList questions;
+    d.dialog.askStop = [&questions](const QString &text, std::function<void(bool)> answer) {
+        questions << text;
+        answer(true);
+    };
+    d.dialog.show();
+    d.dialog.okButton()->click();
+    QVERIFY(d.dialog.uploading());
+    QTRY_VERIFY_WITH_TIMEOUT(f.unit().loader().catalog() && f.unit().loader().catalog()->complete(), 10000);
+    QTest::qWait(200);
+    const qsizetype atClose = f.unit().received().size();
+    d.dialog.close();
+    QCOMPARE(questions.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(d.restarts, 1, 2000);
+    QVERIFY(!d.dialog.isVisible());
+    QVERIFY(!d.dialog.uploading());
+    const UploadResult &result = d.dialog.lastResult();
+    QVERIFY(result.cancelled);
+    QCOMPARE(int(result.stage), int(UnitStage::CatalogSent));
+    QVERIFY(!result.bootSent);
+    QCOMPARE(d.messages.constLast(), result.failure + QLatin1Char('\n') + UnitStateText(result));
+    QVERIFY(!d.link.linkIsOpen());
+    QTest::qWait(300);
+    QCOMPARE(f.unit().received().size(), atClose);
+    QVERIFY(!f.unit().loader().booted());
 }
 
 QTEST_MAIN(TestUpgradeUi)

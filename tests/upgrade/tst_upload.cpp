@@ -10,7 +10,10 @@
 #include "print/PrintSink.h"
 #include "upgrade/Uploader.h"
 
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 
 using namespace orvel;
 using namespace orvel::testing;
@@ -107,7 +110,7 @@ struct Rig
         file.close();
         uploader.setTotalBlocks(totalBlocks);
         uploader.setProgress(1, totalBlocks + 96);
-        return uploader.RunUpload(path);
+        return QCoro::waitFor(uploader.RunUpload(path, &control));
     }
     const orvel::modemsim::SimLoader &loader() { return f.unit().loader(); }
 
@@ -118,6 +121,7 @@ struct Rig
     RecordingFront front;
     RecordingSink sink;
     Uploader uploader;
+    JobControl control;
 };
 
 } // namespace
@@ -139,6 +143,8 @@ private slots:
     void badImageSendsNothing_data();
     void badImageSendsNothing();
     void noLinkNoTransfer();
+    void cancelEndsAtOnce_data();
+    void cancelEndsAtOnce();
 };
 
 void TestUpload::wholeImageArrivesAndBoots()
@@ -539,6 +545,63 @@ void TestUpload::noLinkNoTransfer()
     QCOMPARE(rig.front.messages, QStringList{QStringLiteral("cannot start transfer")});
     QVERIFY(!rig.records.imageOpen());
     QVERIFY(rig.f.unit().received().isEmpty());
+}
+
+void TestUpload::cancelEndsAtOnce_data()
+{
+    QTest::addColumn<LoadStep>("quietAt");
+    QTest::addColumn<UnitStage>("stage");
+    QTest::newRow("waiting for the load mode") << LoadStep::Sync << UnitStage::LoadRequested;
+    QTest::newRow("waiting for the erase") << LoadStep::Erase << UnitStage::CatalogSent;
+    QTest::newRow("waiting for a block's answer") << LoadStep::Body << UnitStage::Erased;
+}
+
+// Cancelled while the unit works on what it got: the upload ends at once the
+// way a failure does (the link closed, nothing more sent), tells what the
+// unit holds, and never boots it.
+void TestUpload::cancelEndsAtOnce()
+{
+    QFETCH(LoadStep, quietAt);
+    QFETCH(UnitStage, stage);
+    SimOptions o = quickUnit();
+    o.loadSilentAt = quietAt;
+    Rig rig(o);
+    const SampleImage sample;
+    // The cancel comes a moment after the unit has everything of the step,
+    // well within the time limits, with nothing of the upload under way.
+    qsizetype atCancel = -1;
+    QElapsedTimer sinceCancel;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, &rig.control, [&] {
+        const auto &loader = rig.loader();
+        const bool there = quietAt == LoadStep::Sync    ? loader.loads() >= 1
+                           : quietAt == LoadStep::Erase ? loader.catalog() && loader.catalog()->complete()
+                                                        : !loader.blocks().isEmpty();
+        if (!there)
+            return;
+        watch.stop();
+        QTimer::singleShot(300, &rig.control, [&] {
+            atCancel = rig.f.unit().received().size();
+            sinceCancel.start();
+            rig.control.cancel();
+        });
+    });
+    watch.start();
+    const UploadResult result = rig.run(sample.image.bytes);
+    QVERIFY(atCancel >= 0);
+    QVERIFY2(sinceCancel.elapsed() < 500, "the cancel did not end the wait at once");
+    QVERIFY(result.cancelled);
+    QVERIFY(!result.complete());
+    QCOMPARE(result.failure,
+             QStringLiteral("The upload was cancelled; nothing more was sent to the modem unit."));
+    QCOMPARE(int(result.stage), int(stage));
+    QVERIFY(!result.bootSent);
+    QCOMPARE(rig.front.messages.constLast(), result.failure + QLatin1Char('\n') + UnitStateText(result));
+    QVERIFY(!rig.link.linkIsOpen());
+    QTest::qWait(300);
+    QCOMPARE(rig.f.unit().received().size(), atCancel);
+    QVERIFY(!rig.loader().booted());
 }
 
 QTEST_GUILESS_MAIN(TestUpload)

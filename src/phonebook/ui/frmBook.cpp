@@ -3,6 +3,7 @@
 #include "link/LinkChannel.h"
 #include "ui/CenterOver.h"
 
+#include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,10 +21,27 @@ frmBook::frmBook(LinkChannel &link, const QString &folder, QWidget *parent)
     setObjectName(QStringLiteral("frmBook"));
     setWindowTitle(QStringLiteral("Book File Manager"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint); // no close box
-    showMessage = [this](const QString &text) { QMessageBox::information(this, windowTitle(), text); };
+    // Shown without a loop of its own: the dialog goes on while it is open,
+    // and whoever must wait for it awaits its end.
+    showMessage = [this](const QString &text) {
+        auto *box = new QMessageBox(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        m_box = box;
+        box->open();
+    };
+    // Asked before any job runs, from the choice page.
     confirm = [this](const QString &text) {
         return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No,
                                      QMessageBox::No) == QMessageBox::Yes;
+    };
+    askStop = [this](const QString &text, std::function<void(bool)> answer) {
+        auto *box = new QMessageBox(QMessageBox::Question, windowTitle(), text,
+                                    QMessageBox::Yes | QMessageBox::No, this);
+        box->setDefaultButton(QMessageBox::No);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        connect(box, &QMessageBox::finished, this,
+                [answer = std::move(answer)](int button) { answer(button == QMessageBox::Yes); });
+        box->open();
     };
 
     auto *layout = new QVBoxLayout(this);
@@ -85,7 +103,13 @@ frmBook::frmBook(LinkChannel &link, const QString &folder, QWidget *parent)
     connect(m_cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_cmdOk, &QPushButton::clicked, this, &frmBook::start);
     connect(m_command2, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_cmdStop, &QPushButton::clicked, this, [this] { m_transfer.cancel(); });
+    connect(m_cmdStop, &QPushButton::clicked, this, &frmBook::askToStop);
+    // Someone else stops the dialog (the link is taken back): without a
+    // transfer it just closes; a transfer stops its own way first.
+    connect(&m_control, &JobControl::cancelRequested, this, [this] {
+        if (!m_transferring && isVisible())
+            reject();
+    });
     m_transfer.progress = [this](int percent) { m_pbwork->setValue(percent); };
     m_transfer.status = [this](const QString &text) { m_label1->setText(text); };
 }
@@ -95,15 +119,20 @@ QString frmBook::filePath() const
     return m_folder + QLatin1Char('/') + QLatin1String(PhoneBookTransfer::FileName);
 }
 
-int frmBook::run()
+QCoro::Task<int> frmBook::run()
 {
     if (parentWidget())
         move(CenterOverPosition(sizeHint(), parentWidget()->frameGeometry()));
-    if (!QCoro::waitFor(m_config.EnterConfigMode())) {
+    const bool entered = co_await m_config.EnterConfigMode();
+    if (!entered) {
+        // What the interface told stays readable until the operator closes it.
+        if (m_box)
+            co_await qCoro(m_box.data(), &QDialog::finished);
         done(QDialog::Rejected);
-        return QDialog::Rejected;
+        co_return QDialog::Rejected;
     }
-    return exec();
+    open();
+    co_return co_await qCoro(this, &QDialog::finished);
 }
 
 void frmBook::message(const QString &text, const QString &)
@@ -126,26 +155,68 @@ void frmBook::start()
     m_frmWorking->setVisible(true);
     m_pbwork->setValue(0);
     m_transferring = true;
-    const PhoneBookTransfer::Result result = m_option[0]->isChecked() ? m_transfer.Save(filePath())
-                                             : clear                  ? m_transfer.Clear()
-                                                                      : m_transfer.Replace(filePath());
-    m_transferring = false;
-    finish(result);
+    const bool save = m_option[0]->isChecked();
+    m_stopQuestion = save ? QStringLiteral("The phone book is still being saved. Stop the save? %1 then "
+                                           "stays as it was.")
+                                .arg(filePath())
+                     : clear ? QStringLiteral("The terminal's phone book is still being cleared. Stop now? "
+                                              "Its phone book is then not stored.")
+                             : QStringLiteral("The terminal's phone book is still being replaced. Stop now? "
+                                              "The terminal then holds only the entries written so far, "
+                                              "and its phone book is not stored.");
+    QCoro::Task<PhoneBookTransfer::Result> job = save    ? m_transfer.Save(filePath(), &m_control)
+                                                 : clear ? m_transfer.Clear(&m_control)
+                                                         : m_transfer.Replace(filePath(), &m_control);
+    QCoro::connect(std::move(job), this, [this](const PhoneBookTransfer::Result &result) { finish(result); });
 }
 
-void frmBook::finish(const PhoneBookTransfer::Result &result)
+QCoro::Task<void> frmBook::finish(PhoneBookTransfer::Result result)
 {
+    m_transferring = false;
+    // A cancelled job has left the interface already and sends nothing more.
+    if (result.leftInterface)
+        m_quitSent = true;
     m_cmdStop->setVisible(false);
     if (result.outcome == PhoneBookTransfer::Outcome::Done) {
         m_label1->setText(result.message);
+        if (m_closeWhenDone) {
+            accept();
+            co_return;
+        }
         m_command2->setVisible(true);
         m_command2->setFocus();
-        return;
+        co_return;
+    }
+    // Stopped from outside: whoever took the link waits for the dialog.
+    if (result.outcome == PhoneBookTransfer::Outcome::Cancelled && !m_closeWhenDone) {
+        reject();
+        co_return;
     }
     // A book the unit did not store is a failure too: the message says what
-    // the unit holds, and the dialog does not claim it loaded.
+    // the unit holds, and the dialog does not claim it loaded. It closes once
+    // the operator has read that.
     showMessage(result.message);
+    if (m_box)
+        co_await qCoro(m_box.data(), &QDialog::finished);
     reject();
+}
+
+void frmBook::askToStop()
+{
+    if (!m_transferring || m_asking || m_control.cancelled())
+        return;
+    m_asking = true;
+    askStop(m_stopQuestion, [this](bool yes) {
+        m_asking = false;
+        if (!yes)
+            return;
+        if (m_transferring) {
+            m_closeWhenDone = true;
+            m_control.cancel();
+        } else if (isVisible()) {
+            reject();
+        }
+    });
 }
 
 void frmBook::keyReleaseEvent(QKeyEvent *event)
@@ -163,10 +234,10 @@ void frmBook::keyReleaseEvent(QKeyEvent *event)
 
 void frmBook::done(int result)
 {
-    // A transfer under way is asked to stop first; the dialog then closes
-    // when it has.
+    // While a transfer runs the operator is asked first; on a Yes the
+    // transfer stops its own way and the dialog closes when it has.
     if (m_transferring) {
-        m_transfer.cancel();
+        askToStop();
         return;
     }
     if (!m_quitSent) {

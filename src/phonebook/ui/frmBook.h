@@ -2,12 +2,21 @@
 // The phone book dialog ("Book File Manager"): save the unit's phone book to
 // PhoneBook.txt, replace it from that file, or clear it (after a question). It enters the configuration
 // interface when it opens and leaves it when it closes, whichever way.
+//
+// The transfer runs as a job of the phone book's core while the dialog stays
+// responsive; closing the dialog (Cancel, Escape or the window manager)
+// during the job asks the operator first, and a Yes stops the job its own way
+// and closes the dialog once it has ended.
 
 #include "devconf/ConfigFront.h"
 #include "devconf/DeviceConfig.h"
+#include "link/Await.h"
 #include "phonebook/PhoneBookTransfer.h"
 
+#include <QCoro/QCoroTask>
 #include <QDialog>
+#include <QMessageBox>
+#include <QPointer>
 
 #include <functional>
 
@@ -30,13 +39,21 @@ public:
     frmBook(LinkChannel &link, const QString &folder, QWidget *parent = nullptr);
 
     // The message boxes and the question before clearing the book; tests
-    // record and answer them.
+    // record and answer them. A message box is opened without a loop of its
+    // own (openedBox() then holds it until it closes).
     std::function<void(const QString &)> showMessage;
     std::function<bool(const QString &)> confirm;
+    // The question whether to stop a running transfer; the answer comes
+    // later, through the callback (true: stop it).
+    std::function<void(const QString &, std::function<void(bool)>)> askStop;
 
-    // Enters the interface and runs the dialog modally; closes at once when
-    // the interface does not answer.
-    int run();
+    // Enters the interface and shows the dialog window-modal; ends with the
+    // dialog's result when it closes, at once when the interface does not
+    // answer.
+    QCoro::Task<int> run();
+
+    // The running transfer's cancel switch, for whoever lends the link.
+    JobControl &control() { return m_control; }
 
     // ConfigFront
     void message(const QString &text, const QString &title = QString()) override;
@@ -52,6 +69,7 @@ public:
     QLabel *label() const { return m_label1; }
     QProgressBar *progressBar() const { return m_pbwork; }
     bool transferring() const { return m_transferring; }
+    QMessageBox *openedBox() const { return m_box; }
 
 protected:
     void done(int result) override;
@@ -59,7 +77,10 @@ protected:
 
 private:
     void start();
-    void finish(const PhoneBookTransfer::Result &result);
+    QCoro::Task<void> finish(PhoneBookTransfer::Result result);
+    // Asks whether to stop the running transfer; a Yes cancels it, and the
+    // dialog closes when it has ended.
+    void askToStop();
 
     LinkChannel &m_link;
     QString m_folder;
@@ -74,7 +95,12 @@ private:
     QProgressBar *m_pbwork;
     QPushButton *m_command2;
     QPushButton *m_cmdStop;
+    JobControl m_control;
+    QPointer<QMessageBox> m_box;
+    QString m_stopQuestion;
     bool m_transferring = false;
+    bool m_asking = false;
+    bool m_closeWhenDone = false;
     bool m_quitSent = false;
 };
 

@@ -3,11 +3,11 @@
 #include "base/Numbers.h"
 #include "base/TextUtil.h"
 #include "link/LinkChannel.h"
-#include "link/Wait.h"
 #include "settings/Settings.h"
 #include "ui/CenterOver.h"
 
 #include <QApplication>
+#include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -96,7 +96,20 @@ frmUpgrade::frmUpgrade(LinkChannel &link, Settings &settings, PrintSink *printSi
     // Fixed border, no minimise, maximise or close box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     showMessage = [this](const QString &text) {
-        QMessageBox::information(this, QCoreApplication::applicationName(), text);
+        auto *box = new QMessageBox(QMessageBox::Information, QCoreApplication::applicationName(), text,
+                                    QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        m_boxes << box;
+        box->open();
+    };
+    askStop = [this](const QString &text, std::function<void(bool)> answer) {
+        auto *box = new QMessageBox(QMessageBox::Warning, windowTitle(), text,
+                                    QMessageBox::Yes | QMessageBox::No, this);
+        box->setDefaultButton(QMessageBox::No);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        connect(box, &QMessageBox::finished, this,
+                [answer = std::move(answer)](int button) { answer(button == QMessageBox::Yes); });
+        box->open();
     };
     chooseFile = [this](const QString &proposed) {
         QFileDialog dialog(this, QStringLiteral("Select Download File"));
@@ -215,7 +228,7 @@ void frmUpgrade::textChanged(const QString &text)
     m_settings.setDownload(text);
     if (!m_dialogLoaded)
         return;
-    checkFile(text, false, false);
+    checkFile(text, false, false); // runs on from the event loop
 }
 
 void frmUpgrade::showFileOpen(bool open)
@@ -223,9 +236,19 @@ void frmUpgrade::showFileOpen(bool open)
     m_label2->setText(open ? QStringLiteral("File Target*") : QStringLiteral("File Target"));
 }
 
-void frmUpgrade::checkFile(const QString &path, bool fromDrop, bool shiftAlone)
+QCoro::Task<void> frmUpgrade::checkFile(QString path, bool fromDrop, bool shiftAlone)
 {
-    const BusyPointer busy;
+    // The dialog may go with its parent while the check pauses.
+    const QPointer<frmUpgrade> self(this);
+    // One check at a time, in the order they were asked for (a drop sets
+    // the box's text, which asks for one of its own first).
+    while (m_checking) {
+        co_await qCoro(this, &frmUpgrade::checkEnded);
+        if (!self)
+            co_return;
+    }
+    std::optional<BusyPointer> busy;
+    busy.emplace();
     m_checking = true;
     m_lblProg->setText(QStringLiteral("Checking file consistency"));
     m_lblProg->show();
@@ -247,11 +270,11 @@ void frmUpgrade::checkFile(const QString &path, bool fromDrop, bool shiftAlone)
         // at once by the check's reader, with its name and why.
         if (QFileInfo::exists(path)) {
             showFileOpen(true);
-            check = CheckImage(path, [this](int n) {
+            // The image is small enough to be read at once; the bar shows
+            // the count when the check is over.
+            check = CheckImage(path, [this](int) {
                 if (m_progbar->value() < m_progbar->maximum())
                     m_progbar->setValue(m_progbar->value() + 1);
-                if (n % 5 == 1)
-                    QCoreApplication::processEvents();
             });
             showFileOpen(false);
         } else {
@@ -269,22 +292,20 @@ void frmUpgrade::checkFile(const QString &path, bool fromDrop, bool shiftAlone)
     }
 
     m_progbar->setValue(m_progbar->maximum());
-    if (count != 0 || fromDrop) {
-        m_lblProg->setText(QStringLiteral("Downloader Ready"));
-        WaitSeconds(2);
-        m_okButton->setEnabled(true);
-        m_cancelButton->setEnabled(true);
-    } else {
-        m_lblProg->setText(QStringLiteral("No File Selected"));
-        WaitSeconds(2);
-        m_okButton->setEnabled(false);
-        m_cancelButton->setEnabled(true);
-    }
+    const bool ready = count != 0 || fromDrop;
+    m_lblProg->setText(ready ? QStringLiteral("Downloader Ready") : QStringLiteral("No File Selected"));
+    co_await Pause(2);
+    if (!self)
+        co_return;
+    m_okButton->setEnabled(ready);
+    m_cancelButton->setEnabled(true);
     m_lblProg->hide();
     m_progbar->hide();
     m_label3->show();
     m_settings.setBlocks(NumText(count));
     m_checking = false;
+    busy.reset();
+    emit checkEnded();
 }
 
 void frmUpgrade::DropFiles(const QStringList &files, bool shiftAlone)
@@ -302,7 +323,7 @@ void frmUpgrade::DropFiles(const QStringList &files, bool shiftAlone)
         return;
     }
     m_settings.setDownload(path);
-    checkFile(path, true, shiftAlone);
+    checkFile(path, true, shiftAlone); // runs on from the event loop
 }
 
 void frmUpgrade::browse()
@@ -325,27 +346,34 @@ void frmUpgrade::okClicked()
         showMessage(QStringLiteral("bad file format"));
         return;
     }
-    {
-        const BusyPointer busy;
-        m_cancelButton->setEnabled(false);
-        m_okButton->setEnabled(false);
-        m_text1->setEnabled(false);
-        m_command1->setEnabled(false);
-        m_lblProg->setText(QStringLiteral("Opening channel to modem"));
-        m_label3->hide();
-        m_lblProg->show();
-        const int total = IntValue(m_settings.blocks());
-        m_uploader.setTotalBlocks(total);
-        m_progbar->show();
-        m_uploader.setProgress(1, total + 96);
-        if (!m_settings.downloadTime().isEmpty()) {
-            m_lblTime->setText(QStringLiteral("Calculating time remaining"));
-            m_lblTime->show();
-        }
-        m_lastResult = m_uploader.RunUpload(path);
-        m_tmrCountdown.stop();
-        showFileOpen(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_cancelButton->setEnabled(false);
+    m_okButton->setEnabled(false);
+    m_text1->setEnabled(false);
+    m_command1->setEnabled(false);
+    m_lblProg->setText(QStringLiteral("Opening channel to modem"));
+    m_label3->hide();
+    m_lblProg->show();
+    const int total = IntValue(m_settings.blocks());
+    m_uploader.setTotalBlocks(total);
+    m_progbar->show();
+    m_uploader.setProgress(1, total + 96);
+    if (!m_settings.downloadTime().isEmpty()) {
+        m_lblTime->setText(QStringLiteral("Calculating time remaining"));
+        m_lblTime->show();
     }
+    m_uploading = true;
+    QCoro::connect(m_uploader.RunUpload(path, &m_control), this,
+                   [this, path](const UploadResult &result) { uploadEnded(result, path); });
+}
+
+void frmUpgrade::uploadEnded(const UploadResult &result, const QString &path)
+{
+    m_uploading = false;
+    m_lastResult = result;
+    m_tmrCountdown.stop();
+    showFileOpen(false);
+    QApplication::restoreOverrideCursor();
     if (!QFileInfo(path).isFile()) {
         // The file went away since it was chosen: nothing was sent.
         m_okButton->setEnabled(false);
@@ -353,6 +381,21 @@ void frmUpgrade::okClicked()
     close();
     if (restartSession)
         restartSession();
+}
+
+void frmUpgrade::askToStop()
+{
+    if (!uploading() || m_asking || m_control.cancelled())
+        return;
+    m_asking = true;
+    askStop(QStringLiteral("New software is being loaded into the modem unit. Stopping now can leave the "
+                           "unit without working software.\n\nStop the upload?"),
+            [this](bool yes) {
+                m_asking = false;
+                // The upload ends at once and the dialog closes after it.
+                if (yes)
+                    m_control.cancel();
+            });
 }
 
 void frmUpgrade::cancel()
@@ -367,8 +410,11 @@ void frmUpgrade::cancel()
 void frmUpgrade::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
-        // Nothing stops an upload once it runs, nor a check half way.
-        if (!m_checking && !uploading())
+        // A check half way ends on its own in a moment; an upload is
+        // stopped only when the operator confirms it.
+        if (uploading())
+            askToStop();
+        else if (!m_checking)
             cancel();
         event->accept();
         return;
@@ -378,8 +424,14 @@ void frmUpgrade::keyPressEvent(QKeyEvent *event)
 
 void frmUpgrade::closeEvent(QCloseEvent *event)
 {
-    // The window manager's close cannot interrupt a check or an upload.
-    if (m_checking || uploading()) {
+    // The window manager's close does not interrupt a check; during an
+    // upload it asks, and the dialog closes when the upload has ended.
+    if (uploading()) {
+        askToStop();
+        event->ignore();
+        return;
+    }
+    if (m_checking) {
         event->ignore();
         return;
     }
@@ -420,6 +472,16 @@ void frmUpgrade::progressChanged(int value, int maximum)
 void frmUpgrade::countdownStart()
 {
     m_tmrCountdown.start();
+}
+
+QCoro::Task<void> frmUpgrade::messagesRead()
+{
+    // The upload goes on when the operator has closed every box shown.
+    while (!m_boxes.isEmpty()) {
+        const QPointer<QMessageBox> box = m_boxes.takeFirst();
+        if (box && box->isVisible())
+            co_await qCoro(box.data(), &QDialog::finished);
+    }
 }
 
 } // namespace orvel

@@ -1,16 +1,21 @@
 #pragma once
 // The upgrade dialog ("Modem Software Upgrade"): the operator chooses an image
 // file (browse or drop), has its records counted and vetted, and starts the
-// upload, which then runs to its end without a way back. It shows the
-// progress and, when an earlier upload's duration is known, the time left.
-// The dialog is not modal; it closes itself when the upload is over.
+// upload, which then runs as a job while the dialog stays responsive. It
+// shows the progress and, when an earlier upload's duration is known, the
+// time left. Closing the dialog during the upload asks the operator first; a
+// Yes stops the upload at once, with what the unit holds told. The dialog is
+// not modal; it closes itself when the upload is over.
 
+#include "link/Await.h"
 #include "upgrade/Catalog.h"
 #include "upgrade/ImageFile.h"
 #include "upgrade/Uploader.h"
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -51,14 +56,20 @@ class frmUpgrade : public QDialog, public UploadFront
 public:
     frmUpgrade(LinkChannel &link, Settings &settings, PrintSink *printSink, QWidget *parent = nullptr);
 
-    // Message boxes with OK; tests record them.
+    // Message boxes with OK, opened without a loop of their own; the upload
+    // goes on when they are closed. Tests record them.
     std::function<void(const QString &)> showMessage;
+    // The question whether to stop a running upload; the answer comes later
+    // through the callback (true: stop it).
+    std::function<void(const QString &, std::function<void(bool)>)> askStop;
     // The file dialog: the chosen file, or nothing when cancelled.
     std::function<QString(const QString &proposed)> chooseFile;
     // The terminal's session starts again (after Cancel, Escape or an upload).
     std::function<void()> restartSession;
 
-    bool uploading() const { return m_uploader.running(); }
+    bool uploading() const { return m_uploading; }
+    // The running upload's cancel switch, for whoever lends the link.
+    JobControl &control() { return m_control; }
     bool checking() const { return m_checking; }
     Uploader &uploader() { return m_uploader; }
     // The result of the last upload.
@@ -85,6 +96,11 @@ public:
     void progressText(const QString &text) override;
     void progressChanged(int value, int maximum) override;
     void countdownStart() override;
+    QCoro::Task<void> messagesRead() override;
+
+signals:
+    // A file check has ended (the next one may begin).
+    void checkEnded();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -94,9 +110,12 @@ private:
     void textChanged(const QString &text);
     // The file check: counts the records (or takes 700 unread) and sets the
     // buttons. A drop's check enables both buttons whatever it finds.
-    void checkFile(const QString &path, bool fromDrop, bool shiftAlone);
+    QCoro::Task<void> checkFile(QString path, bool fromDrop, bool shiftAlone);
     void browse();
     void okClicked();
+    void uploadEnded(const UploadResult &result, const QString &path);
+    // Asks whether to stop the running upload; a Yes cancels it.
+    void askToStop();
     void cancel();
     void countdownTick();
     void showFileOpen(bool open);
@@ -117,6 +136,10 @@ private:
     QProgressBar *m_progbar;
     QLabel *m_lblTime;
     QTimer m_tmrCountdown;
+    JobControl m_control;
+    QList<QPointer<QMessageBox>> m_boxes;
+    bool m_uploading = false;
+    bool m_asking = false;
     bool m_dialogLoaded = false;
     bool m_checking = false;
     bool m_settingUnknown = false;
