@@ -83,13 +83,13 @@ QCoro::Task<int> RunUploadCommand(Settings &settings, QString file, QTextStream 
     CatalogTable catalog;
     UploadResult result;
     {
-        const auto loan = session.LendLink(TerminalState::Upgrade, LoanEnd::Stay);
+        const auto loan = co_await session.borrowLink(TerminalState::Upgrade, LoanEnd::Stay);
         Uploader uploader(loan->link(), settings, records, catalog, front, &sink);
         uploader.setTotalBlocks(check.count);
         uploader.setProgress(1, check.count + 96);
         result = uploader.RunUpload(file);
     }
-    session.Close();
+    co_await session.Close();
     if (!result.failure.isEmpty())
         co_return 1;
     out << result.blocksSent << " blocks sent";

@@ -94,6 +94,7 @@ frmTerm::frmTerm(Settings &settings, QWidget *parent)
     syncSoundMenu();
     ApplyMenuVisibility();
     RestoreWindowPosition();
+    // Runs on from the event loop; the first connect follows it.
     m_session.Start();
     m_pageConnection->PortPanelRefresh();
     CompactWindow();
@@ -131,6 +132,15 @@ void frmTerm::wireSession()
             QApplication::restoreOverrideCursor();
     });
     connect(s, &TermSession::preparingDetection, this, &frmTerm::prepareForDetection);
+    // What the session told about a lost contact is stale once it runs again.
+    const auto closeStaleBoxes = [this] {
+        for (const QPointer<QWidget> &box : std::exchange(m_staleBoxes, {})) {
+            if (box)
+                box->close();
+        }
+    };
+    connect(s, &TermSession::contactRestored, this, closeStaleBoxes);
+    connect(s, &TermSession::sessionEntered, this, closeStaleBoxes);
     connect(s, &TermSession::sessionEntered, this, [this] {
         m_screen->ClearPopUp();
         if (isActiveWindow())
@@ -187,12 +197,13 @@ PrintSink &frmTerm::printSink()
 
 void frmTerm::tell(const QString &text)
 {
-    m_prompter->message(this, applicationTitle(), text);
+    if (QWidget *box = m_prompter->messageOpen(this, applicationTitle(), text))
+        m_staleBoxes.append(box);
 }
 
-bool frmTerm::ask(const QString &text)
+QCoro::Task<bool> frmTerm::ask(const QString &text)
 {
-    return m_prompter->question(this, applicationTitle(), text);
+    co_return co_await m_prompter->questionAwaited(this, applicationTitle(), text);
 }
 
 std::function<void(const QString &)>
@@ -473,21 +484,40 @@ bool frmTerm::eventFilter(QObject *watched, QEvent *event)
 
 void frmTerm::closeEvent(QCloseEvent *event)
 {
-    if (m_upgrade && m_upgrade->uploading() &&
-        !ask(QStringLiteral(
-            "New software is being loaded into the modem unit. Stopping now can leave the unit "
-            "without working software.\n\nClose the terminal anyway?"))) {
+    // The session closes first, awaited; the window closes when it has.
+    if (!m_closed) {
         event->ignore();
+        if (m_closing)
+            return;
+        m_closing = true;
+        QCoro::connect(closeTerminal(), this, [this](bool closing) {
+            m_closing = false;
+            if (!closing)
+                return;
+            m_closed = true;
+            close();
+        });
         return;
     }
-    SaveWindowPosition();
-    m_session.Close();
     m_trace->closeAll();
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (w != this && w->isVisible())
             w->close();
     }
     event->accept();
+}
+
+QCoro::Task<bool> frmTerm::closeTerminal()
+{
+    if (m_upgrade && m_upgrade->uploading() &&
+        !co_await ask(QStringLiteral(
+            "New software is being loaded into the modem unit. Stopping now can leave the unit "
+            "without working software.\n\nClose the terminal anyway?")))
+        co_return false;
+    SaveWindowPosition();
+    // Cancels a borrower's job and awaits its end before the session closes.
+    co_await m_session.Close();
+    co_return true;
 }
 
 } // namespace orvel

@@ -78,8 +78,13 @@ public:
     // SessionFront
     bool frontActive() const override { return isActiveWindow(); }
     bool frontVisible() const override { return isVisible(); }
+    // A message box that waits for no one; closed by itself once the
+    // session runs again, when what it said is no longer true.
     void tell(const QString &text) override;
-    bool ask(const QString &text) override;
+    QCoro::Task<bool> ask(const QString &text) override;
+    // The window has closed: the session's close has run to its end. Until
+    // then the window must not be destroyed.
+    bool closed() const { return m_closed; }
 
     void UpdateModeMenu();
     void CompactWindow();
@@ -211,6 +216,11 @@ private:
     QPointer<frmUpgrade> m_upgrade;
     KeyCapture *m_keyCapture = nullptr;
     std::unique_ptr<Prompter> m_prompter;
+    // The session's messages still open, closed once the session runs again.
+    QList<QPointer<QWidget>> m_staleBoxes;
+    bool m_closing = false; // the close runs (the session is closing)
+    bool m_closed = false;  // the session's close has ended: the window may go
+    QCoro::Task<bool> closeTerminal();
     TermScreen *m_screen = nullptr;
     ConsoleBox *m_txtRx = nullptr;
     QWidget *m_aux = nullptr; // the auxiliary panel under the screen

@@ -36,7 +36,8 @@ void frmTerm::OpenPhoneBook()
     {
         // Offline while the dialog holds the link; the session comes back
         // afterwards only if it ran.
-        const auto loan = m_session.LendLink(TerminalState::Offline, LoanEnd::RestartIfSessionBefore);
+        const auto loan =
+            QCoro::waitFor(m_session.borrowLink(TerminalState::Offline, LoanEnd::RestartIfSessionBefore));
         frmBook book(loan->link(), m_settings.folder(), this);
         if (configurePhoneBook)
             configurePhoneBook(book);

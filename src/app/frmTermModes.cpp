@@ -43,7 +43,7 @@ void frmTerm::buildAuxPanel()
     m_pageTest = new TestPage(m_aux);
     m_pageTest->move(TwipsToPixelsX(this, 90), TwipsToPixelsY(this, 60));
     LinkChannel *link = &m_session.link();
-    const auto linkOpen = [link] { return link->LinkOpen(); };
+    const auto linkOpen = [link] { return QCoro::waitFor(link->LinkOpen()); };
     m_pageConsole->setLinkOpen(linkOpen);
     m_pageTest->setLinkOpen(linkOpen);
     // The console pages talk to the unit only while their mode holds the link.
@@ -143,7 +143,7 @@ void frmTerm::EnterPortSetup()
     m_screen->navFrame()->raise();
     m_screen->HideMenu();
     showPage(m_pageConnection);
-    m_panelLoan = m_session.LendLink(TerminalState::PortSetup, LoanEnd::ResumeOrOffline);
+    m_panelLoan = QCoro::waitFor(m_session.borrowLink(TerminalState::PortSetup, LoanEnd::ResumeOrOffline));
     m_pageConnection->PortPanelRefresh();
     m_screen->RedrawSoftKeys();
 }
@@ -151,7 +151,7 @@ void frmTerm::EnterPortSetup()
 void frmTerm::EnterAtMode()
 {
     // AT mode is not entered when the link does not open.
-    if (!m_session.link().LinkOpen())
+    if (!QCoro::waitFor(m_session.link().LinkOpen()))
         return;
     m_pageConnection->hide();
     m_trace->CloseTrace();
@@ -173,7 +173,7 @@ void frmTerm::EnterAtMode()
     default:
         break;
     }
-    m_panelLoan = m_session.LendLink(TerminalState::AtMode, LoanEnd::ResumeOrOffline);
+    m_panelLoan = QCoro::waitFor(m_session.borrowLink(TerminalState::AtMode, LoanEnd::ResumeOrOffline));
     m_txtRx->clearConsole();
     m_txtRx->show();
     m_screen->HideKeysAndIndicators();
@@ -188,7 +188,7 @@ void frmTerm::EnterAtMode()
 void frmTerm::EnterTestInterface()
 {
     // Nor is the test interface.
-    if (!m_session.link().LinkOpen())
+    if (!QCoro::waitFor(m_session.link().LinkOpen()))
         return;
     m_session.StopAllTimers();
     m_trace->CloseTrace();
@@ -209,7 +209,8 @@ void frmTerm::EnterTestInterface()
     default:
         break;
     }
-    m_panelLoan = m_session.LendLink(TerminalState::TestInterface, LoanEnd::ResumeOrOffline);
+    m_panelLoan =
+        QCoro::waitFor(m_session.borrowLink(TerminalState::TestInterface, LoanEnd::ResumeOrOffline));
     m_txtRx->clearConsole();
     m_txtRx->show();
     m_txtRx->raise();
@@ -231,7 +232,8 @@ void frmTerm::EnterDeviceManager()
         // When the Device Manager closes, the session comes back only if it
         // ran before; otherwise the state stays DeviceManager until the
         // operator chooses a mode.
-        const auto loan = m_session.LendLink(TerminalState::DeviceManager, LoanEnd::RestartIfSessionBefore);
+        const auto loan = QCoro::waitFor(
+            m_session.borrowLink(TerminalState::DeviceManager, LoanEnd::RestartIfSessionBefore));
         openDeviceManager(*loan);
     }
     m_devMgrRunning = false;
@@ -249,7 +251,7 @@ void frmTerm::EnterUpgrade()
     m_trace->CloseTrace();
     // The upgrade dialog restarts the session itself when it is done; the
     // loan ends with the dialog.
-    m_upgradeLoan = m_session.LendLink(TerminalState::Upgrade, LoanEnd::Stay);
+    m_upgradeLoan = QCoro::waitFor(m_session.borrowLink(TerminalState::Upgrade, LoanEnd::Stay));
     openUpgradeDialog(*m_upgradeLoan);
     if (!m_upgrade)
         m_upgradeLoan.reset();

@@ -261,7 +261,7 @@ void DeviceConfig::SendClosingLines(bool entryOwner)
         m_link.LinkSend("usermode\r\n");
     m_link.LinkSend("quit\r\n");
     // Out before the session takes the link back and may close the port.
-    m_link.LinkDrainSerial();
+    QCoro::waitFor(m_link.LinkDrainSerial());
 }
 
 void DeviceConfig::TestHandset(qint16 id)

@@ -173,7 +173,7 @@ private:
     QTcpSocket m_sock;
     RxBuffer m_rx;
     TelnetLogin m_login;
-    bool m_tookOver = false; // the last login had the front end free the unit
+    bool m_tookOver = false;       // the last login had the front end free the unit
     bool m_cancelPauseDue = false; // the login sent the cancel key: the unit gets its pause
     bool m_receiveGuard = false;
     bool m_socketGuard = false;

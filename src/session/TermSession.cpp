@@ -54,8 +54,7 @@ TermSession::TermSession(Settings &settings, QObject *parent)
                   if (!m_transition && !linkLent() && !m_link.linkIsOpen())
                       m_link.LinkOpen();
               },
-              [this](const QByteArray &b) { m_link.LinkSend(b); },
-              [this] { m_link.RxDiscard(); },
+              [this](const QByteArray &b) { m_link.LinkSend(b); }, [this] { m_link.RxDiscard(); },
               [this] {
                   emit refreshStarted();
                   m_tmrRefresh.start();
@@ -251,8 +250,9 @@ QCoro::Task<bool> TermSession::firstConnectAnswer()
             setState(TerminalState::NoContact);
         }
     } else if (result == QLatin1String("check speed")) {
-        co_return m_front->frontVisible() && m_state != TerminalState::Offline &&
-                  co_await m_front->ask(QStringLiteral("Bad response - try and autodetect modem?"));
+        co_return m_front->frontVisible() &&
+            m_state != TerminalState::Offline &&co_await m_front->ask(
+                           QStringLiteral("Bad response - try and autodetect modem?"));
     }
     co_return false;
 }

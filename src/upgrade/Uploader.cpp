@@ -2,6 +2,7 @@
 
 #include "base/Numbers.h"
 #include "base/TextUtil.h"
+#include "link/Await.h"
 #include "link/LinkChannel.h"
 #include "link/Wait.h"
 #include "print/PrintSink.h"
@@ -89,7 +90,7 @@ UploadResult Uploader::RunUpload(const QString &path)
     if (StartTransfer())
         TransferAll();
     else
-        m_link.LinkClose();
+        QCoro::waitFor(m_link.LinkClose());
     m_tmrReader.stop();
     m_records.CloseImage();
     m_running = false;
@@ -113,11 +114,11 @@ bool Uploader::StartTransfer()
 {
     // A serial port that cannot be opened leaves the link closed even where
     // LinkOpen reports success.
-    if (!m_link.LinkOpen() || !m_link.linkIsOpen()) {
+    if (!QCoro::waitFor(m_link.LinkOpen()) || !m_link.linkIsOpen()) {
         m_result.failure = QStringLiteral("cannot start transfer");
         return false;
     }
-    m_link.LinkCancel();
+    QCoro::waitFor(m_link.LinkCancel());
     WaitSeconds(0.1);
     m_link.LinkSend("at+whovracswload\r\n");
     m_result.stage = UnitStage::LoadRequested;
@@ -185,7 +186,7 @@ bool Uploader::AwaitSync()
     // keep coming at once, and no longer than a bounded count of them.
     after += m_link.rx().size();
     m_link.RxDiscard();
-    while (m_link.RxReadByte(0)) {
+    while (QCoro::waitFor(AwaitByte(m_link, 0))) {
         after += 1 + m_link.rx().size();
         m_link.RxDiscard();
         if (after > m_limits.maxBytesAroundSync) {
@@ -258,7 +259,7 @@ void Uploader::TransferAll()
         m_result.failure = BadFileFormatText(m_records.problem());
     }
     if (stopped()) {
-        m_link.LinkClose();
+        QCoro::waitFor(m_link.LinkClose());
         return;
     }
 
@@ -266,7 +267,7 @@ void Uploader::TransferAll()
     m_result.segments = m_catalog.EntryCount();
     if (!CheckSegmentCrcs()) {
         if (stopped()) {
-            m_link.LinkClose();
+            QCoro::waitFor(m_link.LinkClose());
             return;
         }
         m_result.crcRequestsEchoed = false;
@@ -280,7 +281,7 @@ void Uploader::TransferAll()
     if (m_result.bootSent)
         m_result.stage = UnitStage::BootSent;
     WaitSeconds(0.5);
-    m_link.LinkClose();
+    QCoro::waitFor(m_link.LinkClose());
     WaitSeconds(2);
 }
 
@@ -371,7 +372,7 @@ bool Uploader::SendBlock(const ImageRecord &record)
                  QStringLiteral("while waiting for the acknowledgement of a block header")))
         return false;
     if (!stopped())
-        m_link.LinkSendBlock(record.Data);
+        QCoro::waitFor(m_link.LinkSendBlock(record.Data));
     send(0x00);
     send(record.DataSum);
     return ReadAck(m_limits.shortAnswerMs + wireMs(record.Data.size() + 2),
@@ -420,7 +421,7 @@ std::optional<quint8> Uploader::readByte(int limitMs, const QString &step, int s
 {
     if (stopped())
         return std::nullopt;
-    const auto b = m_link.RxReadByte(limitMs);
+    const auto b = QCoro::waitFor(AwaitByte(m_link, limitMs));
     if (!b) {
         m_result.failure =
             m_link.linkIsOpen()

@@ -356,7 +356,7 @@ void TestTerm::deviceManagerBorrowsTheLink()
         // The borrower has the unit to itself: its screen is cancelled and
         // answers wait in the receive buffer instead of reaching the screen.
         QVERIFY(loan.active());
-        QVERIFY(loan.link().LinkOpen());
+        QVERIFY(QCoro::waitFor(loan.link().LinkOpen()));
         QTRY_COMPARE(t.unit().mode(), orvel::modemsim::SimUnit::Mode::Command);
         loan.link().RxClear();
         loan.link().LinkSend("ati\r\n");
@@ -704,7 +704,7 @@ void TestTerm::unitInUseIsTakenOverOnlyWhenTheOperatorSays()
                                 QString::number(sim.frontTcp()->port()));
     QVERIFY(holderSettings.setPassword(QStringLiteral("hovra-erb")));
     LinkChannel holder(holderSettings);
-    QVERIFY(holder.LinkOpen());
+    QVERIFY(QCoro::waitFor(holder.LinkOpen()));
     orvel::modemsim::SimFrontEnd *held = sim.frontUnits()->holder(0);
     QVERIFY(held != nullptr);
 
@@ -729,7 +729,7 @@ void TestTerm::unitInUseIsTakenOverOnlyWhenTheOperatorSays()
     QVERIFY2(t.prompts.filter(QStringLiteral("No contact")).isEmpty(),
              qPrintable(t.prompts.join(QLatin1Char('\n'))));
     // The watchdog's restart does not ask again...
-    t.window->session().state_await_hml_intro();
+    QCoro::waitFor(t.window->session().state_await_hml_intro());
     QCOMPARE(questions().size(), 1);
     QCOMPARE(sim.frontUnits()->holder(0), held);
     // ...Terminal MMI does.

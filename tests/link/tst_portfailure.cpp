@@ -115,7 +115,7 @@ void TestPortFailure::restartTellsWhy()
     f.settings.setPortDevice(gone);
     TermSession session(f.settings);
     QSignalSpy popUps(&session, &TermSession::popUp);
-    session.state_await_hml_intro();
+    QCoro::waitFor(session.state_await_hml_intro());
     QCOMPARE(session.lastDetection(), QStringLiteral("busy"));
     QCOMPARE(popUps.size(), 1);
     QCOMPARE(

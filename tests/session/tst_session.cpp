@@ -26,10 +26,10 @@ public:
     bool frontActive() const override { return active; }
     bool frontVisible() const override { return true; }
     void tell(const QString &text) override { told << text; }
-    bool ask(const QString &text) override
+    QCoro::Task<bool> ask(const QString &text) override
     {
         told << text;
-        return answer;
+        co_return answer;
     }
 
     bool active = true;
@@ -50,7 +50,7 @@ struct Rig
     // Started as the window starts it; returns when the first connect is over.
     void start()
     {
-        session.Start();
+        QCoro::waitFor(session.Start());
         QTRY_VERIFY_WITH_TIMEOUT(!session.startTimer().isActive(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!session.lastDetection().isEmpty() || !front.active, 10000);
     }
@@ -118,7 +118,7 @@ void TestSession::firstConnectWaitsForAnActiveFront()
     QVERIFY(r.session.lastDetection().isEmpty());
     QVERIFY(!r.unit().received().contains("at+gmm"));
     // The restart ("Terminal MMI") runs detection whatever the front says.
-    r.session.state_await_hml_intro();
+    QCoro::waitFor(r.session.state_await_hml_intro());
     QCOMPARE(r.session.state(), TerminalState::Session);
 }
 
@@ -128,7 +128,7 @@ void TestSession::frontGoneLeavesTheDefaults()
 {
     Rig r;
     r.session.setFront(nullptr);
-    r.session.Start();
+    QCoro::waitFor(r.session.Start());
     QTRY_COMPARE_WITH_TIMEOUT(r.session.state(), TerminalState::Session, 10000);
     QCOMPARE(r.session.lastDetection(), QStringLiteral("ok"));
     QVERIFY(r.front.told.isEmpty());
@@ -192,9 +192,9 @@ void TestSession::arrivingDataRoutedByState()
     r.startSession();
     std::unique_ptr<LinkLoan> loan;
     if (state != TerminalState::Session)
-        loan = r.session.LendLink(state, LoanEnd::Stay);
+        loan = QCoro::waitFor(r.session.borrowLink(state, LoanEnd::Stay));
     QCOMPARE(r.session.state(), state);
-    QVERIFY(r.session.link().LinkOpen());
+    QVERIFY(QCoro::waitFor(r.session.link().LinkOpen()));
     r.session.link().RxClear();
 
     QByteArray console;
@@ -252,17 +252,19 @@ void TestSession::loanEnds()
     Rig r;
     r.startSession();
     if (!sessionBefore) {
-        r.session.OfflineAndClose();
-        QVERIFY(r.session.link().LinkOpen()); // the borrower opens it
+        QCoro::waitFor(r.session.OfflineAndClose());
+        QVERIFY(QCoro::waitFor(r.session.link().LinkOpen())); // the borrower opens it
     }
     {
-        auto loan = r.session.LendLink(borrowed, end);
+        auto loan = QCoro::waitFor(r.session.borrowLink(borrowed, end));
         QCOMPARE(r.session.state(), borrowed);
         QVERIFY(loan->active());
         QVERIFY(!r.session.watchdogTimer().isActive());
         // Whatever the session was doing, the unit's screen is cancelled.
         QTRY_COMPARE(r.unit().mode(), orvel::modemsim::SimUnit::Mode::Command);
     }
+    // The resume runs on from the event loop, as a transition of its own.
+    QTRY_VERIFY_WITH_TIMEOUT(!r.session.inTransition(), 10000);
     QCOMPARE(r.session.state(), after);
     QCOMPARE(r.session.link().serialOpen(), linkOpenAfter);
 }
@@ -281,9 +283,9 @@ void TestSession::loanTakenBackGivesNothingBack()
     QFETCH(TerminalState, after);
     Rig r;
     r.startSession();
-    auto loan = r.session.LendLink(TerminalState::AtMode, LoanEnd::ResumeOrOffline);
+    auto loan = QCoro::waitFor(r.session.borrowLink(TerminalState::AtMode, LoanEnd::ResumeOrOffline));
     if (offline)
-        r.session.OfflineAndClose(); // "Offline" while the console holds the link
+        QCoro::waitFor(r.session.OfflineAndClose()); // "Offline" while the console holds the link
     else
         r.session.TakeBackLink();
     QVERIFY(!loan->active());
@@ -298,12 +300,14 @@ void TestSession::newLoanFollowsTheOld()
 {
     Rig r;
     r.startSession();
-    auto console = r.session.LendLink(TerminalState::AtMode, LoanEnd::ResumeOrOffline);
-    auto test = r.session.LendLink(TerminalState::TestInterface, LoanEnd::ResumeOrOffline);
+    auto console = QCoro::waitFor(r.session.borrowLink(TerminalState::AtMode, LoanEnd::ResumeOrOffline));
+    auto test = QCoro::waitFor(r.session.borrowLink(TerminalState::TestInterface, LoanEnd::ResumeOrOffline));
     QVERIFY(!console->active());
     console.reset(); // the AT console's end resumes nothing: the test interface has the link
     QCOMPARE(r.session.state(), TerminalState::TestInterface);
     test.reset(); // a session ran before the first panel: it is restarted
+    QVERIFY(r.session.inTransition());
+    QTRY_VERIFY_WITH_TIMEOUT(!r.session.inTransition(), 10000);
     QCOMPARE(r.session.state(), TerminalState::Session);
 }
 
@@ -343,7 +347,7 @@ void TestSession::unreadDataStaysBounded()
     r.start();
     QCOMPARE(r.session.lastDetection(), detection);
     QCOMPARE(r.session.state(), state);
-    QVERIFY(r.session.link().LinkOpen());
+    QVERIFY(QCoro::waitFor(r.session.link().LinkOpen()));
 
     qsizetype largest = 0;
     connect(&r.session.link(), &LinkChannel::rxAppended, &r.session,
@@ -367,7 +371,7 @@ void TestSession::closeCancelsTheUnitsScreen()
     Rig r;
     r.startSession();
     QCOMPARE(r.unit().mode(), orvel::modemsim::SimUnit::Mode::HmlSession);
-    r.session.Close();
+    QCoro::waitFor(r.session.Close());
     QCOMPARE(r.session.state(), TerminalState::Closing);
     QVERIFY(!r.session.link().serialOpen());
     QVERIFY(!r.session.watchdogTimer().isActive());
