@@ -142,12 +142,14 @@ QCoro::Task<bool> LinkChannel::LinkOpen()
     if (lanAccess()) {
         if (socketState() == SocketConnected && TelnetLoggedIn())
             co_return true;
-        if (co_await openLan())
+        const bool done1 = co_await openLan();
+        if (done1)
             co_return true;
         if (!m_tookOver)
             co_return false;
         co_await settleAfterTakeOver();
-        co_return co_await openLan();
+        const auto result = co_await openLan();
+        co_return result;
     }
 
     openSerialPort();
@@ -155,21 +157,25 @@ QCoro::Task<bool> LinkChannel::LinkOpen()
         co_return true;
     if (!m_port.isOpen())
         co_return false;
-    if (co_await SerialErbLogin())
+    const bool done2 = co_await SerialErbLogin();
+    if (done2)
         co_return true;
     if (!m_tookOver)
         co_return false;
     co_await settleAfterTakeOver();
-    co_return co_await SerialErbLogin();
+    const auto result = co_await SerialErbLogin();
+    co_return result;
 }
 
 QCoro::Task<bool> LinkChannel::openLan()
 {
     co_await LinkClose();
     co_await Pause(0.05);
-    if (!co_await LanConnect())
+    const bool done3 = co_await LanConnect();
+    if (!done3)
         co_return false;
-    co_return co_await LanLogin();
+    const auto result = co_await LanLogin();
+    co_return result;
 }
 
 QCoro::Task<void> LinkChannel::settleAfterTakeOver()
@@ -270,7 +276,8 @@ QCoro::Task<void> LinkChannel::LeaveFrontEnd()
 
 QCoro::Task<void> LinkChannel::LinkCancel()
 {
-    if (!co_await LinkOpen())
+    const bool done4 = co_await LinkOpen();
+    if (!done4)
         co_return;
     LinkSend(QByteArray(1, CancelByte));
     co_await Pause(0.05);
@@ -468,7 +475,8 @@ QCoro::Task<bool> LinkChannel::LanLogin()
         co_return true;
     }
     co_await feedLogin();
-    co_return co_await runLogin(start, 5);
+    const auto result = co_await runLogin(start, 5);
+    co_return result;
 }
 
 QCoro::Task<bool> LinkChannel::SerialErbLogin()
@@ -478,7 +486,8 @@ QCoro::Task<bool> LinkChannel::SerialErbLogin()
     LinkSend(TransparentModeCommand + "\r\n");
     co_await Pause(0.1);
     co_await feedLogin();
-    co_return co_await runLogin(start, 8);
+    const auto result = co_await runLogin(start, 8);
+    co_return result;
 }
 
 QCoro::Task<void> LinkChannel::feedLogin()

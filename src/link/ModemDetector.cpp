@@ -78,12 +78,14 @@ QCoro::Task<QString> ModemDetector::DetectModem(JobControl *control)
         co_return QStringLiteral("none");
 
     co_await m_link.LinkCancel();
-    if (!co_await Pause(0.1, control))
+    const bool done5 = co_await Pause(0.1, control);
+    if (!done5)
         co_return QStringLiteral("none");
     m_link.RxDiscard();
 
     sendLine("ate1");
-    if (!co_await Pause(0.1, control))
+    const bool done6 = co_await Pause(0.1, control);
+    if (!done6)
         co_return QStringLiteral("none");
     // The answer to "ate1" is no answer to the model query: left in the
     // buffer, its "OK" would end the query before the unit said its model.
@@ -110,7 +112,8 @@ QCoro::Task<QString> ModemDetector::DetectModem(JobControl *control)
 
     m_model = DetectModel(answer.text);
     emit applicationTitleChanged(ModelTitle());
-    co_return co_await queryUploadSupport(control);
+    const auto result = co_await queryUploadSupport(control);
+    co_return result;
 }
 
 QCoro::Task<QString> ModemDetector::queryUploadSupport(JobControl *control)
@@ -169,7 +172,8 @@ QCoro::Task<bool> ModemDetector::StartSession(const QByteArray &command, JobCont
     start.pollSeconds = 0.05;
     start.polls = 8;
     start.resend = {{3}, start.command, {}};
-    if (!(co_await AwaitReply(m_link, start, control)).answered())
+    const ReplyResult started = co_await AwaitReply(m_link, start, control);
+    if (!started.answered())
         co_return false;
     m_link.LinkSend(QByteArray(1, char(18))); // ask for the whole screen
     co_return true;
@@ -183,7 +187,8 @@ QCoro::Task<bool> ModemDetector::StartHmlSession(JobControl *control)
     // it only when that attempt succeeds, so that what is stored follows what
     // worked.
     const int phase = m_settings.mmiPhase();
-    if (co_await StartSession(StartCommand, control))
+    const bool done7 = co_await StartSession(StartCommand, control);
+    if (done7)
         co_return true;
     if (control && control->cancelled())
         co_return false;

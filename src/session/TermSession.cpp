@@ -115,7 +115,10 @@ QCoro::Task<bool> TermSession::takeTurn(bool evenWhenClosing)
             JobControl *job = m_loanJob.data();
             TakeBackLink();
             job->cancel();
-            while (co_await qCoro(this, &TermSession::loanGone) != id) {
+            for (;;) {
+                const quint64 gone = co_await qCoro(this, &TermSession::loanGone);
+                if (gone == id)
+                    break;
             }
             continue;
         }
@@ -162,7 +165,8 @@ QString TermSession::caption() const
 
 QCoro::Task<void> TermSession::Start()
 {
-    if (!co_await takeTurn())
+    const bool done8 = co_await takeTurn();
+    if (!done8)
         co_return;
     TransitionTurn turn(*this);
     m_link.RxClear();
@@ -178,7 +182,8 @@ QCoro::Task<void> TermSession::Start()
 
 QCoro::Task<void> TermSession::Close()
 {
-    if (!co_await takeTurn())
+    const bool done9 = co_await takeTurn();
+    if (!done9)
         co_return;
     TransitionTurn turn(*this);
     setState(TerminalState::Closing);
@@ -207,7 +212,8 @@ QCoro::Task<void> TermSession::FirstConnect()
     m_tmrStart.stop();
     if (!m_front->frontActive() || m_state == TerminalState::Closing)
         co_return; // detection then starts from the Mode menu
-    if (!co_await takeTurn())
+    const bool done10 = co_await takeTurn();
+    if (!done10)
         co_return;
     bool portSetup = false;
     {
@@ -265,7 +271,8 @@ QString TermSession::busyText() const
 
 QCoro::Task<void> TermSession::state_await_hml_intro()
 {
-    if (!co_await takeTurn())
+    const bool done11 = co_await takeTurn();
+    if (!done11)
         co_return;
     TransitionTurn turn(*this);
     co_await awaitHmlIntro();
@@ -369,7 +376,8 @@ void TermSession::reopenTick()
 
 QCoro::Task<void> TermSession::EnterSession()
 {
-    if (!co_await takeTurn())
+    const bool done12 = co_await takeTurn();
+    if (!done12)
         co_return;
     TransitionTurn turn(*this);
     co_await enterSession();
@@ -412,7 +420,8 @@ QPair<QString, QString> TermSession::linkIndicator() const
 
 QCoro::Task<void> TermSession::GoOffline()
 {
-    if (!co_await takeTurn())
+    const bool done13 = co_await takeTurn();
+    if (!done13)
         co_return;
     TransitionTurn turn(*this);
     co_await goOffline();
@@ -432,7 +441,8 @@ QCoro::Task<void> TermSession::goOffline()
 
 QCoro::Task<void> TermSession::OfflineAndClose()
 {
-    if (!co_await takeTurn())
+    const bool done14 = co_await takeTurn();
+    if (!done14)
         co_return;
     TransitionTurn turn(*this);
     co_await m_link.LinkClose();
@@ -453,7 +463,8 @@ void TermSession::watchdogTick()
 
 QCoro::Task<void> TermSession::restartAfterSilence()
 {
-    if (!co_await takeTurn())
+    const bool done15 = co_await takeTurn();
+    if (!done15)
         co_return;
     TransitionTurn turn(*this);
     loseContact();
@@ -468,7 +479,8 @@ QCoro::Task<void> TermSession::restartAfterSilence()
 
 QCoro::Task<void> TermSession::shutDownByUnit()
 {
-    if (!co_await takeTurn())
+    const bool done16 = co_await takeTurn();
+    if (!done16)
         co_return;
     TransitionTurn turn(*this);
     co_await goOffline();
@@ -555,7 +567,8 @@ void TermSession::applyChange(HmlChange change)
 
 QCoro::Task<void> TermSession::SwitchMub()
 {
-    if (!co_await takeTurn())
+    const bool done17 = co_await takeTurn();
+    if (!done17)
         co_return;
     TransitionTurn turn(*this);
     const TerminalState before = m_state;
@@ -577,7 +590,8 @@ QCoro::Task<void> TermSession::SwitchMub()
 
 QCoro::Task<std::unique_ptr<LinkLoan>> TermSession::borrowLink(TerminalState state, LoanEnd end)
 {
-    if (!co_await takeTurn())
+    const bool done18 = co_await takeTurn();
+    if (!done18)
         co_return std::unique_ptr<LinkLoan>();
     TransitionTurn turn(*this);
     const TerminalState before = m_state;
@@ -656,7 +670,8 @@ QCoro::Task<void> TermSession::resumeAfterLoan(LoanEnd end, TerminalState before
     const bool offline = end == LoanEnd::ResumeOrOffline && !m_resumeSession;
     if (!restart && !offline)
         co_return;
-    if (!co_await takeTurn())
+    const bool done19 = co_await takeTurn();
+    if (!done19)
         co_return;
     TransitionTurn turn(*this);
     // Another borrower or transition came first: the link is not this loan's to resume.
