@@ -77,7 +77,8 @@ QCoro::Task<void> DemoUnit::stop()
     if (m_process.state() == QProcess::NotRunning)
         co_return;
     m_process.terminate();
-    if (!co_await qCoro(m_process).waitForFinished(2s))
+    const bool finished = co_await qCoro(m_process).waitForFinished(2s);
+    if (!finished)
         m_process.kill();
     co_await qCoro(m_process).waitForFinished(1s);
 }

@@ -509,11 +509,13 @@ void frmTerm::closeEvent(QCloseEvent *event)
 
 QCoro::Task<bool> frmTerm::closeTerminal()
 {
-    if (m_upgrade && m_upgrade->uploading() &&
-        !co_await ask(QStringLiteral(
+    if (m_upgrade && m_upgrade->uploading()) {
+        const bool closeAnyway = co_await ask(QStringLiteral(
             "New software is being loaded into the modem unit. Stopping now can leave the unit "
-            "without working software.\n\nClose the terminal anyway?")))
-        co_return false;
+            "without working software.\n\nClose the terminal anyway?"));
+        if (!closeAnyway)
+            co_return false;
+    }
     SaveWindowPosition();
     // Cancels a borrower's job and awaits its end before the session closes.
     co_await m_session.Close();

@@ -37,7 +37,8 @@ QCoro::Task<ReplyResult> AwaitReply(LinkChannel &link, ReplyRequest request, Job
 {
     ReplyDialogue dialogue(link, request);
     while (const std::optional<double> wait = dialogue.nextWait()) {
-        if (!co_await Pause(*wait, control)) {
+        const bool paused = co_await Pause(*wait, control);
+        if (!paused) {
             dialogue.abandon();
             break;
         }

@@ -196,7 +196,8 @@ QCoro::Task<bool> ModemDetector::StartHmlSession(JobControl *control)
     // edit, a huge number) counts as phase 2, whose other is 1; computing
     // 3 - phase for it could overflow.
     const int other = phase == 1 ? 2 : 1;
-    if (co_await StartSession(StartCommand, control)) {
+    const bool otherStarted = co_await StartSession(StartCommand, control);
+    if (otherStarted) {
         m_settings.setMmiPhase(NumText(other));
         co_return true;
     }

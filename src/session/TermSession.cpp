@@ -256,9 +256,11 @@ QCoro::Task<bool> TermSession::firstConnectAnswer()
             setState(TerminalState::NoContact);
         }
     } else if (result == QLatin1String("check speed")) {
-        co_return m_front->frontVisible() &&
-            m_state != TerminalState::Offline &&co_await m_front->ask(
-                           QStringLiteral("Bad response - try and autodetect modem?"));
+        if (!m_front->frontVisible() || m_state == TerminalState::Offline)
+            co_return false;
+        const bool autodetect =
+            co_await m_front->ask(QStringLiteral("Bad response - try and autodetect modem?"));
+        co_return autodetect;
     }
     co_return false;
 }
@@ -316,7 +318,8 @@ QCoro::Task<void> TermSession::awaitHmlIntro()
 QCoro::Task<void> TermSession::startConfirmedSession(bool onlyOverSerial)
 {
     m_dataSeen = false;
-    if (co_await m_detector.StartHmlSession()) {
+    const bool started = co_await m_detector.StartHmlSession();
+    if (started) {
         co_await enterSession();
     } else if (!onlyOverSerial || m_link.serialOpen()) {
         emit popUp(QStringLiteral("No Valid Response"));

@@ -45,7 +45,13 @@ struct Rig
         front.active = active;
         session.setFront(&front);
     }
-    ~Rig() { session.setFront(nullptr); }
+    // The session is closed before it goes: a transition still running (a
+    // restart after a loan, the unit's shutdown) must not outlive it.
+    ~Rig()
+    {
+        QCoro::waitFor(session.Close());
+        session.setFront(nullptr);
+    }
 
     // Started as the window starts it; returns when the first connect is over.
     void start()
@@ -318,6 +324,8 @@ void TestSession::shutdownIndicationGoesOfflineWithLinkClosed()
     QSignalSpy offline(&r.session, &TermSession::wentOffline);
     r.unit().send(HmlPacket("<Shutdown>"));
     QTRY_COMPARE_WITH_TIMEOUT(r.session.state(), TerminalState::Offline, 5000);
+    // Offline is set before the link is closed, within the same transition.
+    QTRY_VERIFY(!r.session.inTransition());
     QCOMPARE(offline.count(), 1);
     QVERIFY(!r.session.link().serialOpen());
     QVERIFY(!r.session.watchdogTimer().isActive());
