@@ -166,6 +166,7 @@ void TestTermKeys::typedKeysOnlyInTheSession()
     QTest::keyClick(target, Qt::Key_Up);
     QTRY_COMPARE(receivedSince(t, mark), QByteArray("12\x1b[A"));
     t.window->offlineAction()->trigger();
+    QVERIFY(t.settle());
     mark = t.unit().received().size();
     QTest::keyClicks(target, QStringLiteral("34"));
     QTest::qWait(300);
@@ -189,6 +190,7 @@ void TestTermKeys::atModeFromSessionAndBack()
     QVERIFY(t.unit().received().contains("ati\r"));
     // Back: the session restarts.
     t.window->atModeAction()->trigger();
+    QVERIFY(t.settle());
     QCOMPARE(t.window->terminalState(), TerminalState::Session);
     QVERIFY(!t.window->console()->isVisible());
 }
@@ -219,6 +221,7 @@ void TestTermKeys::traceFromTheSession()
     QTRY_VERIFY_WITH_TIMEOUT(tracer->shownText() != shown, 5000); // more records, now logged
     // Offline closes the trace and leaves its log behind.
     t.window->offlineAction()->trigger();
+    QVERIFY(t.settle());
     QVERIFY(!t.window->traceActive());
     QVERIFY(!t.window->traceAction()->isChecked());
     QFile log(t.fixture.dir.filePath(QStringLiteral("trace.log")));
