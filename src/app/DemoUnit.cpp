@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroProcess>
-#include <QCoro/QCoroSignal>
 #include <QTimer>
 
 #include <chrono>
@@ -64,7 +63,7 @@ QCoro::Task<bool> DemoUnit::start(const QString &folder, const QStringList &extr
             m_device = QString::fromLocal8Bit(out.mid(5, out.indexOf('\n') - 5));
             co_return true;
         }
-        co_await qCoro(&wake, &detail::Wake::woken);
+        co_await wake.next();
     }
     m_error = QStringLiteral("The simulated modem unit did not start.");
     co_await stop();

@@ -5,7 +5,6 @@
 #include "link/Await.h"
 #include "settings/Settings.h"
 
-#include <QCoro/QCoroSignal>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QTimer>
@@ -338,7 +337,7 @@ QCoro::Task<void> LinkChannel::LinkDrainSerial()
     connect(&m_port, &QSerialPort::aboutToClose, &wake, wakeUp);
     connect(&m_port, &QSerialPort::errorOccurred, &wake, wakeUp);
     while (m_port.isOpen() && m_port.bytesToWrite() > 0)
-        co_await qCoro(&wake, &detail::Wake::woken);
+        co_await wake.next();
 }
 
 bool LinkChannel::linkIsOpen() const
@@ -465,7 +464,7 @@ QCoro::Task<bool> LinkChannel::LanLogin()
         while (socketState() != SocketConnected) {
             if (socketState() == SocketClosed || QDateTime::currentSecsSinceEpoch() - start > 20)
                 co_return false;
-            co_await qCoro(&wake, &detail::Wake::woken);
+            co_await wake.next();
         }
     }
     m_login.TelnetReset();

@@ -5,7 +5,6 @@
 #include "settings/Settings.h"
 #include "testif/TestCommands.h"
 
-#include <QCoro/QCoroSignal>
 #include <QFileInfo>
 
 namespace orvel {
@@ -101,11 +100,17 @@ private:
 
 QCoro::Task<bool> TermSession::takeTurn(bool evenWhenClosing)
 {
+    ++m_waitingTurns;
+    bool mayRun = true;
     for (;;) {
-        if (m_state == TerminalState::Closing && !evenWhenClosing)
-            co_return false;
+        if (m_state == TerminalState::Closing && !evenWhenClosing) {
+            mayRun = false;
+            break;
+        }
         if (m_transition) {
-            co_await qCoro(this, &TermSession::transitionEnded);
+            detail::Wake ended;
+            connect(this, &TermSession::transitionEnded, &ended, &detail::Wake::woken);
+            co_await ended.next();
             continue;
         }
         if (m_loanId != 0 && m_loanJob) {
@@ -113,19 +118,26 @@ QCoro::Task<bool> TermSession::takeTurn(bool evenWhenClosing)
             // taken back first, so that its loan resumes nothing when it ends.
             const quint64 id = m_loanId;
             JobControl *job = m_loanJob.data();
+            bool loanGoneNow = false;
+            detail::Wake gone;
+            connect(this, &TermSession::loanGone, &gone, [&loanGoneNow, &gone, id](quint64 goneId) {
+                if (goneId != id)
+                    return;
+                loanGoneNow = true;
+                emit gone.woken();
+            });
             TakeBackLink();
             job->cancel();
-            for (;;) {
-                const quint64 gone = co_await qCoro(this, &TermSession::loanGone);
-                if (gone == id)
-                    break;
-            }
+            while (!loanGoneNow)
+                co_await gone.next();
             continue;
         }
         break;
     }
-    m_transition = true;
-    co_return true;
+    --m_waitingTurns;
+    if (mayRun)
+        m_transition = true;
+    co_return mayRun;
 }
 
 void TermSession::endTurn()
@@ -212,13 +224,16 @@ QCoro::Task<void> TermSession::FirstConnect()
     m_tmrStart.stop();
     if (!m_front->frontActive() || m_state == TerminalState::Closing)
         co_return; // detection then starts from the Mode menu
-    const bool done10 = co_await takeTurn();
-    if (!done10)
+    const bool turnTaken = co_await takeTurn();
+    if (!turnTaken)
         co_return;
     bool portSetup = false;
     {
         TransitionTurn turn(*this);
-        portSetup = co_await firstConnectAnswer();
+        // A transition that came first (a restart from the Mode menu,
+        // "Offline", a borrower) has already decided what the session does.
+        if (m_state == TerminalState::Connecting)
+            portSetup = co_await firstConnectAnswer();
     }
     if (portSetup) {
         // Outside the turn: the connection settings borrow the link.

@@ -150,8 +150,9 @@ public:
     QCoro::Task<void> Close();
     // Close() has run (or runs): the session takes no new transition.
     bool closing() const { return m_state == TerminalState::Closing; }
-    // One of the session's transitions runs now.
-    bool inTransition() const { return m_transition; }
+    // One of the session's transitions runs now, or waits for its turn (a
+    // transition that ended hands the turn on from the event loop).
+    bool inTransition() const { return m_transition || m_waitingTurns > 0; }
 
     // Transitions.
     QCoro::Task<void> FirstConnect();
@@ -298,6 +299,7 @@ private:
     LoanEnd m_loanEnd = LoanEnd::Stay;
     TerminalState m_stateBeforeLoan = TerminalState::None;
     bool m_transition = false; // a transition (or the lending itself) holds the turn
+    int m_waitingTurns = 0;    // transitions waiting in takeTurn
 
     QTimer m_tmrStart;
     QTimer m_tmrWatchdog;

@@ -87,8 +87,8 @@ struct Terminal
         // operator. Run it as the timer would have, now that it is active.
         // While the start itself still runs, its timer is yet to come.
         TermSession &session = window->session();
-        if (!session.inTransition() && !session.startTimer().isActive() && session.lastDetection().isEmpty() &&
-            session.state() == TerminalState::Connecting)
+        if (!session.inTransition() && !session.startTimer().isActive() &&
+            session.lastDetection().isEmpty() && session.state() == TerminalState::Connecting)
             session.FirstConnect();
     }
     // The window goes only once its session has closed: a transition still
