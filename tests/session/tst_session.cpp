@@ -98,6 +98,7 @@ private slots:
     void unreadDataStaysBounded_data();
     void unreadDataStaysBounded();
     void closeCancelsTheUnitsScreen();
+    void jobOnTheBorrowedLink();
 };
 
 void TestSession::firstConnectStartsTheSession()
@@ -384,6 +385,56 @@ void TestSession::closeCancelsTheUnitsScreen()
     QVERIFY(!r.session.link().serialOpen());
     QVERIFY(!r.session.watchdogTimer().isActive());
     QTRY_COMPARE(r.unit().mode(), orvel::modemsim::SimUnit::Mode::Command);
+}
+
+// A job without a window, top to bottom: the session started and the unit
+// detected, the link borrowed for a command and the unit's reply, the loan
+// ended, the session closed. Each step awaits the one before.
+void TestSession::jobOnTheBorrowedLink()
+{
+    SimFixture fixture;
+    TermSession session(fixture.settings);
+    TerminalState stateInSession = TerminalState::None;
+    TerminalState stateDuringLoan = TerminalState::None;
+    bool lentDuringLoan = false;
+    const auto job = [&]() -> QCoro::Task<ReplyResult> {
+        co_await session.Start();
+        co_await session.FirstConnect();
+        stateInSession = session.state();
+        auto loan = co_await session.borrowLink(TerminalState::DeviceManager, LoanEnd::Stay);
+        JobControl control;
+        loan->holdJob(&control);
+        stateDuringLoan = session.state();
+        lentDuringLoan = session.linkLent();
+        const bool opened = co_await loan->link().LinkOpen();
+        ReplyResult reply;
+        if (opened) {
+            loan->link().RxClear();
+            ReplyRequest ati;
+            ati.command = "ati\r\n";
+            ati.patterns = {ReplyPattern::contains("OK")};
+            ati.pollSeconds = 0.2;
+            ati.polls = 25;
+            reply = co_await AwaitReply(loan->link(), ati, &control);
+        }
+        loan.reset();
+        co_await session.Close();
+        co_return reply;
+    };
+    const ReplyResult reply = QCoro::waitFor(job());
+
+    QCOMPARE(session.lastDetection(), QStringLiteral("ok"));
+    QCOMPARE(stateInSession, TerminalState::Session);
+    QCOMPARE(stateDuringLoan, TerminalState::DeviceManager);
+    QVERIFY(lentDuringLoan);
+    QCOMPARE(reply.matched, 0);
+    QVERIFY2(reply.text.contains("Hovra mobile satellite modem unit"), reply.text.constData());
+    QVERIFY(fixture.unit().received().contains("ati\r\n"));
+    QCOMPARE(session.state(), TerminalState::Closing);
+    QVERIFY(!session.linkLent());
+    QVERIFY(!session.inTransition());
+    QVERIFY(!session.link().serialOpen());
+    QCOMPARE(fixture.unit().mode(), orvel::modemsim::SimUnit::Mode::Command);
 }
 
 QTEST_GUILESS_MAIN(TestSession)
