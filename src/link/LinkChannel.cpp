@@ -141,8 +141,8 @@ QCoro::Task<bool> LinkChannel::LinkOpen()
     if (lanAccess()) {
         if (socketState() == SocketConnected && TelnetLoggedIn())
             co_return true;
-        const bool done1 = co_await openLan();
-        if (done1)
+        const bool lanOpened = co_await openLan();
+        if (lanOpened)
             co_return true;
         if (!m_tookOver)
             co_return false;
@@ -156,8 +156,8 @@ QCoro::Task<bool> LinkChannel::LinkOpen()
         co_return true;
     if (!m_port.isOpen())
         co_return false;
-    const bool done2 = co_await SerialErbLogin();
-    if (done2)
+    const bool loggedIn = co_await SerialErbLogin();
+    if (loggedIn)
         co_return true;
     if (!m_tookOver)
         co_return false;
@@ -170,8 +170,8 @@ QCoro::Task<bool> LinkChannel::openLan()
 {
     co_await LinkClose();
     co_await Pause(0.05);
-    const bool done3 = co_await LanConnect();
-    if (!done3)
+    const bool connected = co_await LanConnect();
+    if (!connected)
         co_return false;
     const auto result = co_await LanLogin();
     co_return result;
@@ -275,8 +275,8 @@ QCoro::Task<void> LinkChannel::LeaveFrontEnd()
 
 QCoro::Task<void> LinkChannel::LinkCancel()
 {
-    const bool done4 = co_await LinkOpen();
-    if (!done4)
+    const bool opened = co_await LinkOpen();
+    if (!opened)
         co_return;
     LinkSend(QByteArray(1, CancelByte));
     co_await Pause(0.05);

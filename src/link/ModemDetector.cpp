@@ -78,14 +78,14 @@ QCoro::Task<QString> ModemDetector::DetectModem(JobControl *control)
         co_return QStringLiteral("none");
 
     co_await m_link.LinkCancel();
-    const bool done5 = co_await Pause(0.1, control);
-    if (!done5)
+    const bool paused = co_await Pause(0.1, control);
+    if (!paused)
         co_return QStringLiteral("none");
     m_link.RxDiscard();
 
     sendLine("ate1");
-    const bool done6 = co_await Pause(0.1, control);
-    if (!done6)
+    const bool pausedAgain = co_await Pause(0.1, control);
+    if (!pausedAgain)
         co_return QStringLiteral("none");
     // The answer to "ate1" is no answer to the model query: left in the
     // buffer, its "OK" would end the query before the unit said its model.
@@ -187,8 +187,8 @@ QCoro::Task<bool> ModemDetector::StartHmlSession(JobControl *control)
     // it only when that attempt succeeds, so that what is stored follows what
     // worked.
     const int phase = m_settings.mmiPhase();
-    const bool done7 = co_await StartSession(StartCommand, control);
-    if (done7)
+    const bool started = co_await StartSession(StartCommand, control);
+    if (started)
         co_return true;
     if (control && control->cancelled())
         co_return false;

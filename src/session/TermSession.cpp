@@ -177,8 +177,8 @@ QString TermSession::caption() const
 
 QCoro::Task<void> TermSession::Start()
 {
-    const bool done8 = co_await takeTurn();
-    if (!done8)
+    const bool turnTaken = co_await takeTurn();
+    if (!turnTaken)
         co_return;
     TransitionTurn turn(*this);
     m_link.RxClear();
@@ -194,8 +194,8 @@ QCoro::Task<void> TermSession::Start()
 
 QCoro::Task<void> TermSession::Close()
 {
-    const bool done9 = co_await takeTurn();
-    if (!done9)
+    const bool turnTaken = co_await takeTurn();
+    if (!turnTaken)
         co_return;
     TransitionTurn turn(*this);
     setState(TerminalState::Closing);
@@ -288,8 +288,8 @@ QString TermSession::busyText() const
 
 QCoro::Task<void> TermSession::state_await_hml_intro()
 {
-    const bool done11 = co_await takeTurn();
-    if (!done11)
+    const bool turnTaken = co_await takeTurn();
+    if (!turnTaken)
         co_return;
     TransitionTurn turn(*this);
     co_await awaitHmlIntro();
@@ -394,8 +394,8 @@ void TermSession::reopenTick()
 
 QCoro::Task<void> TermSession::EnterSession()
 {
-    const bool done12 = co_await takeTurn();
-    if (!done12)
+    const bool turnTaken = co_await takeTurn();
+    if (!turnTaken)
         co_return;
     TransitionTurn turn(*this);
     co_await enterSession();
@@ -438,8 +438,8 @@ QPair<QString, QString> TermSession::linkIndicator() const
 
 QCoro::Task<void> TermSession::GoOffline()
 {
-    const bool done13 = co_await takeTurn();
-    if (!done13)
+    const bool turnTaken = co_await takeTurn();
+    if (!turnTaken)
         co_return;
     TransitionTurn turn(*this);
     co_await goOffline();
@@ -459,8 +459,8 @@ QCoro::Task<void> TermSession::goOffline()
 
 QCoro::Task<void> TermSession::OfflineAndClose()
 {
-    const bool done14 = co_await takeTurn();
-    if (!done14)
+    const bool turnTaken = co_await takeTurn();
+    if (!turnTaken)
         co_return;
     TransitionTurn turn(*this);
     co_await m_link.LinkClose();
@@ -481,8 +481,8 @@ void TermSession::watchdogTick()
 
 QCoro::Task<void> TermSession::restartAfterSilence()
 {
-    const bool done15 = co_await takeTurn();
-    if (!done15)
+    const bool turnTaken = co_await takeTurn();
+    if (!turnTaken)
         co_return;
     TransitionTurn turn(*this);
     loseContact();
@@ -497,8 +497,8 @@ QCoro::Task<void> TermSession::restartAfterSilence()
 
 QCoro::Task<void> TermSession::shutDownByUnit()
 {
-    const bool done16 = co_await takeTurn();
-    if (!done16)
+    const bool turnTaken = co_await takeTurn();
+    if (!turnTaken)
         co_return;
     TransitionTurn turn(*this);
     co_await goOffline();
@@ -585,8 +585,8 @@ void TermSession::applyChange(HmlChange change)
 
 QCoro::Task<void> TermSession::SwitchMub()
 {
-    const bool done17 = co_await takeTurn();
-    if (!done17)
+    const bool turnTaken = co_await takeTurn();
+    if (!turnTaken)
         co_return;
     TransitionTurn turn(*this);
     const TerminalState before = m_state;
@@ -608,8 +608,8 @@ QCoro::Task<void> TermSession::SwitchMub()
 
 QCoro::Task<std::unique_ptr<LinkLoan>> TermSession::borrowLink(TerminalState state, LoanEnd end)
 {
-    const bool done18 = co_await takeTurn();
-    if (!done18)
+    const bool turnTaken = co_await takeTurn();
+    if (!turnTaken)
         co_return std::unique_ptr<LinkLoan>();
     TransitionTurn turn(*this);
     const TerminalState before = m_state;
@@ -688,8 +688,8 @@ QCoro::Task<void> TermSession::resumeAfterLoan(LoanEnd end, TerminalState before
     const bool offline = end == LoanEnd::ResumeOrOffline && !m_resumeSession;
     if (!restart && !offline)
         co_return;
-    const bool done19 = co_await takeTurn();
-    if (!done19)
+    const bool turnTaken = co_await takeTurn();
+    if (!turnTaken)
         co_return;
     TransitionTurn turn(*this);
     // Another borrower or transition came first: the link is not this loan's to resume.
