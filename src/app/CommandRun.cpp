@@ -27,15 +27,16 @@ QCoro::Task<int> RunWithoutWindow(Settings &settings, QTextStream &err, SessionN
         err << QString(text).replace(QLatin1Char('|'), QLatin1Char(' ')) << Qt::endl;
     });
     if (need != SessionNeed::NoStart) {
-        session.Start();
-        session.state_await_hml_intro();
+        co_await session.Start();
+        co_await session.state_await_hml_intro();
     }
     int status = 1;
     if (need == SessionNeed::Started && session.state() != TerminalState::Session)
         err << "No terminal session with the modem unit; nothing was done." << Qt::endl;
     else
         status = co_await job(session);
-    session.Close();
+    // The session is destroyed only after its close has run to the end.
+    co_await session.Close();
     co_return status;
 }
 

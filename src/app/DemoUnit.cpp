@@ -2,10 +2,13 @@
 
 #include "app/InstallLayout.h"
 
+#include "link/Await.h"
+
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
+#include <QCoro/QCoroProcess>
 #include <QTimer>
+
+#include <chrono>
 
 namespace orvel {
 
@@ -16,7 +19,14 @@ DemoUnit::DemoUnit(QObject *parent) : QObject(parent)
 
 DemoUnit::~DemoUnit()
 {
-    stop();
+    // The program's event loop has ended when the unit goes with it: nothing
+    // else runs any more, and the simulated unit gets its chance to end
+    // cleanly before it is killed.
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(2000))
+        m_process.kill();
 }
 
 QString DemoUnit::simulatorProgram()
@@ -24,49 +34,52 @@ QString DemoUnit::simulatorProgram()
     return FindSimulator(QCoreApplication::applicationDirPath());
 }
 
-bool DemoUnit::start(const QString &folder, const QStringList &extraArguments)
+QCoro::Task<bool> DemoUnit::start(const QString &folder, const QStringList &extraArguments)
 {
     const QString program = simulatorProgram();
     if (program.isEmpty()) {
         m_error =
             QStringLiteral("The simulated modem unit is missing (looked for %1).")
                 .arg(SimulatorCandidates(QCoreApplication::applicationDirPath()).join(QLatin1String(", ")));
-        return false;
+        co_return false;
     }
     const QString link = folder + QStringLiteral("/modem-pty");
     m_process.start(program, QStringList{QStringLiteral("--link"), link} + extraArguments);
 
-    // Wait for its "pty: PATH" line, or its end.
-    QEventLoop loop;
+    // Its "pty: PATH" line, or its end, within 10 s.
+    detail::Wake wake;
+    const auto wakeUp = [&wake] { emit wake.woken(); };
     QTimer limit;
     limit.setSingleShot(true);
-    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(&m_process, &QProcess::readyReadStandardOutput, &loop, &QEventLoop::quit);
-    connect(&m_process, &QProcess::finished, &loop, &QEventLoop::quit);
-    connect(&m_process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    connect(&limit, &QTimer::timeout, &wake, wakeUp);
+    connect(&m_process, &QProcess::readyReadStandardOutput, &wake, wakeUp);
+    connect(&m_process, &QProcess::finished, &wake, wakeUp);
+    connect(&m_process, &QProcess::errorOccurred, &wake, wakeUp);
     limit.start(10000);
     QByteArray out;
     while (limit.isActive() && m_process.state() != QProcess::NotRunning) {
         out += m_process.readAllStandardOutput();
         if (out.startsWith("pty: ") && out.contains('\n')) {
             m_device = QString::fromLocal8Bit(out.mid(5, out.indexOf('\n') - 5));
-            return true;
+            co_return true;
         }
-        loop.exec();
+        co_await wake.next();
     }
     m_error = QStringLiteral("The simulated modem unit did not start.");
-    stop();
-    return false;
+    co_await stop();
+    co_return false;
 }
 
-void DemoUnit::stop()
+QCoro::Task<void> DemoUnit::stop()
 {
+    using namespace std::chrono_literals;
     if (m_process.state() == QProcess::NotRunning)
-        return;
+        co_return;
     m_process.terminate();
-    if (!m_process.waitForFinished(2000))
+    const bool finished = co_await qCoro(m_process).waitForFinished(2s);
+    if (!finished)
         m_process.kill();
-    m_process.waitForFinished(1000);
+    co_await qCoro(m_process).waitForFinished(1s);
 }
 
 } // namespace orvel

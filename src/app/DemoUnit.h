@@ -4,6 +4,7 @@
 // installed program's private library folder (InstallLayout), serving a
 // pseudo-terminal in the demo settings folder.
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QProcess>
 #include <QString>
@@ -18,10 +19,11 @@ public:
     explicit DemoUnit(QObject *parent = nullptr);
     ~DemoUnit() override;
 
-    // Starts modemsim with a link to its pseudo-terminal in the folder and
-    // waits (pumping events) until it is ready. Returns false with errorString().
-    bool start(const QString &folder, const QStringList &extraArguments = {});
-    void stop();
+    // Starts modemsim with a link to its pseudo-terminal in the folder;
+    // resumes once it is ready (true), or false with errorString().
+    QCoro::Task<bool> start(const QString &folder, const QStringList &extraArguments = {});
+    // Ends the simulated unit: asked to end, then killed after 2 s.
+    QCoro::Task<void> stop();
     const QString &devicePath() const { return m_device; }
     const QString &errorString() const { return m_error; }
 

@@ -11,23 +11,23 @@ namespace orvel {
 QCoro::Task<ProbeReport> RunProbe(Settings &settings, QTextStream &failures)
 {
     ProbeReport report;
-    co_await RunWithoutWindow(settings, failures, SessionNeed::Any,
-                              [&report, &settings](TermSession &session) -> QCoro::Task<int> {
-                                  const LinkChannel &link = session.link();
-                                  report.device = link.lanAccess() ? QStringLiteral("LAN %1:%2").arg(
-                                                                         settings.lanAddress(), settings.lanPort())
-                                                                   : link.serialDevice();
-                                  const ModemDetector &detector = session.detector();
-                                  report.detection = session.lastDetection();
-                                  if (report.detection == QLatin1String("busy"))
-                                      report.busyReason = link.openFailure().reason();
-                                  report.model = detector.TerminalModel();
-                                  report.title = detector.ModelTitle();
-                                  report.sessionStarted = session.state() == TerminalState::Session;
-                                  report.upgradeVisible = detector.upgradeVisible();
-                                  report.upgradeEnabled = detector.upgradeEnabled();
-                                  co_return 0;
-                              });
+    co_await RunWithoutWindow(
+        settings, failures, SessionNeed::Any, [&report, &settings](TermSession &session) -> QCoro::Task<int> {
+            const LinkChannel &link = session.link();
+            report.device = link.lanAccess()
+                                ? QStringLiteral("LAN %1:%2").arg(settings.lanAddress(), settings.lanPort())
+                                : link.serialDevice();
+            const ModemDetector &detector = session.detector();
+            report.detection = session.lastDetection();
+            if (report.detection == QLatin1String("busy"))
+                report.busyReason = link.openFailure().reason();
+            report.model = detector.TerminalModel();
+            report.title = detector.ModelTitle();
+            report.sessionStarted = session.state() == TerminalState::Session;
+            report.upgradeVisible = detector.upgradeVisible();
+            report.upgradeEnabled = detector.upgradeEnabled();
+            co_return 0;
+        });
     co_return report;
 }
 

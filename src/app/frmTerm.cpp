@@ -1,4 +1,5 @@
 #include "app/frmTerm.h"
+#include "devconf/ui/frmDev.h"
 #include "upgrade/ui/frmUpgrade.h"
 
 #include "app/TermScreen.h"
@@ -76,7 +77,7 @@ frmTerm::frmTerm(Settings &settings, QWidget *parent)
     });
     m_screen->installEventFilter(this);
     setPrintServices({}, {});
-    openDeviceManager = [this](LinkLoan &loan) { OpenDevices(loan); };
+    openDeviceManager = [this](LinkLoan &loan) { return OpenDevices(loan); };
     openUpgradeDialog = [this](LinkLoan &loan) { OpenUpgrade(loan); };
 
     buildMenus();
@@ -94,6 +95,7 @@ frmTerm::frmTerm(Settings &settings, QWidget *parent)
     syncSoundMenu();
     ApplyMenuVisibility();
     RestoreWindowPosition();
+    // Runs on from the event loop; the first connect follows it.
     m_session.Start();
     m_pageConnection->PortPanelRefresh();
     CompactWindow();
@@ -133,6 +135,15 @@ void frmTerm::wireSession()
             QApplication::restoreOverrideCursor();
     });
     connect(s, &TermSession::preparingDetection, this, &frmTerm::prepareForDetection);
+    // What the session told about a lost contact is stale once it runs again.
+    const auto closeStaleBoxes = [this] {
+        for (const QPointer<QWidget> &box : std::exchange(m_staleBoxes, {})) {
+            if (box)
+                box->close();
+        }
+    };
+    connect(s, &TermSession::contactRestored, this, closeStaleBoxes);
+    connect(s, &TermSession::sessionEntered, this, closeStaleBoxes);
     connect(s, &TermSession::sessionEntered, this, [this] {
         m_screen->ClearPopUp();
         if (isActiveWindow())
@@ -189,12 +200,13 @@ PrintSink &frmTerm::printSink()
 
 void frmTerm::tell(const QString &text)
 {
-    m_prompter->message(this, applicationTitle(), text);
+    if (QWidget *box = m_prompter->messageOpen(this, applicationTitle(), text))
+        m_staleBoxes.append(box);
 }
 
-bool frmTerm::ask(const QString &text)
+QCoro::Task<bool> frmTerm::ask(const QString &text)
 {
-    return m_prompter->question(this, applicationTitle(), text);
+    co_return co_await m_prompter->questionAwaited(this, applicationTitle(), text);
 }
 
 std::function<void(const QString &)>
@@ -491,49 +503,54 @@ bool frmTerm::eventFilter(QObject *watched, QEvent *event)
 
 void frmTerm::closeEvent(QCloseEvent *event)
 {
-    if (m_closeWhenLoanEnds) {
-        event->ignore(); // already asked: the window closes when the job has ended
-        return;
-    }
-    const bool uploading = m_upgrade && m_upgrade->uploading();
-    if (uploading && !ask(QStringLiteral(
-                         "New software is being loaded into the modem unit. Stopping now can leave the unit "
-                         "without working software.\n\nClose the terminal anyway?"))) {
+    // The session closes first, awaited; the window closes when it has.
+    if (!m_closed) {
         event->ignore();
-        return;
-    }
-    if (JobControl *job = m_session.linkLent() ? m_session.loanJob() : nullptr) {
-        // The job talks to the unit through this window's session: it is
-        // stopped its own way first, and the window closes after it.
-        if (!uploading &&
-            !ask(QStringLiteral(
-                "A job is running on the modem unit.\n\nStop the job and close the terminal?"))) {
-            event->ignore();
+        if (m_closing)
             return;
-        }
-        m_closeWhenLoanEnds = true;
-        const auto closeAfterJob = [this] {
-            if (!m_closeWhenLoanEnds)
+        m_closing = true;
+        QCoro::connect(closeTerminal(), this, [this](bool closing) {
+            m_closing = false;
+            if (!closing)
                 return;
-            m_closeWhenLoanEnds = false;
-            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-        };
-        // The loan ends with the job, or (a dialog that holds the loan for
-        // longer) the job ends first: closing then closes the dialog too.
-        connect(&m_session, &TermSession::loanEnded, this, closeAfterJob, Qt::SingleShotConnection);
-        connect(job, &QObject::destroyed, this, closeAfterJob, Qt::SingleShotConnection);
-        job->cancel();
-        event->ignore();
+            m_closed = true;
+            close();
+        });
         return;
     }
-    SaveWindowPosition();
-    m_session.Close();
     m_trace->closeAll();
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (w != this && w->isVisible())
             w->close();
     }
     event->accept();
+}
+
+QCoro::Task<bool> frmTerm::closeTerminal()
+{
+    if (m_upgrade && m_upgrade->uploading()) {
+        const bool closeAnyway = co_await ask(QStringLiteral(
+            "New software is being loaded into the modem unit. Stopping now can leave the unit "
+            "without working software.\n\nClose the terminal anyway?"));
+        if (!closeAnyway)
+            co_return false;
+    } else if (m_session.linkLent() && m_session.loanJob()) {
+        // The job talks to the unit through this window's session: it is
+        // stopped its own way first (the session's close does that), and the
+        // window closes after it.
+        const bool stop = co_await ask(
+            QStringLiteral("A job is running on the modem unit.\n\nStop the job and close the terminal?"));
+        if (!stop)
+            co_return false;
+    }
+    // A Device Manager left open without a job leaves its interface its own
+    // way before the session closes.
+    if (auto *dev = findChild<frmDev *>(); dev && dev->isVisible() && !m_session.loanJob())
+        dev->close();
+    SaveWindowPosition();
+    // Cancels a borrower's job and awaits its end before the session closes.
+    co_await m_session.Close();
+    co_return true;
 }
 
 } // namespace orvel

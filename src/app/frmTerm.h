@@ -81,8 +81,13 @@ public:
     // SessionFront
     bool frontActive() const override { return isActiveWindow(); }
     bool frontVisible() const override { return isVisible(); }
+    // A message box that waits for no one; closed by itself once the
+    // session runs again, when what it said is no longer true.
     void tell(const QString &text) override;
-    bool ask(const QString &text) override;
+    QCoro::Task<bool> ask(const QString &text) override;
+    // The window has closed: the session's close has run to its end. Until
+    // then the window must not be destroyed.
+    bool closed() const { return m_closed; }
 
     void UpdateModeMenu();
     void CompactWindow();
@@ -94,6 +99,8 @@ public:
     void EnterTestInterface();
     void EnterDeviceManager();
     void EnterUpgrade();
+    QCoro::Task<> runDeviceManager();
+    QCoro::Task<> runUpgrade();
     // The hidden command buttons: 0 restarts the session, 1 opens the Device
     // Manager, 2 toggles AT mode.
     void cmdTopClick(int index);
@@ -124,11 +131,11 @@ public:
 
     // Windows that borrow the link, set by their subsystems: each runs its
     // window (the Device Manager modally) and returns when it has closed.
-    std::function<void(LinkLoan &loan)> openDeviceManager;
+    std::function<QCoro::Task<>(LinkLoan &loan)> openDeviceManager;
     // Called with the Device Manager before it shows (tests answer its
     // questions through it).
     std::function<void(frmDev &)> configureDeviceManager;
-    void OpenDevices(LinkLoan &loan);
+    QCoro::Task<> OpenDevices(LinkLoan &loan);
     // "<BookMode>" from the unit: the phone book dialog on the borrowed link.
     void OpenPhoneBook();
     // The dialog's life on the awaited loan: ends when the dialog has closed.
@@ -252,6 +259,11 @@ private:
     QPointer<frmUpgrade> m_upgrade;
     KeyCapture *m_keyCapture = nullptr;
     std::unique_ptr<Prompter> m_prompter;
+    // The session's messages still open, closed once the session runs again.
+    QList<QPointer<QWidget>> m_staleBoxes;
+    bool m_closing = false; // the close runs (the session is closing)
+    bool m_closed = false;  // the session's close has ended: the window may go
+    QCoro::Task<bool> closeTerminal();
     TermScreen *m_screen = nullptr;
     ConsoleBox *m_txtRx = nullptr;
     QWidget *m_aux = nullptr; // the auxiliary panel under the screen
@@ -269,9 +281,6 @@ private:
 
     std::deque<KeyStep> m_keyQueue;
     QPointer<JobControl> m_keyJob; // the running queue's, null when none runs
-    // Closing was asked for while a job held the link: the window closes
-    // when the loan has ended.
-    bool m_closeWhenLoanEnds = false;
 
     QTimer *m_tmrResize = nullptr;
 

@@ -12,19 +12,28 @@
 #include "trace/ui/TraceController.h"
 #include "upgrade/ui/frmUpgrade.h"
 
+#include <QCoro/QCoroSignal>
 #include <QEvent>
 #include <QPointer>
 #include <QTimer>
 
 namespace orvel {
 
-void frmTerm::OpenDevices(LinkLoan &loan)
+QCoro::Task<> frmTerm::OpenDevices(LinkLoan &loan)
 {
-    frmDev dev(loan.link(), m_settings, m_session.detector().TerminalModel(), &printSink(), this);
-    dev.showPrintout = [this] { ShowPrintoutModal(); };
+    QPointer<frmDev> dev =
+        new frmDev(loan.link(), m_settings, m_session.detector().TerminalModel(), &printSink(), this);
+    // Whoever takes the link away (closing the terminal) stops its job first.
+    connect(dev, &frmDev::jobStarted, dev, [&loan](JobControl *job) { loan.holdJob(job); });
+    dev->showPrintout = [this] { ShowPrintoutModal(); };
     if (configureDeviceManager)
-        configureDeviceManager(dev);
-    dev.exec();
+        configureDeviceManager(*dev);
+    // Modal to the terminal window, without a loop of its own: the loan
+    // lasts until the Device Manager has closed.
+    dev->open();
+    co_await qCoro(dev.data(), &QDialog::finished);
+    if (dev)
+        dev->deleteLater();
 }
 
 void frmTerm::OpenPhoneBook()
@@ -44,6 +53,10 @@ QCoro::Task<void> frmTerm::RunPhoneBook()
         // afterwards only if it ran.
         const std::unique_ptr<LinkLoan> loan =
             co_await m_session.borrowLink(TerminalState::Offline, LoanEnd::RestartIfSessionBefore);
+        if (!loan) { // the session is closing
+            m_phoneBookRunning = false;
+            co_return;
+        }
         // Deleted when it has closed, or with the window.
         QPointer<frmBook> book = new frmBook(loan->link(), m_settings.folder(), this);
         // Whoever takes the link away stops the transfer first.

@@ -45,8 +45,12 @@ void frmTerm::LogCheck()
         !Like(m_screen->displayLine(3), QStringLiteral("*PIN*"))) {
         const QDateTime now = QDateTime::currentDateTime();
         if (m_bulletin->LogDue(now)) {
-            m_bulletin->GenerateTestLogs(printSink());
-            printSink().SaveLogToFile(BulletinLog::FileName(now));
+            // The next check counts from the end of this log.
+            QCoro::connect(m_bulletin->GenerateTestLogs(printSink()), this, [this, now](const JobResult &) {
+                printSink().SaveLogToFile(BulletinLog::FileName(now));
+                m_logCheck->start();
+            });
+            return;
         }
     }
     m_logCheck->start();

@@ -44,7 +44,14 @@ void frmTerm::buildAuxPanel()
     m_pageTest = new TestPage(m_aux);
     m_pageTest->move(TwipsToPixelsX(this, 90), TwipsToPixelsY(this, 60));
     LinkChannel *link = &m_session.link();
-    const auto linkOpen = [link] { return link->LinkOpen(); };
+    // A page's command goes out when the link is open; a link that went
+    // away is opened again meanwhile, and the operator sends again once it is.
+    const auto linkOpen = [link] {
+        if (link->linkIsOpen())
+            return true;
+        QCoro::connect(link->LinkOpen(), link, [](bool) {});
+        return false;
+    };
     m_pageConsole->setLinkOpen(linkOpen);
     m_pageTest->setLinkOpen(linkOpen);
     // The console pages talk to the unit only while their mode holds the link.
@@ -197,7 +204,8 @@ void frmTerm::EnterAtMode()
 QCoro::Task<> frmTerm::enterAtMode()
 {
     // AT mode is not entered when the link does not open.
-    if (!m_session.link().LinkOpen())
+    const bool opened = co_await m_session.link().LinkOpen();
+    if (!opened)
         co_return;
     m_pageConnection->hide();
     m_trace->CloseTrace();
@@ -245,7 +253,8 @@ void frmTerm::EnterTestInterface()
 QCoro::Task<> frmTerm::enterTestInterface()
 {
     // Nor is the test interface.
-    if (!m_session.link().LinkOpen())
+    const bool opened = co_await m_session.link().LinkOpen();
+    if (!opened)
         co_return;
     m_session.StopAllTimers();
     m_trace->CloseTrace();
@@ -286,14 +295,18 @@ void frmTerm::EnterDeviceManager()
         return;
     m_devMgrRunning = true;
     m_trace->CloseTrace();
-    {
-        // When the Device Manager closes, the session comes back only if it
-        // ran before; otherwise the state stays DeviceManager until the
-        // operator chooses a mode.
-        const auto loan = m_session.LendLink(TerminalState::DeviceManager, LoanEnd::RestartIfSessionBefore);
-        openDeviceManager(*loan);
-    }
-    m_devMgrRunning = false;
+    QCoro::connect(runDeviceManager(), this, [this] { m_devMgrRunning = false; });
+}
+
+QCoro::Task<> frmTerm::runDeviceManager()
+{
+    // When the Device Manager closes, the session comes back only if it ran
+    // before; otherwise the state stays DeviceManager until the operator
+    // chooses a mode.
+    const std::unique_ptr<LinkLoan> loan =
+        co_await m_session.borrowLink(TerminalState::DeviceManager, LoanEnd::RestartIfSessionBefore);
+    if (loan)
+        co_await openDeviceManager(*loan);
 }
 
 void frmTerm::EnterUpgrade()
@@ -306,9 +319,17 @@ void frmTerm::EnterUpgrade()
     if (!openUpgradeDialog || refusedWhileJobHoldsLink())
         return;
     m_trace->CloseTrace();
+    QCoro::connect(runUpgrade(), this, [] {});
+}
+
+QCoro::Task<> frmTerm::runUpgrade()
+{
     // The upgrade dialog restarts the session itself when it is done; the
     // loan ends with the dialog.
-    m_upgradeLoan = m_session.LendLink(TerminalState::Upgrade, LoanEnd::Stay);
+    std::unique_ptr<LinkLoan> loan = co_await m_session.borrowLink(TerminalState::Upgrade, LoanEnd::Stay);
+    if (!loan || m_upgrade)
+        co_return;
+    m_upgradeLoan = std::move(loan);
     openUpgradeDialog(*m_upgradeLoan);
     if (!m_upgrade)
         m_upgradeLoan.reset();

@@ -142,7 +142,8 @@ struct Option
 };
 
 const Option Options[] = {
-    {"folder", "Keep settings, logs and data files in <dir> instead of the program's folder.", "dir", nullptr},
+    {"folder", "Keep settings, logs and data files in <dir> instead of the program's folder.", "dir",
+     nullptr},
     {"probe",
      "Detect the modem unit and start its screen session without a window; print the result and exit (0 when "
      "the session started).",
@@ -227,10 +228,11 @@ int main(int argc, char *argv[])
                             QStringLiteral("[file]"));
     p.addVersionOption();
     for (const Option &option : Options) {
-        p.addOption(option.valueName
-                        ? QCommandLineOption(QLatin1String(option.name), QString::fromUtf8(option.description),
-                                             QLatin1String(option.valueName))
-                        : QCommandLineOption(QLatin1String(option.name), QString::fromUtf8(option.description)));
+        p.addOption(
+            option.valueName
+                ? QCommandLineOption(QLatin1String(option.name), QString::fromUtf8(option.description),
+                                     QLatin1String(option.valueName))
+                : QCommandLineOption(QLatin1String(option.name), QString::fromUtf8(option.description)));
     }
     p.process(*app);
 
@@ -276,7 +278,17 @@ int main(int argc, char *argv[])
 
     DemoUnit demoUnit;
     if (demo) {
-        if (!demoUnit.start(folder.folder)) {
+        // The simulated unit starts in the program's event loop, which ends
+        // once it is ready or has failed.
+        bool demoStarted = false;
+        QTimer::singleShot(0, app.get(), [&] {
+            QCoro::connect(demoUnit.start(folder.folder), app.get(), [&demoStarted](bool started) {
+                demoStarted = started;
+                QCoreApplication::exit(0);
+            });
+        });
+        app->exec();
+        if (!demoStarted) {
             err << demoUnit.errorString() << '\n';
             return 1;
         }

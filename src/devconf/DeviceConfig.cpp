@@ -334,7 +334,7 @@ void DeviceConfig::SendClosingLines(bool entryOwner)
     m_link.LinkSend("quit\r\n");
     m_left = true;
     // Out before the session takes the link back and may close the port.
-    m_link.LinkDrainSerial();
+    QCoro::waitFor(m_link.LinkDrainSerial());
 }
 
 void DeviceConfig::TestHandset(qint16 id)

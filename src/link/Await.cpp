@@ -2,7 +2,6 @@
 
 #include "link/LinkChannel.h"
 
-#include <QCoro/QCoroSignal>
 #include <QTimer>
 
 #include <cmath>
@@ -17,6 +16,32 @@ void JobControl::cancel()
     emit cancelRequested();
 }
 
+namespace detail {
+
+Wake::Wake()
+{
+    connect(this, &Wake::woken, this, &Wake::schedule);
+}
+
+void Wake::schedule()
+{
+    // The job resumes from the event loop, never from within the emitter;
+    // events that come before it runs are one wake-up.
+    if (m_scheduled)
+        return;
+    m_scheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_scheduled = false;
+            if (std::coroutine_handle<> job = std::exchange(m_waiting, {}))
+                job.resume();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace detail
+
 QCoro::Task<bool> Pause(double seconds, JobControl *control)
 {
     if (control && control->cancelled())
@@ -29,7 +54,7 @@ QCoro::Task<bool> Pause(double seconds, JobControl *control)
     if (control)
         QObject::connect(control, &JobControl::cancelRequested, &wake, &detail::Wake::woken);
     timer.start(seconds > 0 ? int(std::lround(seconds * 1000.0)) : 0);
-    co_await qCoro(&wake, &detail::Wake::woken);
+    co_await wake.next();
     co_return !(control && control->cancelled());
 }
 
@@ -37,10 +62,8 @@ QCoro::Task<ReplyResult> AwaitReply(LinkChannel &link, ReplyRequest request, Job
 {
     ReplyDialogue dialogue(link, request);
     while (const std::optional<double> wait = dialogue.nextWait()) {
-        // The await's result goes into a local: GCC 12 mishandles an await
-        // inside a condition (a temporary of it is destroyed twice).
-        const bool waited = co_await Pause(*wait, control);
-        if (!waited) {
+        const bool paused = co_await Pause(*wait, control);
+        if (!paused) {
             dialogue.abandon();
             break;
         }
@@ -70,7 +93,7 @@ QCoro::Task<std::optional<quint8>> AwaitByte(LinkChannel &link, int timeoutMs, J
         if (timeoutMs >= 0)
             limit.start(timeoutMs);
         while (!link.RxHasData() && !timedOut && link.linkIsOpen() && !(control && control->cancelled()))
-            co_await qCoro(&wake, &detail::Wake::woken);
+            co_await wake.next();
         if (!link.RxHasData() || (control && control->cancelled()))
             co_return std::nullopt;
     }

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <coroutine>
 #include <optional>
 
 namespace orvel {
@@ -72,13 +73,35 @@ QCoro::Task<std::optional<quint8>> AwaitByte(LinkChannel &link, int timeoutMs, J
 
 namespace detail {
 
-// What an await listens to: any of the events that may end it.
+// What an await listens to: any of the events that may end it. The job
+// resumes from the event loop, once however many of them came meanwhile (an
+// event that came while it was not waiting may end its next wait early: the
+// job looks again at what it waits for). Nothing of a wake outlives it.
 class Wake : public QObject
 {
     Q_OBJECT
 
+public:
+    Wake();
+
+    struct Awaiter
+    {
+        Wake &wake;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> job) noexcept { wake.m_waiting = job; }
+        void await_resume() const noexcept {}
+    };
+    // The next wake-up.
+    Awaiter next() { return Awaiter{*this}; }
+
 signals:
     void woken();
+
+private:
+    void schedule();
+
+    std::coroutine_handle<> m_waiting;
+    bool m_scheduled = false;
 };
 
 } // namespace detail

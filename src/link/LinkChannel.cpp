@@ -2,11 +2,10 @@
 
 #include "base/Numbers.h"
 #include "base/Secrets.h"
-#include "link/Wait.h"
+#include "link/Await.h"
 #include "settings/Settings.h"
 
 #include <QDateTime>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -136,45 +135,51 @@ bool LinkChannel::socketCarriesLink() const
     return lanAccess() && socketState() == SocketConnected && TelnetLoggedIn();
 }
 
-bool LinkChannel::LinkOpen()
+QCoro::Task<bool> LinkChannel::LinkOpen()
 {
     m_tookOver = false;
     if (lanAccess()) {
         if (socketState() == SocketConnected && TelnetLoggedIn())
-            return true;
-        if (openLan())
-            return true;
+            co_return true;
+        const bool lanOpened = co_await openLan();
+        if (lanOpened)
+            co_return true;
         if (!m_tookOver)
-            return false;
-        settleAfterTakeOver();
-        return openLan();
+            co_return false;
+        co_await settleAfterTakeOver();
+        const auto result = co_await openLan();
+        co_return result;
     }
 
     openSerialPort();
     if (!erbAccess() || TelnetLoggedIn())
-        return true;
+        co_return true;
     if (!m_port.isOpen())
-        return false;
-    if (SerialErbLogin())
-        return true;
+        co_return false;
+    const bool loggedIn = co_await SerialErbLogin();
+    if (loggedIn)
+        co_return true;
     if (!m_tookOver)
-        return false;
-    settleAfterTakeOver();
-    return SerialErbLogin();
+        co_return false;
+    co_await settleAfterTakeOver();
+    const auto result = co_await SerialErbLogin();
+    co_return result;
 }
 
-bool LinkChannel::openLan()
+QCoro::Task<bool> LinkChannel::openLan()
 {
-    LinkClose();
-    WaitSeconds(0.05);
-    if (!LanConnect())
-        return false;
-    return LanLogin();
+    co_await LinkClose();
+    co_await Pause(0.05);
+    const bool connected = co_await LanConnect();
+    if (!connected)
+        co_return false;
+    const auto result = co_await LanLogin();
+    co_return result;
 }
 
-void LinkChannel::settleAfterTakeOver()
+QCoro::Task<void> LinkChannel::settleAfterTakeOver()
 {
-    WaitSeconds(0.5);
+    co_await Pause(0.5);
     RxDiscard();
 }
 
@@ -223,57 +228,74 @@ void LinkChannel::ReopenSerial()
     m_port.clearError();
 }
 
-void LinkChannel::LinkClose()
+QCoro::Task<void> LinkChannel::LinkClose()
 {
     if (lanAccess() && socketState() != SocketClosed) {
         if (socketState() == SocketConnected && TelnetLoggedIn()) {
-            LinkCancel();
-            WaitSeconds(0.1);
+            co_await LinkCancel();
+            co_await Pause(0.1);
             RxDiscard();
-            WaitSeconds(0.1);
+            co_await Pause(0.1);
             LinkSend(TransparentModeCommand);
         } else if (erbAccess()) {
             LinkSend(TransparentModeCommand);
         }
         m_sock.disconnectFromHost(); // sends what is still queued, then closes
-        WaitSeconds(0.1);
+        co_await Pause(0.1);
         if (m_sock.state() != QAbstractSocket::UnconnectedState)
             m_sock.abort();
-        WaitSeconds(0.1);
-        return;
+        co_await Pause(0.1);
+        co_return;
     }
     setHandshaking(0);
     if (m_port.isOpen()) {
         m_port.clear();
         m_port.clearError();
     }
-    WaitSeconds(0.05);
+    co_await Pause(0.05);
     if (m_port.isOpen()) {
         m_port.close();
         emit serialClosed();
     }
 }
 
-void LinkChannel::LeaveFrontEnd()
+QCoro::Task<void> LinkChannel::LeaveFrontEnd()
 {
     if (lanAccess() || !erbAccess() || !TelnetLoggedIn() || !m_port.isOpen())
-        return;
+        co_return;
     LinkSend(QByteArray(1, CancelByte));
-    WaitSeconds(0.1);
+    co_await Pause(0.1);
     LinkSend(TransparentModeCommand);
-    LinkDrainSerial();
+    co_await LinkDrainSerial();
     // The close that follows empties the line's buffers too: the sequence
     // must have left them by then.
-    WaitSeconds(0.3);
+    co_await Pause(0.3);
     m_login.TelnetReset();
 }
 
-void LinkChannel::LinkCancel()
+QCoro::Task<void> LinkChannel::LinkCancel()
 {
-    if (!LinkOpen())
-        return;
+    const bool opened = co_await LinkOpen();
+    if (!opened)
+        co_return;
     LinkSend(QByteArray(1, CancelByte));
-    WaitSeconds(0.05);
+    co_await Pause(0.05);
+}
+
+bool LinkChannel::SendCancel()
+{
+    if (!linkIsOpen())
+        return false;
+    LinkSend(QByteArray(1, CancelByte));
+    return true;
+}
+
+void LinkChannel::loginCancel()
+{
+    // The login has just marked itself connected, so the link is open: the
+    // cancel key goes out now, its pause follows the feed.
+    LinkSend(QByteArray(1, CancelByte));
+    m_cancelPauseDue = true;
 }
 
 void LinkChannel::LinkSend(const QByteArray &text)
@@ -294,61 +316,33 @@ bool LinkChannel::LinkSendByte(quint8 byte)
     return false;
 }
 
-bool LinkChannel::LinkSendBlock(const QByteArray &block)
+QCoro::Task<bool> LinkChannel::LinkSendBlock(const QByteArray &block)
 {
-    LinkDrainSerial();
+    co_await LinkDrainSerial();
     if (socketCarriesLink())
-        return m_sock.write(block) == block.size();
+        co_return m_sock.write(block) == block.size();
     if (m_port.isOpen())
-        return m_port.write(block) == block.size();
+        co_return m_port.write(block) == block.size();
     emit blockWriteRefused();
-    return false;
+    co_return false;
 }
 
-void LinkChannel::LinkDrainSerial()
+QCoro::Task<void> LinkChannel::LinkDrainSerial()
 {
     if (socketCarriesLink())
-        return;
-    QEventLoop loop;
-    auto quit = [&loop] { loop.quit(); };
-    const auto c1 = connect(&m_port, &QSerialPort::bytesWritten, &loop, quit);
-    const auto c2 = connect(&m_port, &QSerialPort::aboutToClose, &loop, quit);
-    const auto c3 = connect(&m_port, &QSerialPort::errorOccurred, &loop, quit);
+        co_return;
+    detail::Wake wake;
+    const auto wakeUp = [&wake] { emit wake.woken(); };
+    connect(&m_port, &QSerialPort::bytesWritten, &wake, wakeUp);
+    connect(&m_port, &QSerialPort::aboutToClose, &wake, wakeUp);
+    connect(&m_port, &QSerialPort::errorOccurred, &wake, wakeUp);
     while (m_port.isOpen() && m_port.bytesToWrite() > 0)
-        loop.exec();
-    disconnect(c1);
-    disconnect(c2);
-    disconnect(c3);
+        co_await wake.next();
 }
 
 bool LinkChannel::linkIsOpen() const
 {
     return lanAccess() ? socketState() == SocketConnected : m_port.isOpen();
-}
-
-std::optional<quint8> LinkChannel::RxReadByte(int timeoutMs)
-{
-    if (!m_rx.RxHasData()) {
-        QEventLoop loop;
-        QTimer limit;
-        limit.setSingleShot(true);
-        bool timedOut = false;
-        connect(this, &LinkChannel::rxAppended, &loop, &QEventLoop::quit);
-        connect(this, &LinkChannel::serialLost, &loop, &QEventLoop::quit);
-        connect(this, &LinkChannel::serialClosed, &loop, &QEventLoop::quit);
-        connect(&m_sock, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
-        connect(&limit, &QTimer::timeout, &loop, [&] {
-            timedOut = true;
-            loop.quit();
-        });
-        if (timeoutMs >= 0)
-            limit.start(timeoutMs);
-        while (!m_rx.RxHasData() && !timedOut && linkIsOpen())
-            loop.exec();
-        if (!m_rx.RxHasData())
-            return std::nullopt;
-    }
-    return m_rx.takeFirst();
 }
 
 void LinkChannel::appendReceived(const QByteArray &data, bool routed)
@@ -435,7 +429,7 @@ quint16 LinkChannel::erbPortNumber() const
     return portSetting(m_settings, QStringLiteral("erbport"), m_settings.erbPort(), DefaultErbPort);
 }
 
-bool LinkChannel::LanConnect()
+QCoro::Task<bool> LinkChannel::LanConnect()
 {
     RxClear();
     const QString host = m_settings.lanAddress().trimmed();
@@ -444,71 +438,85 @@ bool LinkChannel::LanConnect()
     // (which returns the socket to closed at once) cannot retry forever.
     for (int attempt = 0; attempt <= 8; ++attempt) {
         if (socketState() == SocketConnected)
-            return true;
+            co_return true;
         if (socketState() == SocketClosed)
             m_sock.connectToHost(host, port);
-        WaitSeconds(0.1);
+        co_await Pause(0.1);
     }
     if (socketState() == SocketConnected)
-        return true;
+        co_return true;
     m_sock.abort();
-    return false;
+    co_return false;
 }
 
-bool LinkChannel::LanLogin()
+QCoro::Task<bool> LinkChannel::LanLogin()
 {
     m_login.TelnetReset();
     const qint64 start = QDateTime::currentSecsSinceEpoch();
     if (socketState() != SocketConnected) {
-        QEventLoop loop;
+        // Looked at again at every change of the socket, and every second.
+        detail::Wake wake;
+        const auto wakeUp = [&wake] { emit wake.woken(); };
         QTimer limit;
-        connect(&m_sock, &QTcpSocket::stateChanged, &loop, &QEventLoop::quit);
-        connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        connect(&m_sock, &QTcpSocket::stateChanged, &wake, wakeUp);
+        connect(&limit, &QTimer::timeout, &wake, wakeUp);
         limit.start(1000);
         while (socketState() != SocketConnected) {
             if (socketState() == SocketClosed || QDateTime::currentSecsSinceEpoch() - start > 20)
-                return false;
-            loop.exec();
+                co_return false;
+            co_await wake.next();
         }
     }
     m_login.TelnetReset();
     if (!erbAccess()) {
         LinkSend(TransparentModeCommand + "\r\n");
         m_login.setState(LoginState::Connected);
-        return true;
+        co_return true;
     }
-    m_login.TelnetFeed(RxTake(), loginTexts(), *this);
-    return runLogin(start, 5);
+    co_await feedLogin();
+    const auto result = co_await runLogin(start, 5);
+    co_return result;
 }
 
-bool LinkChannel::SerialErbLogin()
+QCoro::Task<bool> LinkChannel::SerialErbLogin()
 {
     const qint64 start = QDateTime::currentSecsSinceEpoch();
     m_login.TelnetReset();
     LinkSend(TransparentModeCommand + "\r\n");
-    WaitSeconds(0.1);
-    m_login.TelnetFeed(RxTake(), loginTexts(), *this);
-    return runLogin(start, 8);
+    co_await Pause(0.1);
+    co_await feedLogin();
+    const auto result = co_await runLogin(start, 8);
+    co_return result;
 }
 
-bool LinkChannel::runLogin(qint64 start, int closeAt)
+QCoro::Task<void> LinkChannel::feedLogin()
+{
+    m_cancelPauseDue = false;
+    m_login.TelnetFeed(RxTake(), loginTexts(), *this);
+    if (m_cancelPauseDue) {
+        m_cancelPauseDue = false;
+        co_await Pause(0.05);
+    }
+}
+
+QCoro::Task<bool> LinkChannel::runLogin(qint64 start, int closeAt)
 {
     for (;;) {
         if (m_login.TelnetFailed() || m_login.TelnetLoggedIn())
-            return !m_login.TelnetFailed();
-        WaitSeconds(0.1);
-        m_login.TelnetFeed(RxTake(), loginTexts(), *this);
+            co_return !m_login.TelnetFailed();
+        co_await Pause(0.1);
+        co_await feedLogin();
         const qint64 elapsed = qAbs(QDateTime::currentSecsSinceEpoch() - start);
         if (elapsed == closeAt) {
-            LinkClose();
-            WaitSeconds(0.2);
+            co_await LinkClose();
+            co_await Pause(0.2);
             m_login.TelnetReset();
-            return false;
+            co_return false;
         }
         // Past the limit the operator was answering the password prompt:
         // the link stays as it is for the next attempt.
         if (elapsed > 10)
-            return false;
+            co_return false;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "link/SerialPorts.h"
 #include "link/TelnetLogin.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QSerialPort>
 #include <QTcpSocket>
@@ -71,21 +72,30 @@ public:
     QTcpSocket &sock() { return m_sock; }
     const QTcpSocket &sock() const { return m_sock; }
 
-    bool LinkOpen();
+    // Opens the link as the settings say (the serial port, or the LAN
+    // connection with its login); true when it carries the unit's data.
+    // Awaited: the pauses and the login's polls let the event loop run.
+    QCoro::Task<bool> LinkOpen();
     // Opens the serial port if it is closed and empties what waits in it
     // (the watchdog's way back after an unplugged adapter).
     void ReopenSerial();
-    void LinkClose();
+    QCoro::Task<void> LinkClose();
     // At the end of a program: over the serial port the line outlives it,
     // so a unit left selected at the front end would stand in the way of
     // the next program's login. Sends the leave sequence when the front
     // end has a unit selected, and forgets the login.
-    void LeaveFrontEnd();
-    void LinkCancel();
+    QCoro::Task<void> LeaveFrontEnd();
+    // Opens the link if needed, sends the cancel key and lets the unit take it.
+    QCoro::Task<void> LinkCancel();
+    // The cancel key alone, without opening the link or pausing, for a hook
+    // of a reply wait, which sends but never waits; false when the link is
+    // not open.
+    bool SendCancel();
     void LinkSend(const QByteArray &text);
     bool LinkSendByte(quint8 byte);
-    bool LinkSendBlock(const QByteArray &block);
-    void LinkDrainSerial();
+    QCoro::Task<bool> LinkSendBlock(const QByteArray &block);
+    // Until what was written to the serial port has left it (at once over LAN).
+    QCoro::Task<void> LinkDrainSerial();
 
     // Receive buffer.
     RxBuffer &rx() { return m_rx; }
@@ -93,18 +103,13 @@ public:
     QByteArray RxTake() { return m_rx.RxTake(); }
     void RxDiscard() { m_rx.RxDiscard(); }
     bool RxHasData() const { return m_rx.RxHasData(); }
-    // Waits, pumping events, until a byte is there and takes it. With a time
-    // limit in milliseconds (negative: none) it returns nothing when the limit
-    // passes without data; it returns nothing at once when the link is closed
-    // or goes down while it waits, since no byte can come then.
-    std::optional<quint8> RxReadByte(int timeoutMs = -1);
     // Whether the port or socket that carries the link is open.
     bool linkIsOpen() const;
 
     // LAN access and the ERB login.
-    bool LanConnect();
-    bool LanLogin();
-    bool SerialErbLogin();
+    QCoro::Task<bool> LanConnect();
+    QCoro::Task<bool> LanLogin();
+    QCoro::Task<bool> SerialErbLogin();
     TelnetLogin &login() { return m_login; }
     // Asks the operator for the login password, masked, when the front end
     // refused it (title, text); nothing when declined or when no one can be
@@ -143,18 +148,21 @@ private:
     bool socketCarriesLink() const;
     // The login's loop after its start: until logged in or failed, or the
     // whole seconds since start reach closeAt (the link is closed) or pass 10.
-    bool runLogin(qint64 start, int closeAt);
+    QCoro::Task<bool> runLogin(qint64 start, int closeAt);
+    // Feeds what arrived to the login, and makes the pause that the cancel
+    // key sent from inside it asks for.
+    QCoro::Task<void> feedLogin();
     LoginTexts loginTexts() const;
     // LoginPeer
     void loginSend(const QByteArray &text) override { LinkSend(text); }
     QByteArray loginPassword() override;
     std::optional<QString> askLoginPassword(const QString &title, const QString &text) override;
-    void loginCancel() override { LinkCancel(); }
+    void loginCancel() override;
     bool takeOverUnit(const QString &mubSelect, const QByteArray &said) override;
-    bool openLan();
+    QCoro::Task<bool> openLan();
     // After "killall -9 modem": the front end's answer to it is let go by,
     // so that the next login reads only its own prompts.
-    void settleAfterTakeOver();
+    QCoro::Task<void> settleAfterTakeOver();
     void openSerialPort();
     static constexpr quint16 DefaultLanPort = 3000;
     static constexpr quint16 DefaultErbPort = 24;
@@ -165,7 +173,8 @@ private:
     QTcpSocket m_sock;
     RxBuffer m_rx;
     TelnetLogin m_login;
-    bool m_tookOver = false; // the last login had the front end free the unit
+    bool m_tookOver = false;       // the last login had the front end free the unit
+    bool m_cancelPauseDue = false; // the login sent the cancel key: the unit gets its pause
     bool m_receiveGuard = false;
     bool m_socketGuard = false;
     int m_commPort = 1;

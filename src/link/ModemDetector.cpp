@@ -1,9 +1,8 @@
 #include "link/ModemDetector.h"
 
 #include "base/TextUtil.h"
+#include "link/Await.h"
 #include "link/LinkChannel.h"
-#include "link/ReplyWait.h"
-#include "link/Wait.h"
 #include "settings/Settings.h"
 
 namespace orvel {
@@ -69,21 +68,25 @@ QString ModemDetector::ModelTitle() const
     return ModelTitle(m_model, m_settings.brand());
 }
 
-QString ModemDetector::DetectModem()
+QCoro::Task<QString> ModemDetector::DetectModem(JobControl *control)
 {
     emit linkIndicatorBlanked();
-    const bool opened = m_link.LinkOpen();
+    const bool opened = co_await m_link.LinkOpen();
     if (!m_link.lanAccess() && !m_link.serialOpen())
-        return QStringLiteral("busy");
+        co_return QStringLiteral("busy");
     if (!opened)
-        return QStringLiteral("none");
+        co_return QStringLiteral("none");
 
-    m_link.LinkCancel();
-    WaitSeconds(0.1);
+    co_await m_link.LinkCancel();
+    const bool paused = co_await Pause(0.1, control);
+    if (!paused)
+        co_return QStringLiteral("none");
     m_link.RxDiscard();
 
     sendLine("ate1");
-    WaitSeconds(0.1);
+    const bool pausedAgain = co_await Pause(0.1, control);
+    if (!pausedAgain)
+        co_return QStringLiteral("none");
     // The answer to "ate1" is no answer to the model query: left in the
     // buffer, its "OK" would end the query before the unit said its model.
     m_link.RxDiscard();
@@ -96,22 +99,24 @@ QString ModemDetector::DetectModem()
     model.pollSeconds = 0.1;
     model.polls = 6;
     model.missPauseSeconds = 0.1;
-    model.resend = {{3}, model.command, [this] {
-                        m_link.LinkCancel();
-                        WaitSeconds(0.2);
-                    }};
-    const ReplyResult answer = WaitForReply(m_link, model);
+    // The cancel key, then the unit's 0.05 s to take it and 0.2 s more to
+    // settle, in one pause: nothing is sent in between.
+    model.resend = {{3}, model.command, [this] { m_link.SendCancel(); }, 0.05 + 0.2};
+    const ReplyResult answer = co_await AwaitReply(m_link, model, control);
+    if (answer.abandoned)
+        co_return QStringLiteral("none");
     if (!answer.answered()) {
         // Characters without an OK or ERROR are what a wrong line speed makes.
-        return answer.text.isEmpty() ? QStringLiteral("none") : QStringLiteral("check speed");
+        co_return answer.text.isEmpty() ? QStringLiteral("none") : QStringLiteral("check speed");
     }
 
     m_model = DetectModel(answer.text);
     emit applicationTitleChanged(ModelTitle());
-    return queryUploadSupport();
+    const auto result = co_await queryUploadSupport(control);
+    co_return result;
 }
 
-QString ModemDetector::queryUploadSupport()
+QCoro::Task<QString> ModemDetector::queryUploadSupport(JobControl *control)
 {
     enum
     {
@@ -135,7 +140,10 @@ QString ModemDetector::queryUploadSupport()
             setUpgradeEntry(m_upgradeVisible, false);
         return 0.0;
     };
-    switch (WaitForReply(m_link, query).matched) {
+    const ReplyResult reply = co_await AwaitReply(m_link, query, control);
+    if (reply.abandoned)
+        co_return QStringLiteral("none");
+    switch (reply.matched) {
     case PwDisallowed:
         setUpgradeEntry(true, false);
         break;
@@ -149,12 +157,12 @@ QString ModemDetector::queryUploadSupport()
         setUpgradeEntry(m_upgradeVisible, false);
         break;
     }
-    return QStringLiteral("ok");
+    co_return QStringLiteral("ok");
 }
 
-bool ModemDetector::StartSession(const QByteArray &command)
+QCoro::Task<bool> ModemDetector::StartSession(const QByteArray &command, JobControl *control)
 {
-    m_link.LinkCancel();
+    co_await m_link.LinkCancel();
     m_link.RxDiscard();
     ReplyRequest start;
     start.command = command + "\r\n";
@@ -164,13 +172,14 @@ bool ModemDetector::StartSession(const QByteArray &command)
     start.pollSeconds = 0.05;
     start.polls = 8;
     start.resend = {{3}, start.command, {}};
-    if (!WaitForReply(m_link, start).answered())
-        return false;
+    const ReplyResult started = co_await AwaitReply(m_link, start, control);
+    if (!started.answered())
+        co_return false;
     m_link.LinkSend(QByteArray(1, char(18))); // ask for the whole screen
-    return true;
+    co_return true;
 }
 
-bool ModemDetector::StartHmlSession()
+QCoro::Task<bool> ModemDetector::StartHmlSession(JobControl *control)
 {
     // Both phases send the same start command on purpose: the unit answers
     // this one command whichever phase it is in. The second attempt stands
@@ -178,17 +187,21 @@ bool ModemDetector::StartHmlSession()
     // it only when that attempt succeeds, so that what is stored follows what
     // worked.
     const int phase = m_settings.mmiPhase();
-    if (StartSession(StartCommand))
-        return true;
+    const bool started = co_await StartSession(StartCommand, control);
+    if (started)
+        co_return true;
+    if (control && control->cancelled())
+        co_return false;
     // The other of the two phases. A stored value that is no phase (a hand
     // edit, a huge number) counts as phase 2, whose other is 1; computing
     // 3 - phase for it could overflow.
     const int other = phase == 1 ? 2 : 1;
-    if (StartSession(StartCommand)) {
+    const bool otherStarted = co_await StartSession(StartCommand, control);
+    if (otherStarted) {
         m_settings.setMmiPhase(NumText(other));
-        return true;
+        co_return true;
     }
-    return false;
+    co_return false;
 }
 
 } // namespace orvel

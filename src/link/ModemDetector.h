@@ -4,11 +4,13 @@
 // interface. Talks AT commands through the link and polls the receive buffer;
 // it never changes the session's state: the caller acts on the results.
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
 
 namespace orvel {
 
+class JobControl;
 class LinkChannel;
 class Settings;
 
@@ -22,10 +24,11 @@ public:
 
     ModemDetector(LinkChannel &link, Settings &settings, QObject *parent = nullptr);
 
-    // "ok", "none", "check speed" or "busy".
-    QString DetectModem();
-    bool StartSession(const QByteArray &command);
-    bool StartHmlSession();
+    // Detection as a job: "ok", "none", "check speed" or "busy". A
+    // cancelled control ends its waits at once; it then says "none".
+    QCoro::Task<QString> DetectModem(JobControl *control = nullptr);
+    QCoro::Task<bool> StartSession(const QByteArray &command, JobControl *control = nullptr);
+    QCoro::Task<bool> StartHmlSession(JobControl *control = nullptr);
 
     // Model index (0..7) selected by the part number in a model answer.
     static int DetectModel(const QByteArray &answer);
@@ -47,7 +50,7 @@ signals:
 
 private:
     void sendLine(const QByteArray &command);
-    QString queryUploadSupport();
+    QCoro::Task<QString> queryUploadSupport(JobControl *control);
 
     LinkChannel &m_link;
     Settings &m_settings;

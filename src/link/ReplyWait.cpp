@@ -57,6 +57,8 @@ std::optional<double> ReplyDialogue::nextWait()
         return m_extraPause;
     case Phase::MissPause:
         return cutToLimit(m_request.missPauseSeconds);
+    case Phase::ResendSettle:
+        return m_request.resend.settleSeconds;
     case Phase::Done:
         break;
     }
@@ -100,6 +102,9 @@ void ReplyDialogue::step()
         }
         resendAndGoOn();
         return;
+    case Phase::ResendSettle:
+        sendResendAndGoOn();
+        return;
     case Phase::Done:
         return;
     }
@@ -133,9 +138,20 @@ void ReplyDialogue::resendAndGoOn()
             m_result.text.clear();
         if (m_request.resend.before)
             m_request.resend.before();
-        if (!m_request.resend.command.isEmpty())
-            m_link.LinkSend(m_request.resend.command);
+        if (m_request.resend.settleSeconds > 0) {
+            m_phase = Phase::ResendSettle;
+            return;
+        }
+        sendResendAndGoOn();
+        return;
     }
+    m_phase = m_poll < m_request.polls ? Phase::Poll : Phase::Done;
+}
+
+void ReplyDialogue::sendResendAndGoOn()
+{
+    if (!m_request.resend.command.isEmpty())
+        m_link.LinkSend(m_request.resend.command);
     m_phase = m_poll < m_request.polls ? Phase::Poll : Phase::Done;
 }
 

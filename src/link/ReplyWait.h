@@ -90,6 +90,9 @@ struct ReplyResend
     // Runs just before the sending, e.g. to cancel the unit's half-read line
     // and give it time to settle.
     std::function<void()> before;
+    // A pause after `before`, before the command goes out (the unit takes
+    // what `before` sent); 0: none. `before` itself never waits.
+    double settleSeconds = 0;
     // The answer starts anew with the sending: what was collected before it
     // is dropped (a listing asked for again must not be joined to the
     // broken one).
@@ -160,12 +163,14 @@ private:
         Poll,
         AfterPollPause, // the pause afterPoll asked for
         MissPause,
+        ResendSettle, // the resend's pause between `before` and its command
         Done
     };
 
     double cutToLimit(double seconds);
     void afterPollChecks();
     void resendAndGoOn();
+    void sendResendAndGoOn();
 
     LinkChannel &m_link;
     const ReplyRequest &m_request;

@@ -1,7 +1,6 @@
 #include "session/BulletinLog.h"
 
 #include "hml/KeySender.h"
-#include "link/Wait.h"
 #include "print/PrintSink.h"
 #include "settings/Settings.h"
 
@@ -72,114 +71,133 @@ bool BulletinLog::LogDue(const QDateTime &now)
     return true;
 }
 
-void BulletinLog::pause()
+QCoro::Task<void> BulletinLog::pause()
 {
-    WaitSeconds(PauseSeconds);
+    co_await Pause(PauseSeconds, m_control);
 }
 
-void BulletinLog::backOut()
+void BulletinLog::key(const std::function<void()> &send)
 {
-    pause();
+    if (!stopped())
+        send();
+}
+
+QCoro::Task<void> BulletinLog::backOut()
+{
+    co_await pause();
     for (int i = 0; i < 7; ++i) {
-        m_keys.SendEscape();
-        pause();
+        key([this] { m_keys.SendEscape(); });
+        co_await pause();
     }
 }
 
-void BulletinLog::keys(std::initializer_list<const char *> digits)
+QCoro::Task<void> BulletinLog::keys(QByteArray digits)
 {
-    for (const char *digit : digits) {
-        m_screen.send(QByteArray(digit));
-        pause();
+    for (const char digit : std::as_const(digits)) {
+        key([this, digit] { m_screen.send(QByteArray(1, digit)); });
+        co_await pause();
     }
 }
 
-void BulletinLog::GenerateTestLogs(PrintSink &sink)
+QCoro::Task<JobResult> BulletinLog::GenerateTestLogs(PrintSink &sink, JobControl *control)
 {
+    m_control = control;
     const auto line = [this](int n) { return m_screen.displayLine(n); };
-    const auto print = [&sink](const QString &text) { sink.PrintLine(text + QStringLiteral("\r\n")); };
+    const auto print = [this, &sink](const QString &text) {
+        if (!stopped())
+            sink.PrintLine(text + QStringLiteral("\r\n"));
+    };
+    const auto softKey = [this](int n) { key([this, n] { m_keys.SendSoftKey(n); }); };
+    const auto escape = [this] { key([this] { m_keys.SendEscape(); }); };
+    const auto down = [this] { key([this] { m_keys.SendCursorDown(); }); };
 
     m_screen.popUp(QStringLiteral("Generating Test Logs - please wait"));
-    pause();
-    backOut();
-    keys({"9", "7", "4"});
-    m_keys.SendSoftKey(2);
-    pause();
-    backOut();
+    co_await pause();
+    co_await backOut();
+    co_await keys(QByteArray("974"));
+    softKey(2);
+    co_await pause();
+    co_await backOut();
 
     print(QStringLiteral("Readings from the Idle Screen"));
     print(QStringLiteral("Signal strength = ") + line(7));
     for (int n = 2; n <= 6; ++n)
         print(line(n));
     print(QStringLiteral("Position shown as ") + m_screen.positionText());
-    pause();
+    co_await pause();
 
     // Four status pages, one cursor step apart.
-    keys({"9", "8", "2"});
+    co_await keys(QByteArray("982"));
     QStringList recorded;
     recorded << line(2).mid(3);
     for (int n = 3; n <= 7; ++n)
         recorded << line(n);
-    const auto nextPage = [this] {
-        pause();
-        m_keys.SendCursorDown();
-        pause();
-        pause();
-        m_keys.SendCursorDown();
-        pause();
+    const auto nextPage = [&]() -> QCoro::Task<void> {
+        co_await pause();
+        down();
+        co_await pause();
+        co_await pause();
+        down();
+        co_await pause();
     };
-    nextPage();
+    co_await nextPage();
     recorded << QString(10, QLatin1Char(' '));
     for (int page = 2; page <= 4; ++page) {
         if (page > 2)
-            nextPage();
+            co_await nextPage();
         recorded << line(2).mid(3);
         for (int n = 3; n <= 6; ++n)
             recorded << line(n);
     }
     for (const QString &text : std::as_const(recorded))
         print(text);
-    backOut();
+    co_await backOut();
 
-    m_keys.SendSoftKey(2);
-    pause();
-    m_keys.SendSoftKey(2);
-    pause();
-    m_keys.SendSoftKey(1);
-    pause();
-    backOut();
-    backOut();
+    softKey(2);
+    co_await pause();
+    softKey(2);
+    co_await pause();
+    softKey(1);
+    co_await pause();
+    co_await backOut();
+    co_await backOut();
 
     // The menu pages.
-    keys({"9", "4", "1"});
-    m_keys.SendSoftKey(1);
-    pause();
-    m_keys.SendEscape();
-    pause();
-    for (const char *digit : {"2", "3", "8", "9"}) {
-        keys({digit});
-        m_keys.SendSoftKey(1);
-        pause();
-        m_keys.SendEscape();
-        pause();
+    co_await keys(QByteArray("941"));
+    softKey(1);
+    co_await pause();
+    escape();
+    co_await pause();
+    const QByteArray pages("2389");
+    for (const char digit : pages) {
+        co_await keys(QByteArray(1, digit));
+        softKey(1);
+        co_await pause();
+        escape();
+        co_await pause();
     }
     const auto printScreen = [&] {
         for (int n = 0; n <= 6; ++n)
             print(line(n));
     };
-    keys({"7", "1"});
-    pause();
+    co_await keys(QByteArray("71"));
+    co_await pause();
     printScreen();
-    m_keys.SendEscape();
-    pause();
-    keys({"2"});
+    escape();
+    co_await pause();
+    co_await keys(QByteArray("2"));
     printScreen();
-    m_keys.SendEscape();
-    pause();
-    keys({"3"});
+    escape();
+    co_await pause();
+    co_await keys(QByteArray("3"));
     printScreen();
-    m_keys.SendEscape();
-    backOut();
+    escape();
+    co_await backOut();
+
+    m_control = nullptr;
+    if (control && control->cancelled())
+        co_return JobResult::wasCancelled(QStringLiteral("The bulletin log was cancelled."));
+    co_return JobResult::success();
 }
 
 } // namespace orvel

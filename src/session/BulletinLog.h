@@ -6,6 +6,9 @@
 // at the unit's answers: where the menus differ, the log holds whatever the
 // display lines show.
 
+#include "link/Await.h"
+
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QString>
 
@@ -41,8 +44,10 @@ public:
     // Whether a log is due now; records the time of this check as the last
     // log's when it is (or when no time was stored yet, without a log).
     bool LogDue(const QDateTime &now);
-    // Drives the menus and prints the log into the sink.
-    void GenerateTestLogs(PrintSink &sink);
+    // The job: drives the menus and prints the log into the sink. Cancelled,
+    // it stops where it is (the unit is sent no further key, the sink gets
+    // no further line) and reports so.
+    QCoro::Task<JobResult> GenerateTestLogs(PrintSink &sink, JobControl *control = nullptr);
 
     // "Blog" + month, day, hours, minutes (two digits each) + ".txt".
     static QString FileName(const QDateTime &now);
@@ -55,13 +60,18 @@ public:
     static qint64 MinutesBetween(const QDateTime &a, const QDateTime &b);
 
 private:
-    void pause();
-    void backOut();
-    void keys(std::initializer_list<const char *> digits);
+    bool stopped() const { return m_control && m_control->cancelled(); }
+    QCoro::Task<void> pause();
+    QCoro::Task<void> backOut();
+    // Each character of digits is one key.
+    QCoro::Task<void> keys(QByteArray digits);
+    // A key of the sequence, unless the job was cancelled.
+    void key(const std::function<void()> &send);
 
     Settings &m_settings;
     KeySender &m_keys;
     BulletinScreen m_screen;
+    JobControl *m_control = nullptr; // of the running job
 };
 
 } // namespace orvel

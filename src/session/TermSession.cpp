@@ -2,11 +2,9 @@
 
 #include "base/TextUtil.h"
 #include "link/SerialPorts.h"
-#include "link/Wait.h"
 #include "settings/Settings.h"
 #include "testif/TestCommands.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace orvel {
@@ -25,6 +23,7 @@ LinkLoan::LinkLoan(TermSession &session, quint64 id) : m_session(session), m_id(
 
 LinkLoan::~LinkLoan()
 {
+    emit m_session.loanGone(m_id);
     m_session.giveBack(m_id);
 }
 
@@ -47,8 +46,14 @@ bool LinkLoan::active() const
 TermSession::TermSession(Settings &settings, QObject *parent)
     : QObject(parent), m_settings(settings), m_front(&m_defaultFront), m_link(settings),
       m_detector(m_link, settings),
-      m_keys({[this] { m_link.LinkOpen(); }, [this](const QByteArray &b) { m_link.LinkSend(b); },
-              [this] { m_link.RxDiscard(); },
+      m_keys({[this] {
+                  // A key for a closed link opens it; the key itself is not
+                  // held back for that. Never while the session or a
+                  // borrower is busy with the link.
+                  if (!m_transition && !linkLent() && !m_link.linkIsOpen())
+                      m_link.LinkOpen();
+              },
+              [this](const QByteArray &b) { m_link.LinkSend(b); }, [this] { m_link.RxDiscard(); },
               [this] {
                   emit refreshStarted();
                   m_tmrRefresh.start();
@@ -61,7 +66,7 @@ TermSession::TermSession(Settings &settings, QObject *parent)
     setUpTimer(m_tmrWatchdog, WatchdogMs, false);
     setUpTimer(m_tmrRefresh, RefreshMs, false);
     setUpTimer(m_tmrSpawnBook, PhoneBookDelayMs, true);
-    connect(&m_tmrStart, &QTimer::timeout, this, &TermSession::FirstConnect);
+    connect(&m_tmrStart, &QTimer::timeout, this, [this] { FirstConnect(); });
     connect(&m_tmrWatchdog, &QTimer::timeout, this, &TermSession::watchdogTick);
     connect(&m_tmrRefresh, &QTimer::timeout, this, &TermSession::refreshTick);
     connect(&m_tmrSpawnBook, &QTimer::timeout, this, &TermSession::phoneBookRequested);
@@ -78,6 +83,67 @@ TermSession::TermSession(Settings &settings, QObject *parent)
 TermSession::~TermSession()
 {
     m_link.setHost(nullptr);
+}
+
+// The turn of one transition, given back however the coroutine leaves.
+class TransitionTurn
+{
+public:
+    explicit TransitionTurn(TermSession &session) : m_session(session) {}
+    ~TransitionTurn() { m_session.endTurn(); }
+    TransitionTurn(const TransitionTurn &) = delete;
+    TransitionTurn &operator=(const TransitionTurn &) = delete;
+
+private:
+    TermSession &m_session;
+};
+
+QCoro::Task<bool> TermSession::takeTurn(bool evenWhenClosing)
+{
+    ++m_waitingTurns;
+    bool mayRun = true;
+    for (;;) {
+        if (m_state == TerminalState::Closing && !evenWhenClosing) {
+            mayRun = false;
+            break;
+        }
+        if (m_transition) {
+            detail::Wake ended;
+            connect(this, &TermSession::transitionEnded, &ended, &detail::Wake::woken);
+            co_await ended.next();
+            continue;
+        }
+        if (m_loanId != 0 && m_loanJob) {
+            // The borrower's job leaves the dialogue its own way; the link is
+            // taken back first, so that its loan resumes nothing when it ends.
+            const quint64 id = m_loanId;
+            JobControl *job = m_loanJob.data();
+            bool loanGoneNow = false;
+            detail::Wake gone;
+            connect(this, &TermSession::loanGone, &gone, [&loanGoneNow, &gone, id](quint64 goneId) {
+                if (goneId != id)
+                    return;
+                loanGoneNow = true;
+                emit gone.woken();
+            });
+            TakeBackLink();
+            job->cancel();
+            while (!loanGoneNow)
+                co_await gone.next();
+            continue;
+        }
+        break;
+    }
+    --m_waitingTurns;
+    if (mayRun)
+        m_transition = true;
+    co_return mayRun;
+}
+
+void TermSession::endTurn()
+{
+    m_transition = false;
+    emit transitionEnded();
 }
 
 void TermSession::setState(TerminalState state)
@@ -109,33 +175,41 @@ QString TermSession::caption() const
     return unitInfo.isEmpty() ? m_appTitle : m_appTitle + QLatin1Char(' ') + unitInfo;
 }
 
-void TermSession::Start()
+QCoro::Task<void> TermSession::Start()
 {
+    const bool turnTaken = co_await takeTurn();
+    if (!turnTaken)
+        co_return;
+    TransitionTurn turn(*this);
     m_link.RxClear();
     setApplicationTitle(QString());
     m_settings.PreparePrintFile();
     ApplySerialSettings(m_link, m_settings);
     setState(TerminalState::Connecting);
-    m_link.LinkClose();
+    co_await m_link.LinkClose();
     m_decoder.screen().VtReset();
     m_tmrStart.start();
     m_detector.setTerminalModel(ModemDetector::UnknownModel);
 }
 
-void TermSession::Close()
+QCoro::Task<void> TermSession::Close()
 {
+    const bool turnTaken = co_await takeTurn();
+    if (!turnTaken)
+        co_return;
+    TransitionTurn turn(*this);
     setState(TerminalState::Closing);
-    m_link.LinkCancel();
-    WaitSeconds(0.2);
-    m_link.LinkCancel();
-    WaitSeconds(0.2);
-    m_link.LeaveFrontEnd();
+    co_await m_link.LinkCancel();
+    co_await Pause(0.2);
+    co_await m_link.LinkCancel();
+    co_await Pause(0.2);
+    co_await m_link.LeaveFrontEnd();
 
     StopAllTimers();
-    m_link.LinkClose();
-    WaitSeconds(0.2);
-    // Again: a menu command run during the waits may have restarted something.
-    setState(TerminalState::Closing);
+    co_await m_link.LinkClose();
+    co_await Pause(0.2);
+    // A loan that a borrower kept without a job is over too.
+    TakeBackLink();
 }
 
 void TermSession::StopAllTimers()
@@ -145,24 +219,44 @@ void TermSession::StopAllTimers()
     emit timersStopped();
 }
 
-void TermSession::FirstConnect()
+QCoro::Task<void> TermSession::FirstConnect()
 {
     m_tmrStart.stop();
     if (!m_front->frontActive() || m_state == TerminalState::Closing)
-        return; // detection then starts from the Mode menu
+        co_return; // detection then starts from the Mode menu
+    const bool turnTaken = co_await takeTurn();
+    if (!turnTaken)
+        co_return;
+    bool portSetup = false;
+    {
+        TransitionTurn turn(*this);
+        // A transition that came first (a restart from the Mode menu,
+        // "Offline", a borrower) has already decided what the session does.
+        if (m_state == TerminalState::Connecting)
+            portSetup = co_await firstConnectAnswer();
+    }
+    if (portSetup) {
+        // Outside the turn: the connection settings borrow the link.
+        emit portSetupRequested();
+        if (!m_transition)
+            setState(TerminalState::NoContact);
+    }
+}
 
+QCoro::Task<bool> TermSession::firstConnectAnswer()
+{
     emit preparingDetection();
-    m_link.LinkClose();
+    co_await m_link.LinkClose();
     setBusy(true);
-    m_lastDetection = m_detector.DetectModem();
+    m_lastDetection = co_await m_detector.DetectModem();
     setBusy(false);
     const QString &result = m_lastDetection;
 
     if (result == QLatin1String("ok")) {
         if (m_state == TerminalState::Offline || m_state == TerminalState::Closing)
-            return;
+            co_return false;
         // Over LAN access an unconfirmed first start leaves the window connecting.
-        startConfirmedSession(true);
+        co_await startConfirmedSession(true);
     } else if (result == QLatin1String("busy")) {
         if (m_front->frontVisible() && m_state != TerminalState::Offline && m_state != TerminalState::Closing)
             emit popUp(busyText());
@@ -177,12 +271,13 @@ void TermSession::FirstConnect()
             setState(TerminalState::NoContact);
         }
     } else if (result == QLatin1String("check speed")) {
-        if (m_front->frontVisible() && m_state != TerminalState::Offline &&
-            m_front->ask(QStringLiteral("Bad response - try and autodetect modem?"))) {
-            emit portSetupRequested();
-            setState(TerminalState::NoContact);
-        }
+        if (!m_front->frontVisible() || m_state == TerminalState::Offline)
+            co_return false;
+        const bool autodetect =
+            co_await m_front->ask(QStringLiteral("Bad response - try and autodetect modem?"));
+        co_return autodetect;
     }
+    co_return false;
 }
 
 QString TermSession::busyText() const
@@ -191,23 +286,32 @@ QString TermSession::busyText() const
     return text.isEmpty() ? QStringLiteral("Port is busy - check running applications") : text;
 }
 
-void TermSession::state_await_hml_intro()
+QCoro::Task<void> TermSession::state_await_hml_intro()
+{
+    const bool turnTaken = co_await takeTurn();
+    if (!turnTaken)
+        co_return;
+    TransitionTurn turn(*this);
+    co_await awaitHmlIntro();
+}
+
+QCoro::Task<void> TermSession::awaitHmlIntro()
 {
     if (m_state == TerminalState::TestInterface) {
         m_link.LinkSend(TestCommands::TestQuit());
-        m_link.LinkCancel();
-        WaitSeconds(0.005);
+        co_await m_link.LinkCancel();
+        co_await Pause(0.005);
     }
     emit preparingDetection();
-    m_link.LinkClose();
+    co_await m_link.LinkClose();
     setState(TerminalState::Connecting);
     m_link.RxClear();
 
     setBusy(true);
-    m_lastDetection = m_detector.DetectModem();
+    m_lastDetection = co_await m_detector.DetectModem();
     const QString &result = m_lastDetection;
     if (result == QLatin1String("ok")) {
-        startConfirmedSession(false);
+        co_await startConfirmedSession(false);
     } else if (result == QLatin1String("none")) {
         emit popUp(m_link.login().unitInUse()
                        ? QStringLiteral("Unit in use by another program.|It was left to that program.")
@@ -226,15 +330,16 @@ void TermSession::state_await_hml_intro()
 // After an "ok" detection: the session starts if the unit confirms it; else
 // offline with the link closed (with onlyOverSerial, only when the serial
 // port is open: over LAN access the first connect stays connecting).
-void TermSession::startConfirmedSession(bool onlyOverSerial)
+QCoro::Task<void> TermSession::startConfirmedSession(bool onlyOverSerial)
 {
     m_dataSeen = false;
-    if (m_detector.StartHmlSession()) {
-        EnterSession();
+    const bool started = co_await m_detector.StartHmlSession();
+    if (started) {
+        co_await enterSession();
     } else if (!onlyOverSerial || m_link.serialOpen()) {
         emit popUp(QStringLiteral("No Valid Response"));
-        GoOffline();
-        m_link.LinkClose();
+        co_await goOffline();
+        co_await m_link.LinkClose();
     }
 }
 
@@ -277,8 +382,8 @@ void TermSession::reopenTick()
         m_tmrReopen.stop();
         return;
     }
-    // A transition is waiting for the unit: try on the next tick.
-    if (m_busy > 0)
+    // A transition or a borrower has the link: try on the next tick.
+    if (m_transition || linkLent())
         return;
     m_link.ReopenSerial();
     if (!m_link.serialOpen())
@@ -287,7 +392,16 @@ void TermSession::reopenTick()
     state_await_hml_intro();
 }
 
-void TermSession::EnterSession()
+QCoro::Task<void> TermSession::EnterSession()
+{
+    const bool turnTaken = co_await takeTurn();
+    if (!turnTaken)
+        co_return;
+    TransitionTurn turn(*this);
+    co_await enterSession();
+}
+
+QCoro::Task<void> TermSession::enterSession()
 {
     m_tmrWatchdog.start();
     m_keys.RequestFullRedraw();
@@ -299,7 +413,7 @@ void TermSession::EnterSession()
         emit contactRestored();
     }
     emit sessionEntered();
-    WaitSeconds(0.2);
+    co_await Pause(0.2);
     m_link.LinkSend(KeySender::FullRedrawSequence);
     const auto [caption, tooltip] = linkIndicator();
     emit linkIndicatorChanged(caption, tooltip);
@@ -322,38 +436,73 @@ QPair<QString, QString> TermSession::linkIndicator() const
             QStringLiteral(" access is via serial port")};
 }
 
-void TermSession::GoOffline()
+QCoro::Task<void> TermSession::GoOffline()
+{
+    const bool turnTaken = co_await takeTurn();
+    if (!turnTaken)
+        co_return;
+    TransitionTurn turn(*this);
+    co_await goOffline();
+}
+
+QCoro::Task<void> TermSession::goOffline()
 {
     m_decoder.screen().VtReset();
     StopAllTimers();
     m_resumeSession = false;
     if (m_state == TerminalState::Session)
-        m_link.LinkCancel();
+        co_await m_link.LinkCancel();
     emit wentOffline();
     m_dataSeen = false;
     setState(TerminalState::Offline);
 }
 
-void TermSession::OfflineAndClose()
+QCoro::Task<void> TermSession::OfflineAndClose()
 {
-    m_link.LinkClose();
-    GoOffline();
+    const bool turnTaken = co_await takeTurn();
+    if (!turnTaken)
+        co_return;
+    TransitionTurn turn(*this);
+    co_await m_link.LinkClose();
+    co_await goOffline();
 }
 
 void TermSession::watchdogTick()
 {
-    if (!m_dataSeen) {
-        loseContact();
-        m_link.LinkClose();
-        // Open the serial port again (an unplugged adapter closed it) and drop
-        // what waits in it; over LAN access too, as the unit may be on either.
-        m_link.ReopenSerial();
-        m_decoder.screen().VtReset();
-        emit textLinesChanged();
-        state_await_hml_intro();
-    }
+    // Its turn passes while a transition or a borrower works on the link;
+    // what it saw counts at the next tick.
+    if (m_transition || linkLent())
+        return;
+    if (!m_dataSeen)
+        restartAfterSilence();
     m_dataSeen = false;
     emit captionChanged(caption());
+}
+
+QCoro::Task<void> TermSession::restartAfterSilence()
+{
+    const bool turnTaken = co_await takeTurn();
+    if (!turnTaken)
+        co_return;
+    TransitionTurn turn(*this);
+    loseContact();
+    co_await m_link.LinkClose();
+    // Open the serial port again (an unplugged adapter closed it) and drop
+    // what waits in it; over LAN access too, as the unit may be on either.
+    m_link.ReopenSerial();
+    m_decoder.screen().VtReset();
+    emit textLinesChanged();
+    co_await awaitHmlIntro();
+}
+
+QCoro::Task<void> TermSession::shutDownByUnit()
+{
+    const bool turnTaken = co_await takeTurn();
+    if (!turnTaken)
+        co_return;
+    TransitionTurn turn(*this);
+    co_await goOffline();
+    co_await m_link.LinkClose();
 }
 
 void TermSession::refreshTick()
@@ -422,8 +571,8 @@ void TermSession::applyChange(HmlChange change)
         emit captionChanged(m_appTitle + QStringLiteral(" (Modem version expired)"));
         return;
     case HmlChange::Shutdown:
-        GoOffline();
-        m_link.LinkClose();
+        // Runs on from the event loop once the session has its turn.
+        shutDownByUnit();
         return;
     case HmlChange::BookMode:
         m_tmrSpawnBook.start();
@@ -434,29 +583,37 @@ void TermSession::applyChange(HmlChange change)
     emit screenChange(change);
 }
 
-void TermSession::SwitchMub()
+QCoro::Task<void> TermSession::SwitchMub()
 {
+    const bool turnTaken = co_await takeTurn();
+    if (!turnTaken)
+        co_return;
+    TransitionTurn turn(*this);
     const TerminalState before = m_state;
     m_decoder.ClearUnitInfo();
-    m_link.LinkCancel();
-    WaitSeconds(0.1);
+    co_await m_link.LinkCancel();
+    co_await Pause(0.1);
     m_link.LinkSend(LinkChannel::TransparentModeCommand);
-    WaitSeconds(0.1);
-    GoOffline();
-    m_link.LinkClose();
+    co_await Pause(0.1);
+    co_await goOffline();
+    co_await m_link.LinkClose();
     // The front end has left the unit. Over the serial port the line stays,
     // so without this the next open would trust the old login and never
     // select the new unit.
     m_link.login().TelnetReset();
     emit captionChanged(m_appTitle + QLatin1Char(' '));
     if (before == TerminalState::Session)
-        state_await_hml_intro();
+        co_await awaitHmlIntro();
 }
 
-std::unique_ptr<LinkLoan> TermSession::LendLink(TerminalState state, LoanEnd end)
+QCoro::Task<std::unique_ptr<LinkLoan>> TermSession::borrowLink(TerminalState state, LoanEnd end)
 {
+    const bool turnTaken = co_await takeTurn();
+    if (!turnTaken)
+        co_return std::unique_ptr<LinkLoan>();
+    TransitionTurn turn(*this);
     const TerminalState before = m_state;
-    leaveFor(state);
+    co_await leaveFor(state);
     // The watchdog is stopped in every borrowed state; activity seen before
     // the loan must not count for the session that follows it.
     m_dataSeen = false;
@@ -464,20 +621,18 @@ std::unique_ptr<LinkLoan> TermSession::LendLink(TerminalState state, LoanEnd end
     m_loanId = ++m_lastLoan;
     m_loanEnd = end;
     m_stateBeforeLoan = before;
-    return std::unique_ptr<LinkLoan>(new LinkLoan(*this, m_loanId));
+    co_return std::unique_ptr<LinkLoan>(new LinkLoan(*this, m_loanId));
 }
 
-void TermSession::leaveFor(TerminalState borrowed)
+QCoro::Task<void> TermSession::leaveFor(TerminalState borrowed)
 {
     // Every change of mode stops every timer, the watchdog first of all.
     StopAllTimers();
     switch (borrowed) {
     case TerminalState::PortSetup:
-        if (m_state == TerminalState::Session) {
-            m_link.LinkCancel();
-            QCoreApplication::processEvents();
-        }
-        m_link.LinkClose();
+        if (m_state == TerminalState::Session)
+            co_await m_link.LinkCancel();
+        co_await m_link.LinkClose();
         m_decoder.ResetMailLabel();
         m_decoder.screen().VtReset();
         emit textLinesChanged();
@@ -485,24 +640,23 @@ void TermSession::leaveFor(TerminalState borrowed)
     case TerminalState::AtMode:
     case TerminalState::TestInterface:
         if (m_state == TerminalState::Session) {
-            m_link.LinkCancel();
+            co_await m_link.LinkCancel();
             m_decoder.screen().VtReset();
             emit textLinesChanged();
-            m_link.LinkCancel();
+            co_await m_link.LinkCancel();
         }
         break;
     case TerminalState::DeviceManager:
         // The unit's caption belongs to the screen the Device Manager replaces.
         setApplicationTitle(QString());
-        GoOffline();
-        // Offline a second time after the cancel: the cancel's wait lets
-        // arriving data and timers run, and whatever they started is undone
-        // again before the Device Manager takes the link.
-        m_link.LinkCancel();
-        GoOffline();
+        co_await goOffline();
+        // The unit gets the cancel key once more before the Device Manager
+        // talks to it; offline again leaves the screen as the first did.
+        co_await m_link.LinkCancel();
+        co_await goOffline();
         break;
     default:
-        GoOffline();
+        co_await goOffline();
         break;
     }
 }
@@ -516,11 +670,6 @@ void TermSession::TakeBackLink()
     emit loanEnded();
 }
 
-QCoro::Task<std::unique_ptr<LinkLoan>> TermSession::borrowLink(TerminalState state, LoanEnd end)
-{
-    co_return LendLink(state, end);
-}
-
 void TermSession::giveBack(quint64 id)
 {
     if (!loanActive(id))
@@ -528,24 +677,29 @@ void TermSession::giveBack(quint64 id)
     m_loanId = 0;
     m_loanJob = nullptr;
     emit loanEnded();
-    switch (m_loanEnd) {
-    case LoanEnd::ResumeOrOffline:
-        if (m_resumeSession) {
-            state_await_hml_intro();
-        } else {
-            GoOffline();
-            m_link.LinkClose();
-        }
-        break;
-    case LoanEnd::RestartIfSessionBefore:
-        if (m_stateBeforeLoan == TerminalState::Session)
-            state_await_hml_intro();
-        break;
-    case LoanEnd::Restart:
-        state_await_hml_intro();
-        break;
-    case LoanEnd::Stay:
-        break;
+    // Runs on from the event loop, as the session's own transition.
+    resumeAfterLoan(m_loanEnd, m_stateBeforeLoan);
+}
+
+QCoro::Task<void> TermSession::resumeAfterLoan(LoanEnd end, TerminalState before)
+{
+    const bool restart = end == LoanEnd::Restart || (end == LoanEnd::ResumeOrOffline && m_resumeSession) ||
+                         (end == LoanEnd::RestartIfSessionBefore && before == TerminalState::Session);
+    const bool offline = end == LoanEnd::ResumeOrOffline && !m_resumeSession;
+    if (!restart && !offline)
+        co_return;
+    const bool turnTaken = co_await takeTurn();
+    if (!turnTaken)
+        co_return;
+    TransitionTurn turn(*this);
+    // Another borrower or transition came first: the link is not this loan's to resume.
+    if (linkLent())
+        co_return;
+    if (restart) {
+        co_await awaitHmlIntro();
+    } else {
+        co_await goOffline();
+        co_await m_link.LinkClose();
     }
 }
 

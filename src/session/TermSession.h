@@ -7,8 +7,15 @@
 // report; "--probe" and the other command-line modes run it without a window.
 //
 // The link is lent to one borrower at a time (the panel modes, the Device
-// Manager, the phone book, the upgrade) through LendLink; the loan's end gives
-// it back and the session resumes as the loan's terms say.
+// Manager, the phone book, the upgrade) through borrowLink; the loan's end
+// gives it back and the session resumes as the loan's terms say.
+//
+// Every transition is a coroutine that awaits its pauses on the one main
+// event loop. The session runs one of them at a time, and none while a
+// borrower's job holds the link: a transition asked for meanwhile waits for
+// the running one (and cancels a borrower's job first); the watchdog and the
+// reopen timer let their turn pass. The owner awaits Close() before it
+// destroys the session, so that no transition outlives it.
 
 #include "hml/HmlDecoder.h"
 #include "hml/KeySender.h"
@@ -43,13 +50,13 @@ public:
     // The terminal window is the active window (first connect runs only then).
     virtual bool frontActive() const { return true; }
     virtual bool frontVisible() const { return false; }
-    // A message box with OK.
+    // A message with OK; it does not wait for the operator.
     virtual void tell(const QString &text) { Q_UNUSED(text); }
-    // A Yes/No question; true for Yes.
-    virtual bool ask(const QString &text)
+    // A Yes/No question, awaited; true for Yes.
+    virtual QCoro::Task<bool> ask(const QString &text)
     {
         Q_UNUSED(text);
-        return false;
+        co_return false;
     }
 };
 
@@ -136,34 +143,41 @@ public:
 
     // The start-up sequence: the link configured from the settings and closed,
     // state Connecting, the first connect 100 ms later.
-    void Start();
-    // Shutdown: the unit's screen cancelled twice, the timers stopped, the link closed.
-    void Close();
+    QCoro::Task<void> Start();
+    // Shutdown: the unit's screen cancelled twice, the timers stopped, the
+    // link closed. A borrower's job is cancelled and awaited first. Once it
+    // returns, the session runs nothing more and may be destroyed.
+    QCoro::Task<void> Close();
+    // Close() has run (or runs): the session takes no new transition.
+    bool closing() const { return m_state == TerminalState::Closing; }
+    // One of the session's transitions runs now, or waits for its turn (a
+    // transition that ended hands the turn on from the event loop).
+    bool inTransition() const { return m_transition || m_waitingTurns > 0; }
 
     // Transitions.
-    void FirstConnect();
-    void state_await_hml_intro();
-    void EnterSession();
-    void GoOffline();
+    QCoro::Task<void> FirstConnect();
+    QCoro::Task<void> state_await_hml_intro();
+    QCoro::Task<void> EnterSession();
+    QCoro::Task<void> GoOffline();
     // The Mode menu's "Offline": the link closed, then offline.
-    void OfflineAndClose();
+    QCoro::Task<void> OfflineAndClose();
     void StopAllTimers();
     void ApplyHmlChanges();
     // The Telnet menu chose another modem unit behind the front end.
-    void SwitchMub();
+    QCoro::Task<void> SwitchMub();
 
-    // Lends the link to a borrower, which holds it in the given state until the
-    // returned loan ends. The session first leaves what it was doing as that
-    // state asks: the unit's screen cancelled, the link closed for the
-    // connection settings, offline for the Device Manager and the other
-    // borrowers. A loan still held by someone else is taken back first,
-    // without resuming anything: the new borrower follows it.
-    std::unique_ptr<LinkLoan> LendLink(TerminalState state, LoanEnd end);
     // Takes the link back from its borrower without resuming anything, for a
     // front end that goes away while a borrower still holds the link.
     void TakeBackLink();
-    // The link lent as LendLink lends it, awaited: the session leaves what
-    // it was doing without stopping the main event loop.
+    // Lends the link to a borrower, which holds it in the given state until the
+    // returned loan ends. The session first waits for its running transition,
+    // and cancels the job of a borrower that still holds the link and waits
+    // for that loan to end (it is taken back without resuming anything: the
+    // new borrower follows it); a loan without a job is just taken back.
+    // Then it leaves what it was doing as the state asks: the unit's screen
+    // cancelled, the link closed for the connection settings, offline for
+    // the Device Manager and the other borrowers. Null once the session is
+    // closing.
     QCoro::Task<std::unique_ptr<LinkLoan>> borrowLink(TerminalState state, LoanEnd end);
     // Whether a borrower holds the link now, and the job it runs on it
     // (null when it named none).
@@ -219,10 +233,30 @@ signals:
     void phoneBookRequested();
     // The borrower gave the link back (the loan ended or was taken back).
     void loanEnded();
+    // A transition of the session's own ended (the next may start).
+    void transitionEnded();
+    // A loan object went away (whether or not it was still active).
+    void loanGone(quint64 id);
 
 private:
     friend class LinkLoan;
+    friend class TransitionTurn;
 
+    // Waits for the session's turn: the running transition ended, a
+    // borrower's job cancelled and its loan gone. False when the session is
+    // closing (nothing may run then); true holds the turn until endTurn.
+    QCoro::Task<bool> takeTurn(bool evenWhenClosing = false);
+    void endTurn();
+    // The transitions' steps, run while the session holds its turn.
+    // The first connect's detection and what follows it; true when the
+    // operator wants the connection settings.
+    QCoro::Task<bool> firstConnectAnswer();
+    QCoro::Task<void> awaitHmlIntro();
+    QCoro::Task<void> enterSession();
+    QCoro::Task<void> goOffline();
+    QCoro::Task<void> restartAfterSilence();
+    QCoro::Task<void> shutDownByUnit();
+    QCoro::Task<void> resumeAfterLoan(LoanEnd end, TerminalState before);
     void setState(TerminalState state);
     void setBusy(bool busy);
     // The pop-up for a serial port that did not open: why, and what to do.
@@ -235,11 +269,11 @@ private:
     // The unit's device as the operator knows it: the serial device or the LAN address.
     QString unitPlace() const;
     void setApplicationTitle(const QString &title);
-    void startConfirmedSession(bool onlyOverSerial);
+    QCoro::Task<void> startConfirmedSession(bool onlyOverSerial);
     void watchdogTick();
     void refreshTick();
     void applyChange(HmlChange change);
-    void leaveFor(TerminalState borrowed);
+    QCoro::Task<void> leaveFor(TerminalState borrowed);
     void giveBack(quint64 id);
     bool loanActive(quint64 id) const { return id != 0 && id == m_loanId; }
 
@@ -264,6 +298,8 @@ private:
     QPointer<JobControl> m_loanJob;
     LoanEnd m_loanEnd = LoanEnd::Stay;
     TerminalState m_stateBeforeLoan = TerminalState::None;
+    bool m_transition = false; // a transition (or the lending itself) holds the turn
+    int m_waitingTurns = 0;    // transitions waiting in takeTurn
 
     QTimer m_tmrStart;
     QTimer m_tmrWatchdog;

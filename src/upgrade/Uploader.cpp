@@ -93,7 +93,7 @@ QCoro::Task<UploadResult> Uploader::RunUpload(QString path, JobControl *control)
     if (started)
         co_await TransferAll();
     else
-        m_link.LinkClose();
+        co_await m_link.LinkClose();
     m_tmrReader.stop();
     m_records.CloseImage();
     m_running = false;
@@ -148,7 +148,8 @@ QCoro::Task<bool> Uploader::StartTransfer()
 {
     // A serial port that cannot be opened leaves the link closed even where
     // LinkOpen reports success.
-    if (!m_link.LinkOpen() || !m_link.linkIsOpen()) {
+    const bool opened = co_await m_link.LinkOpen();
+    if (!opened || !m_link.linkIsOpen()) {
         m_result.failure = QStringLiteral("cannot start transfer");
         co_return false;
     }
@@ -312,7 +313,7 @@ QCoro::Task<void> Uploader::TransferAll()
         m_result.failure = BadFileFormatText(m_records.problem());
     }
     if (stopped()) {
-        m_link.LinkClose();
+        co_await m_link.LinkClose();
         co_return;
     }
 
@@ -321,7 +322,7 @@ QCoro::Task<void> Uploader::TransferAll()
     const bool checked = co_await CheckSegmentCrcs();
     if (!checked) {
         if (stopped()) {
-            m_link.LinkClose();
+            co_await m_link.LinkClose();
             co_return;
         }
         m_result.crcRequestsEchoed = false;
@@ -336,7 +337,7 @@ QCoro::Task<void> Uploader::TransferAll()
         m_result.stage = UnitStage::BootSent;
     // The unit has everything by now: a cancel only shortens the pauses.
     const bool settled = co_await Pause(0.5, m_control);
-    m_link.LinkClose();
+    co_await m_link.LinkClose();
     if (settled)
         co_await Pause(2, m_control);
 }

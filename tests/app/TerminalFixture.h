@@ -32,6 +32,16 @@ public:
         m_log << text;
         return m_answer;
     }
+    QWidget *messageOpen(QWidget *, const QString &, const QString &text) override
+    {
+        m_log << text;
+        return nullptr;
+    }
+    QCoro::Task<bool> questionAwaited(QWidget *, const QString &, const QString &text) override
+    {
+        m_log << text;
+        co_return m_answer;
+    }
     // Questions whose Yes does harm are answered No unless a test says otherwise.
     bool carefulQuestion(QWidget *, const QString &, const QString &text) override
     {
@@ -53,6 +63,13 @@ private:
     bool m_answer;
 };
 
+// Waits until no transition of the window's session runs: a menu entry
+// starts one and returns, the transition runs on from the event loop.
+inline bool settle(frmTerm &window, int timeoutMs = 20000)
+{
+    return QTest::qWaitFor([&window] { return !window.session().inTransition(); }, timeoutMs);
+}
+
 struct Terminal
 {
     explicit Terminal(const SimOptions &options = {}, bool answerYes = true) : fixture(options)
@@ -68,17 +85,27 @@ struct Terminal
         // On a loaded machine the 100 ms start timer may fire before the
         // window became active, and the first connect then waits for the
         // operator. Run it as the timer would have, now that it is active.
+        // While the start itself still runs, its timer is yet to come.
         TermSession &session = window->session();
-        if (!session.startTimer().isActive() && session.lastDetection().isEmpty() &&
-            session.state() == TerminalState::Connecting)
+        if (!session.inTransition() && !session.startTimer().isActive() &&
+            session.lastDetection().isEmpty() && session.state() == TerminalState::Connecting)
             session.FirstConnect();
     }
+    // The window goes only once its session has closed: a transition still
+    // running must not outlive the session.
     ~Terminal()
     {
         if (window)
-            window->close();
+            closeWindow(*window);
+    }
+    static void closeWindow(frmTerm &w)
+    {
+        w.close();
+        if (!QTest::qWaitFor([&w] { return w.closed(); }, 20000))
+            qWarning("the terminal window did not close");
     }
     TermScreen &screen() { return *window->screen(); }
+    bool settle() { return termtest::settle(*window); }
     RecordingPrompter *recorder() const { return m_recorder; }
     orvel::modemsim::SimUnit &unit() { return fixture.unit(); }
     // Sends bytes from the unit and waits until the window applied them.

@@ -147,6 +147,7 @@ void TestTerm::shutdownTakesWindowOffline()
     QVERIFY(t.window->link().serialOpen());
     t.unit().send(HmlPacket("<Shutdown>"));
     QTRY_COMPARE_WITH_TIMEOUT(t.window->terminalState(), TerminalState::Offline, 5000);
+    QVERIFY(t.settle());
     QVERIFY(!t.window->link().serialOpen());
     QVERIFY(!t.window->watchdogTimer()->isActive());
     QVERIFY(!t.window->terminalAction()->isChecked());
@@ -180,6 +181,7 @@ void TestTerm::restartThroughTerminalMmi()
     WAIT_FOR_SESSION(t);
     const qsizetype starts = t.unit().received().count("AT+WHOVRASTARTHMLB");
     t.window->terminalAction()->trigger();
+    QVERIFY(t.settle());
     QCOMPARE(t.window->terminalState(), TerminalState::Session); // the restart ran to its end
     QVERIFY(t.unit().received().count("AT+WHOVRASTARTHMLB") > starts);
 }
@@ -331,7 +333,8 @@ void TestTerm::closingCancelsTheUnitsScreen()
 {
     Terminal t;
     WAIT_FOR_SESSION(t);
-    t.window->close();
+    Terminal::closeWindow(*t.window);
+    QVERIFY(t.window->closed());
     QCOMPARE(t.window->terminalState(), TerminalState::Closing);
     QVERIFY(!t.window->link().serialOpen());
     QCOMPARE(t.unit().mode(), orvel::modemsim::SimUnit::Mode::Command);
@@ -359,6 +362,7 @@ void TestTerm::portTwiceFromSessionRestarts()
     // The second use leaves the panel and restarts the session, detection included.
     const qsizetype asked = t.unit().received().count("at+gmm");
     t.window->portAction()->trigger();
+    QVERIFY(t.settle());
     QCOMPARE(t.window->terminalState(), TerminalState::Session);
     QVERIFY(t.unit().received().count("at+gmm") > asked);
     QVERIFY(!t.window->connectionPanel()->isVisible());
@@ -379,24 +383,31 @@ void TestTerm::deviceManagerBorrowsTheLink()
     QFETCH(TerminalState, after);
     Terminal t;
     WAIT_FOR_SESSION(t);
-    if (!fromSession)
+    if (!fromSession) {
         t.window->offlineAction()->trigger();
+        QVERIFY(t.settle());
+    }
     TerminalState during = TerminalState::None;
     QByteArray answer;
-    t.window->openDeviceManager = [&](LinkLoan &loan) {
+    const auto borrowed = [&](LinkLoan &loan) {
         during = t.window->terminalState();
         // The borrower has the unit to itself: its screen is cancelled and
         // answers wait in the receive buffer instead of reaching the screen.
         QVERIFY(loan.active());
-        QVERIFY(loan.link().LinkOpen());
+        QVERIFY(QCoro::waitFor(loan.link().LinkOpen()));
         QTRY_COMPARE(t.unit().mode(), orvel::modemsim::SimUnit::Mode::Command);
         loan.link().RxClear();
         loan.link().LinkSend("ati\r\n");
         QTRY_VERIFY(loan.link().rx().peek().contains("OK"));
         answer = loan.link().RxTake();
     };
+    t.window->openDeviceManager = [&](LinkLoan &loan) -> QCoro::Task<> {
+        borrowed(loan);
+        co_return;
+    };
     t.window->deviceManagerAction()->setVisible(true);
     t.window->deviceManagerAction()->trigger();
+    QVERIFY(t.settle());
     QCOMPARE(during, TerminalState::DeviceManager);
     QVERIFY(answer.contains("Hovra mobile satellite modem unit"));
     QCOMPARE(t.window->terminalState(), after);
@@ -504,11 +515,13 @@ void TestTerm::atModeFromOfflineEndsOffline()
     Terminal t;
     WAIT_FOR_SESSION(t);
     t.window->offlineAction()->trigger();
+    QVERIFY(t.settle());
     QCOMPARE(t.window->terminalState(), TerminalState::Offline);
     t.window->atModeAction()->trigger();
     QCOMPARE(t.window->terminalState(), TerminalState::AtMode);
     QVERIFY(t.window->link().serialOpen());
     t.window->atModeAction()->trigger();
+    QVERIFY(t.settle());
     QCOMPARE(t.window->terminalState(), TerminalState::Offline);
     QVERIFY(!t.window->link().serialOpen());
 }
@@ -518,6 +531,7 @@ void TestTerm::panelModesNeedTheLink()
     Terminal t;
     WAIT_FOR_SESSION(t);
     t.window->offlineAction()->trigger();
+    QVERIFY(t.settle());
     // The port cannot be opened: AT mode and the test interface are not entered.
     t.fixture.settings.setPortDevice(t.fixture.dir.filePath(QStringLiteral("no-such-device")));
     t.fixture.settings.setErbAccess(true);
@@ -622,12 +636,14 @@ void TestTerm::testInterfaceFromSessionAndBack()
     Terminal t;
     WAIT_FOR_SESSION(t);
     t.window->testAction()->trigger();
+    QVERIFY(t.settle());
     QCOMPARE(t.window->terminalState(), TerminalState::TestInterface);
     // The test page's commands reach the unit while the mode holds the link.
     QTRY_COMPARE(t.unit().mode(), orvel::modemsim::SimUnit::Mode::Test);
     QVERIFY(t.window->console()->isVisible());
     const qsizetype asked = t.unit().received().count("at+gmm");
     t.window->testAction()->trigger();
+    QVERIFY(t.settle());
     QCOMPARE(t.window->terminalState(), TerminalState::Session);
     QVERIFY(t.unit().received().contains("quit\r\n"));
     QVERIFY(t.unit().received().count("at+gmm") > asked);
@@ -649,11 +665,12 @@ void TestTerm::telnetMenu()
     QVERIFY(window.telnetMenu()->menuAction()->isVisible());
     // Choosing an entry stores it and checks only it.
     window.telnetEntry(1)->trigger();
+    QVERIFY(settle(window));
     QCOMPARE(f.settings.mubSelect(), QStringLiteral("1"));
     QVERIFY(window.telnetEntry(1)->isChecked());
     QVERIFY(!window.telnetEntry(2)->isChecked());
     QCOMPARE(window.terminalState(), TerminalState::Offline);
-    window.close();
+    Terminal::closeWindow(window);
 }
 
 void TestTerm::lostPortIsShownAndComesBack()
@@ -704,12 +721,14 @@ void TestTerm::offlineIsSaid()
     Terminal t;
     WAIT_FOR_SESSION(t);
     t.window->offlineAction()->trigger();
+    QVERIFY(t.settle());
     QCOMPARE(t.window->terminalState(), TerminalState::Offline);
     QVERIFY(t.screen().popUpShown());
     QCOMPARE(t.screen().popUpLine(0), QStringLiteral("Offline"));
     QTest::qWait(2500);
     QVERIFY(t.screen().popUpShown());
     t.window->terminalAction()->trigger();
+    QVERIFY(t.settle());
     QCOMPARE(t.window->terminalState(), TerminalState::Session);
     QVERIFY(!t.screen().popUpShown());
 }
@@ -724,8 +743,11 @@ void TestTerm::bulletinLogFromTheUnit()
     settings.setLoggingLastTime(QStringLiteral("2026-01-01T00:00:00"));
     const QDateTime before = QDateTime::currentDateTime();
     t.window->LogCheck();
+    // The log is a job that walks the unit's pages; the file is written at its end.
+    const auto written = [&t] { return QDir(t.fixture.dir.path()).entryList({QStringLiteral("Blog*.txt")}); };
+    QTRY_VERIFY_WITH_TIMEOUT(!written().isEmpty(), 30000);
     QVERIFY(t.window->logCheckTimer()->isActive());
-    const QStringList logs = QDir(t.fixture.dir.path()).entryList({QStringLiteral("Blog*.txt")});
+    const QStringList logs = written();
     QCOMPARE(logs.size(), 1);
     QVERIFY(logs.first() == BulletinLog::FileName(before) ||
             logs.first() == BulletinLog::FileName(QDateTime::currentDateTime()));
@@ -775,6 +797,7 @@ void TestTerm::telnetMenuSwitchesUnits()
 
     // "Master MUB on slave SDU": the front end is left and unit 2 chosen.
     t.window->telnetEntry(2)->trigger();
+    QVERIFY(t.settle());
     QTRY_COMPARE_WITH_TIMEOUT(t.window->terminalState(), TerminalState::Session, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(units->holder(2) != nullptr, 5000);
     QVERIFY(units->holder(0) == nullptr);
@@ -816,6 +839,7 @@ void TestTerm::unitInUseIsTakenOverOnlyWhenTheOperatorSays()
     Terminal t(o);
     // No login of the window's own while the holder logs in.
     t.window->offlineAction()->trigger();
+    QVERIFY(t.settle());
     orvel::modemsim::ModemSim &sim = t.fixture.sim;
     QVERIFY(sim.listenFrontTcp(0));
     QTemporaryDir holderDir;
@@ -827,7 +851,7 @@ void TestTerm::unitInUseIsTakenOverOnlyWhenTheOperatorSays()
                                 QString::number(sim.frontTcp()->port()));
     QVERIFY(holderSettings.setPassword(QStringLiteral("hovra-erb")));
     LinkChannel holder(holderSettings);
-    QVERIFY(holder.LinkOpen());
+    QVERIFY(QCoro::waitFor(holder.LinkOpen()));
     orvel::modemsim::SimFrontEnd *held = sim.frontUnits()->holder(0);
     QVERIFY(held != nullptr);
 
@@ -852,7 +876,7 @@ void TestTerm::unitInUseIsTakenOverOnlyWhenTheOperatorSays()
     QVERIFY2(t.prompts.filter(QStringLiteral("No contact")).isEmpty(),
              qPrintable(t.prompts.join(QLatin1Char('\n'))));
     // The watchdog's restart does not ask again...
-    t.window->session().state_await_hml_intro();
+    QCoro::waitFor(t.window->session().state_await_hml_intro());
     QCOMPARE(questions().size(), 1);
     QCOMPARE(sim.frontUnits()->holder(0), held);
     // ...Terminal MMI does.

@@ -21,7 +21,7 @@ struct Detection
         : fixture(options, tcp), link(fixture.settings), detector(link, fixture.settings)
     {
         ApplySerialSettings(link, fixture.settings);
-        link.LinkClose();
+        QCoro::waitFor(link.LinkClose());
     }
     SimFixture fixture;
     LinkChannel link;
@@ -125,7 +125,7 @@ void TestDetect::detectsSimulatedModels()
     Detection d(withModel(qPrintable(name)));
     QSignalSpy titles(&d.detector, &ModemDetector::applicationTitleChanged);
     QSignalSpy blanked(&d.detector, &ModemDetector::linkIndicatorBlanked);
-    QCOMPARE(d.detector.DetectModem(), QStringLiteral("ok"));
+    QCOMPARE(QCoro::waitFor(d.detector.DetectModem()), QStringLiteral("ok"));
     QCOMPARE(d.detector.TerminalModel(), model);
     QCOMPARE(titles.count(), 1);
     QCOMPARE(titles.at(0).at(0).toString(), title);
@@ -162,7 +162,7 @@ void TestDetect::uploadQueryAnswers()
     o.upload = answer;
     Detection d(o);
     d.detector.setUpgradeEntry(visibleBefore, true);
-    QCOMPARE(d.detector.DetectModem(), QStringLiteral("ok"));
+    QCOMPARE(QCoro::waitFor(d.detector.DetectModem()), QStringLiteral("ok"));
     QCOMPARE(d.detector.upgradeVisible(), visible);
     QCOMPARE(d.detector.upgradeEnabled(), enabled);
 }
@@ -173,7 +173,7 @@ void TestDetect::resultNone()
     o.silent = true;
     Detection d(o);
     QSignalSpy titles(&d.detector, &ModemDetector::applicationTitleChanged);
-    QCOMPARE(d.detector.DetectModem(), QStringLiteral("none"));
+    QCOMPARE(QCoro::waitFor(d.detector.DetectModem()), QStringLiteral("none"));
     QCOMPARE(titles.count(), 0);
     QCOMPARE(d.detector.TerminalModel(), ModemDetector::UnknownModel);
 }
@@ -183,22 +183,22 @@ void TestDetect::resultCheckSpeed()
     SimOptions o;
     o.garbled = true;
     Detection d(o);
-    QCOMPARE(d.detector.DetectModem(), QStringLiteral("check speed"));
+    QCOMPARE(QCoro::waitFor(d.detector.DetectModem()), QStringLiteral("check speed"));
 }
 
 void TestDetect::resultBusy()
 {
     Detection d;
     PortHolder holder(d.fixture.sim.pty()->devicePath());
-    QCOMPARE(d.detector.DetectModem(), QStringLiteral("busy"));
+    QCOMPARE(QCoro::waitFor(d.detector.DetectModem()), QStringLiteral("busy"));
     holder.release();
-    QCOMPARE(d.detector.DetectModem(), QStringLiteral("ok"));
+    QCOMPARE(QCoro::waitFor(d.detector.DetectModem()), QStringLiteral("ok"));
 
     // A port number without a device behind it cannot be opened either.
     d.fixture.settings.setPortDevice(QString());
-    d.link.LinkClose();
+    QCoro::waitFor(d.link.LinkClose());
     d.link.setCommPort(999);
-    QCOMPARE(d.detector.DetectModem(), QStringLiteral("busy"));
+    QCOMPARE(QCoro::waitFor(d.detector.DetectModem()), QStringLiteral("busy"));
 }
 
 void TestDetect::secondModelQueryAfterThirdPoll()
@@ -213,7 +213,7 @@ void TestDetect::secondModelQueryAfterThirdPoll()
             d.fixture.unit().answer("OK");
         }
     });
-    QCOMPARE(d.detector.DetectModem(), QStringLiteral("ok"));
+    QCOMPARE(QCoro::waitFor(d.detector.DetectModem()), QStringLiteral("ok"));
     QCOMPARE(d.detector.TerminalModel(), 3);
     const QByteArray received = d.fixture.unit().received();
     const qsizetype first = received.indexOf("at+gmm\r\n");
@@ -242,7 +242,7 @@ void TestDetect::sessionStartConfirmation()
     d.fixture.unit().addCommand("AT+WHOVRASTARTHMLB",
                                 [&](const QByteArray &) { d.fixture.unit().send(reply); });
     d.fixture.unit().addCommand("ATE1", [&](const QByteArray &) { d.fixture.unit().answer("OK"); });
-    QCOMPARE(d.detector.StartHmlSession(), started);
+    QCOMPARE(QCoro::waitFor(d.detector.StartHmlSession()), started);
     if (started)
         QTRY_VERIFY(d.fixture.unit().received().endsWith('\x12')); // the screen refresh request follows
     else
@@ -276,8 +276,8 @@ void TestDetect::phaseRewrittenWhenOtherPhaseWorks()
     o.confirmAttempt = confirmAttempt;
     Detection d(o);
     d.fixture.settings.setMmiPhase(stored);
-    QCOMPARE(d.detector.DetectModem(), QStringLiteral("ok"));
-    QCOMPARE(d.detector.StartHmlSession(), started);
+    QCOMPARE(QCoro::waitFor(d.detector.DetectModem()), QStringLiteral("ok"));
+    QCOMPARE(QCoro::waitFor(d.detector.StartHmlSession()), started);
     QFile ini(d.fixture.settings.filePath());
     QVERIFY(ini.open(QIODevice::ReadOnly));
     QVERIFY2(ini.readAll().contains("mmiphase=" + after.toLatin1() + "\r\n"), qPrintable(after));
@@ -287,9 +287,9 @@ void TestDetect::phaseRewrittenWhenOtherPhaseWorks()
 void TestDetect::detectionOverLan()
 {
     Detection d(withModel("gabrio"), true);
-    QCOMPARE(d.detector.DetectModem(), QStringLiteral("ok"));
+    QCOMPARE(QCoro::waitFor(d.detector.DetectModem()), QStringLiteral("ok"));
     QCOMPARE(d.detector.TerminalModel(), 4);
-    QVERIFY(d.detector.StartHmlSession());
+    QVERIFY(QCoro::waitFor(d.detector.StartHmlSession()));
     QVERIFY(!d.link.serialOpen());
     QCOMPARE(d.link.socketState(), LinkChannel::SocketConnected);
     QTRY_VERIFY(d.link.rx().peek().contains("<hml>"));

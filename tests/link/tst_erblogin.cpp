@@ -110,18 +110,18 @@ void TestErbLogin::lanReachesEachUnit()
     LanFront f;
     f.settings.setMubSelect(QString::number(mub));
     LinkChannel link(f.settings);
-    QVERIFY(link.LinkOpen());
+    QVERIFY(QCoro::waitFor(link.LinkOpen()));
     QVERIFY(link.TelnetLoggedIn());
     QVERIFY(f.sim.frontUnits()->holder(mub) != nullptr);
     ModemDetector detector(link, f.settings);
-    QCOMPARE(detector.DetectModem(), QStringLiteral("ok"));
+    QCOMPARE(QCoro::waitFor(detector.DetectModem()), QStringLiteral("ok"));
     QVERIFY(f.sim.unit(mub)->received().toLower().contains("at+gmm"));
     for (int other = 0; other < 4; ++other) {
         if (other != mub)
             QVERIFY(f.sim.unit(other)->received().isEmpty());
     }
     // Leaving hands the unit back to the front end.
-    link.LinkClose();
+    QCoro::waitFor(link.LinkClose());
     QTRY_VERIFY(f.sim.frontUnits()->holder(mub) == nullptr);
 }
 
@@ -130,10 +130,10 @@ void TestErbLogin::serialReachesTheUnit()
     SerialFront f;
     f.settings.setMubSelect(QStringLiteral("3"));
     LinkChannel link(f.settings);
-    QVERIFY(link.LinkOpen());
+    QVERIFY(QCoro::waitFor(link.LinkOpen()));
     QVERIFY(link.TelnetLoggedIn());
     ModemDetector detector(link, f.settings);
-    QCOMPARE(detector.DetectModem(), QStringLiteral("ok"));
+    QCOMPARE(QCoro::waitFor(detector.DetectModem()), QStringLiteral("ok"));
     QVERIFY(f.sim.unit(3)->received().toLower().contains("at+gmm"));
     QVERIFY(f.sim.unit(0)->received().isEmpty());
 }
@@ -148,7 +148,7 @@ void TestErbLogin::refusedPasswordIsAskedAndSealed()
         asked << title + QLatin1Char('|') + text;
         return QStringLiteral("hovra-erb");
     };
-    QVERIFY(link.LinkOpen());
+    QVERIFY(QCoro::waitFor(link.LinkOpen()));
     QCOMPARE(asked, QStringList{QStringLiteral("Telnet login Mub 0|Enter password for root")});
     QVERIFY(storedSealed(f.settings));
     QCOMPARE(f.settings.password(), QStringLiteral("hovra-erb"));
@@ -165,7 +165,7 @@ void TestErbLogin::plainPasswordIsSealedAtFirstUse()
                             QStringLiteral("hovra-erb"));
     QVERIFY(!storedSealed(f.settings));
     LinkChannel link(f.settings);
-    QVERIFY(link.LinkOpen());
+    QVERIFY(QCoro::waitFor(link.LinkOpen()));
     QVERIFY(storedSealed(f.settings));
     QCOMPARE(f.settings.password(), QStringLiteral("hovra-erb"));
 }
@@ -177,7 +177,7 @@ void TestErbLogin::absentUnitFails()
     LanFront f(o);
     f.settings.setMubSelect(QStringLiteral("2"));
     LinkChannel link(f.settings);
-    QVERIFY(!link.LinkOpen());
+    QVERIFY(!QCoro::waitFor(link.LinkOpen()));
     QVERIFY(link.login().TelnetFailed());
 }
 
@@ -196,7 +196,7 @@ void TestErbLogin::unitInUseIsTakenOverOnlyWhenAllowed()
     QFETCH(bool, takeOver);
     LanFront f;
     LinkChannel holder(f.settings);
-    QVERIFY(holder.LinkOpen());
+    QVERIFY(QCoro::waitFor(holder.LinkOpen()));
     orvel::modemsim::SimFrontEnd *held = f.sim.frontUnits()->holder(0);
     QVERIFY(held != nullptr);
 
@@ -206,7 +206,7 @@ void TestErbLogin::unitInUseIsTakenOverOnlyWhenAllowed()
         asked << mub + QLatin1Char('|') + QString::fromLatin1(said);
         return takeOver;
     };
-    QCOMPARE(second.LinkOpen(), takeOver);
+    QCOMPARE(QCoro::waitFor(second.LinkOpen()), takeOver);
     QCOMPARE(asked, QStringList{QStringLiteral("0|MODEM 0 ALREADY IN USE")});
     QCOMPARE(f.sim.frontUnits()->killRequests(), takeOver ? 1 : 0);
     if (takeOver) {
@@ -214,14 +214,14 @@ void TestErbLogin::unitInUseIsTakenOverOnlyWhenAllowed()
         QVERIFY(f.sim.frontUnits()->holder(0) != held);
         QTRY_COMPARE(holder.socketState(), LinkChannel::SocketClosed);
         ModemDetector detector(second, f.settings);
-        QCOMPARE(detector.DetectModem(), QStringLiteral("ok"));
+        QCOMPARE(QCoro::waitFor(detector.DetectModem()), QStringLiteral("ok"));
     } else {
         QVERIFY(second.login().unitInUse());
         // The holder still has the unit, and the unit still answers it.
         QCOMPARE(f.sim.frontUnits()->holder(0), held);
         QVERIFY(holder.TelnetLoggedIn());
         ModemDetector detector(holder, f.settings);
-        QCOMPARE(detector.DetectModem(), QStringLiteral("ok"));
+        QCOMPARE(QCoro::waitFor(detector.DetectModem()), QStringLiteral("ok"));
     }
 }
 
@@ -265,7 +265,7 @@ void TestErbLogin::secondProgramTakesOverOnlyWhenTold()
                                 QString::number(sim.frontTcp()->port()));
     QVERIFY(holderSettings.setPassword(QStringLiteral("hovra-erb")));
     LinkChannel holder(holderSettings);
-    QVERIFY(holder.LinkOpen());
+    QVERIFY(QCoro::waitFor(holder.LinkOpen()));
     orvel::modemsim::SimFrontEnd *held = sim.frontUnits()->holder(0);
     QVERIFY(held != nullptr);
     sim.unit(0)->clearReceived();
@@ -294,7 +294,7 @@ void TestErbLogin::secondProgramTakesOverOnlyWhenTold()
         QVERIFY(sim.unit(0)->received().isEmpty());
         QCOMPARE(holder.socketState(), LinkChannel::SocketConnected);
         ModemDetector detector(holder, holderSettings);
-        QCOMPARE(detector.DetectModem(), QStringLiteral("ok"));
+        QCOMPARE(QCoro::waitFor(detector.DetectModem()), QStringLiteral("ok"));
     }
 }
 
@@ -326,7 +326,7 @@ void TestErbLogin::silentLanFrontIsLeftAfterFiveSeconds()
     settings.WriteSetting(QStringLiteral("config"), QStringLiteral("erbport"),
                           QString::number(server.serverPort()));
     LinkChannel link(settings);
-    QVERIFY(!link.LinkOpen());
+    QVERIFY(!QCoro::waitFor(link.LinkOpen()));
     // The link was closed and the login begun again from scratch.
     QCOMPARE(link.socketState(), LinkChannel::SocketClosed);
     QCOMPARE(link.login().state(), LoginState::Idle);
@@ -345,7 +345,7 @@ void TestErbLogin::silentSerialLineIsClosedAfterEightSeconds()
     settings.setPortDevice(sim.pty()->path());
     settings.setErbAccess(true);
     LinkChannel link(settings);
-    QVERIFY(!link.LinkOpen());
+    QVERIFY(!QCoro::waitFor(link.LinkOpen()));
     QVERIFY(!link.serialOpen());
     QCOMPARE(link.login().state(), LoginState::Idle);
     QVERIFY(sim.serialUnit()->received().contains("AT+ERB_TRANSPARENT_MODE\r\n"));

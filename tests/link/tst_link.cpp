@@ -1,8 +1,8 @@
 #include "common/PortHolder.h"
 #include "common/SimFixture.h"
+#include "link/Await.h"
 #include "link/LinkChannel.h"
 #include "link/SerialPorts.h"
-#include "link/Wait.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -185,7 +185,7 @@ void TestLink::unusableSettingIsTold()
         if (!value.startsWith(QLatin1Char('/')))
             shown = dir.filePath(value);
         settings.setPortDevice(shown);
-        QVERIFY(link.LinkOpen());
+        QVERIFY(QCoro::waitFor(link.LinkOpen()));
         QVERIFY(!link.serialOpen());
     } else {
         settings.setLan(true);
@@ -232,19 +232,19 @@ void TestLink::rxReadByteWaitsForData()
     SimFixture f;
     LinkChannel link(f.settings);
     // Nothing can come on a closed link: no wait, even without a time limit.
-    QVERIFY(!link.RxReadByte().has_value());
-    QVERIFY(link.LinkOpen());
-    QVERIFY(!link.RxReadByte(50).has_value()); // time limit passes without data
+    QVERIFY(!QCoro::waitFor(AwaitByte(link, -1)).has_value());
+    QVERIFY(QCoro::waitFor(link.LinkOpen()));
+    QVERIFY(!QCoro::waitFor(AwaitByte(link, 50)).has_value()); // time limit passes without data
     QTimer::singleShot(100, &link, [&] {
         link.rx().RxAppend("AT");
         emit link.rxAppended();
     });
-    const auto first = link.RxReadByte();
+    const auto first = QCoro::waitFor(AwaitByte(link, -1));
     QCOMPARE(first.value(), quint8('A'));
     QCOMPARE(link.RxTake(), QByteArray("T"));
     // The far end hangs up during a wait without a time limit: the wait ends.
     QTimer::singleShot(100, &link, [&] { f.sim.pty()->hangUp(); });
-    QVERIFY(!link.RxReadByte().has_value());
+    QVERIFY(!QCoro::waitFor(AwaitByte(link, -1)).has_value());
     QVERIFY(!link.linkIsOpen());
 }
 
@@ -254,14 +254,14 @@ void TestLink::sendReachesUnitAndAnswerLandsInBuffer()
     Rig rig(f);
     TestHost &host = rig.host;
     LinkChannel &link = rig.link;
-    QVERIFY(link.LinkOpen());
+    QVERIFY(QCoro::waitFor(link.LinkOpen()));
     QVERIFY(link.serialOpen());
     link.LinkSend("ate0\r\n");
     QTRY_VERIFY(link.rx().peek().contains("OK"));
     QVERIFY(host.dataSeen > 0);
     QCOMPARE(f.unit().received(), QByteArray("ate0\r\n"));
     QVERIFY(host.dispatched.isEmpty()); // Connecting: the pollers take it
-    link.LinkClose();
+    QCoro::waitFor(link.LinkClose());
     QVERIFY(!link.serialOpen());
     QCOMPARE(link.Handshaking(), 0);
 }
@@ -280,10 +280,10 @@ void TestLink::dispatchOnlyWhileRouting()
     Rig rig(f, dispatches);
     TestHost &host = rig.host;
     LinkChannel &link = rig.link;
-    QVERIFY(link.LinkOpen());
+    QVERIFY(QCoro::waitFor(link.LinkOpen()));
     f.sim.pty()->write("hello\r\n");
     QTRY_VERIFY(host.dataSeen > 0);
-    WaitSeconds(0.05);
+    QTest::qWait(50);
     if (dispatches) {
         QCOMPARE(host.dispatched, QByteArray("hello\r\n"));
         QVERIFY(!link.RxHasData());
@@ -299,13 +299,13 @@ void TestLink::nestedArrivalIsNeitherLostNorReentrant()
     Rig rig(f, true);
     TestHost &host = rig.host;
     LinkChannel &link = rig.link;
-    QVERIFY(link.LinkOpen());
+    QVERIFY(QCoro::waitFor(link.LinkOpen()));
     int round = 0;
     host.onDispatch = [&] {
         // More data arrives while the first dispatch waits.
         if (round++ == 0) {
             f.sim.pty()->write("second");
-            WaitSeconds(0.2);
+            QTest::qWait(200);
         }
     };
     f.sim.pty()->write("first,");
@@ -320,10 +320,10 @@ void TestLink::unreadWhileHostReadsNothing()
     TestHost &host = rig.host;
     host.reads = false;
     LinkChannel &link = rig.link;
-    QVERIFY(link.LinkOpen());
+    QVERIFY(QCoro::waitFor(link.LinkOpen()));
     f.sim.pty()->write("late");
     QTRY_VERIFY(host.dataSeen > 0);
-    WaitSeconds(0.05);
+    QTest::qWait(50);
     QVERIFY(!link.RxHasData());
     QVERIFY(host.dispatched.isEmpty());
     // Unread, not lost: the next arrival after the state changed takes both.
@@ -339,9 +339,9 @@ void TestLink::sendWithoutCarrierDoesNothing()
     QSignalSpy refused(&link, &LinkChannel::blockWriteRefused);
     link.LinkSend("at\r\n");
     QVERIFY(!link.LinkSendByte(0x41));
-    QVERIFY(!link.LinkSendBlock("block"));
+    QVERIFY(!QCoro::waitFor(link.LinkSendBlock("block")));
     QCOMPARE(refused.count(), 1);
-    WaitSeconds(0.05);
+    QTest::qWait(50);
     QVERIFY(f.unit().received().isEmpty());
 }
 
@@ -351,7 +351,7 @@ void TestLink::unpluggedPortClosesOnce()
     Rig rig(f, true);
     TestHost &host = rig.host;
     LinkChannel &link = rig.link;
-    QVERIFY(link.LinkOpen());
+    QVERIFY(QCoro::waitFor(link.LinkOpen()));
     QSignalSpy lost(&link, &LinkChannel::serialLost);
     QSignalSpy errors(&link.comPort(), &QSerialPort::errorOccurred);
     f.sim.pty()->hangUp();
@@ -360,7 +360,7 @@ void TestLink::unpluggedPortClosesOnce()
     // Nothing keeps firing once the port is closed.
     const int seenErrors = int(errors.count());
     const int seenData = host.dataSeen;
-    WaitSeconds(0.5);
+    QTest::qWait(500);
     QCOMPARE(int(errors.count()), seenErrors);
     QCOMPARE(host.dataSeen, seenData);
     QCOMPARE(lost.count(), 1);
@@ -372,10 +372,10 @@ void TestLink::busyPortStaysClosed()
     SimFixture f;
     PortHolder holder(f.sim.pty()->devicePath());
     LinkChannel link(f.settings);
-    link.LinkOpen();
+    QCoro::waitFor(link.LinkOpen());
     QVERIFY(!link.serialOpen());
     holder.release();
-    QVERIFY(link.LinkOpen());
+    QVERIFY(QCoro::waitFor(link.LinkOpen()));
     QVERIFY(link.serialOpen());
 }
 
@@ -385,20 +385,20 @@ void TestLink::lanConnectAndTransparentMode()
     Rig rig(f);
     LinkChannel &link = rig.link;
     QVERIFY(link.lanAccess());
-    QVERIFY(link.LinkOpen());
+    QVERIFY(QCoro::waitFor(link.LinkOpen()));
     QCOMPARE(link.socketState(), LinkChannel::SocketConnected);
     QVERIFY(link.TelnetLoggedIn());
     QTRY_VERIFY(f.sim.tcp()->currentUnit());
     QTRY_COMPARE(f.sim.tcp()->currentUnit()->received(), QByteArray("AT+ERB_TRANSPARENT_MODE\r\n"));
 
     // Logged in, the socket carries the upload's block writes too.
-    QVERIFY(link.LinkSendBlock("ate0\r"));
+    QVERIFY(QCoro::waitFor(link.LinkSendBlock("ate0\r")));
     QTRY_VERIFY(link.rx().peek().contains("OK"));
 
     // Taking the link down cancels the unit's screen and leaves transparent mode.
     auto *unit = f.sim.tcp()->currentUnit();
     QSignalSpy gone(unit, &QObject::destroyed);
-    link.LinkClose();
+    QCoro::waitFor(link.LinkClose());
     QCOMPARE(link.socketState(), LinkChannel::SocketClosed);
     QTRY_COMPARE(gone.count(), 1);
 }
@@ -415,8 +415,8 @@ void TestLink::lanConnectRefusedGivesUp()
     }
     f.settings.WriteSetting(QStringLiteral("config"), QStringLiteral("lanport"), QString::number(closedPort));
     LinkChannel link(f.settings);
-    QVERIFY(!link.LanConnect());
-    QVERIFY(!link.LinkOpen());
+    QVERIFY(!QCoro::waitFor(link.LanConnect()));
+    QVERIFY(!QCoro::waitFor(link.LinkOpen()));
     QCOMPARE(link.socketState(), LinkChannel::SocketClosed);
 }
 
@@ -424,10 +424,10 @@ void TestLink::lanCloseWithSocketClosedClosesSerial()
 {
     SimFixture f;
     LinkChannel link(f.settings);
-    QVERIFY(link.LinkOpen());
+    QVERIFY(QCoro::waitFor(link.LinkOpen()));
     link.setHandshaking(2);
     f.settings.setLan(true);
-    link.LinkClose();
+    QCoro::waitFor(link.LinkClose());
     QVERIFY(!link.serialOpen());
     QCOMPARE(link.Handshaking(), 0);
 }

@@ -2,6 +2,7 @@
 // a device this user may not open, and one another program holds; in the
 // program's --probe and in the session's pop-up.
 
+#include "app/frmTerm.h"
 #include "common/PortHolder.h"
 #include "common/RunProgram.h"
 #include "common/SimFixture.h"
@@ -9,6 +10,8 @@
 #include "link/SerialPorts.h"
 #include "session/TermSession.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -27,6 +30,7 @@ private slots:
     void heldByAnotherProgram();
     void deniedToThisUser();
     void restartTellsWhy();
+    void noContactBoxGoesWhenTheUnitAnswersAgain();
 };
 
 void TestPortFailure::missingDevice()
@@ -115,7 +119,7 @@ void TestPortFailure::restartTellsWhy()
     f.settings.setPortDevice(gone);
     TermSession session(f.settings);
     QSignalSpy popUps(&session, &TermSession::popUp);
-    session.state_await_hml_intro();
+    QCoro::waitFor(session.state_await_hml_intro());
     QCOMPARE(session.lastDetection(), QStringLiteral("busy"));
     QCOMPARE(popUps.size(), 1);
     QCOMPARE(
@@ -125,5 +129,44 @@ void TestPortFailure::restartTellsWhy()
     QCOMPARE(session.linkIndicator().first, QStringLiteral("gone"));
 }
 
-QTEST_GUILESS_MAIN(TestPortFailure)
+// The window with its own message boxes: the operator is told there is no
+// contact, and the box must not outlive that news once the watchdog's restart
+// brings the session back.
+void TestPortFailure::noContactBoxGoesWhenTheUnitAnswersAgain()
+{
+    modemsim::SimOptions o;
+    o.silent = true;
+    SimFixture f(o);
+    frmTerm window(f.settings);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    // The start timer may have fired before the window was active.
+    TermSession &session = window.session();
+    if (!session.inTransition() && !session.startTimer().isActive() && session.lastDetection().isEmpty())
+        session.FirstConnect();
+
+    const QString noContact = QStringLiteral("No contact - please check connections");
+    const auto openBoxes = [&noContact] {
+        int n = 0;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            n += box && box->isVisible() && box->text() == noContact ? 1 : 0;
+        }
+        return n;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(openBoxes(), 1, 20000);
+    QCOMPARE(window.terminalState(), TerminalState::NoContact);
+    // The box waits for no one: the watchdog runs on behind it.
+    QVERIFY(session.watchdogTimer().isActive());
+
+    f.unit().setSilent(false);
+    QTRY_COMPARE_WITH_TIMEOUT(window.terminalState(), TerminalState::Session, 30000);
+    QTRY_COMPARE(openBoxes(), 0);
+
+    window.close();
+    QTRY_VERIFY_WITH_TIMEOUT(window.closed(), 20000);
+}
+
+QTEST_MAIN(TestPortFailure)
 #include "tst_portfailure.moc"

@@ -100,8 +100,8 @@ void TestReplyWait::init()
     m_arrivalPolls.clear();
     LinkChannel &link = m_rig->link;
     ApplySerialSettings(link, m_rig->fixture.settings);
-    link.LinkClose();
-    QVERIFY(link.LinkOpen());
+    QCoro::waitFor(link.LinkClose());
+    QVERIFY(QCoro::waitFor(link.LinkOpen()));
     QVERIFY(link.serialOpen());
     // Without the echo the collected text is the answer alone.
     link.LinkSend("ate0\r\n");
@@ -197,7 +197,7 @@ void TestReplyWait::dialogue_data()
     // Resending.
     {
         ReplyRequest r = ask({P::wildcard("*OK*")}, 0.1, 8);
-        r.resend = {{3}, TestCommand, [this] { m_rig->link.LinkCancel(); }};
+        r.resend = {{3}, TestCommand, [this] { m_rig->link.SendCancel(); }, 0.05};
         QTest::newRow("resend after the asked poll, cancel first")
             << r << Script{2, {{0, "\r\nOK\r\n"}}} << 0 << QByteArray("\r\nOK\r\n") << 0
             << QByteArray(TestCommand + '\x18' + TestCommand) << QList<int>{0, 3} << false << QByteArray();

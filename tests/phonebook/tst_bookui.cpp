@@ -21,7 +21,7 @@ namespace {
 
 struct Rig
 {
-    Rig() : link(fixture.settings) { QVERIFY(link.LinkOpen()); }
+    Rig() : link(fixture.settings) { QVERIFY(QCoro::waitFor(link.LinkOpen())); }
     QString path() const { return fixture.dir.filePath(QStringLiteral("PhoneBook.txt")); }
     const orvel::modemsim::SimPhoneBook &book() { return fixture.unit().config().phoneBook(); }
     QByteArray received() { return fixture.unit().received(); }

@@ -32,7 +32,7 @@ struct Rig
     explicit Rig(const orvel::modemsim::SimOptions &options = {}, bool tcp = false)
         : fixture(options, tcp), link(fixture.settings), lan(tcp)
     {
-        QVERIFY(link.LinkOpen());
+        QVERIFY(QCoro::waitFor(link.LinkOpen()));
         QVERIFY(QCoro::waitFor(config.EnterConfigMode()));
     }
     QString path() const { return fixture.dir.filePath(QStringLiteral("PhoneBook.txt")); }

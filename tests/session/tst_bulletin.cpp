@@ -132,7 +132,7 @@ void TestBulletin::keysAndLines()
 {
     Rig rig;
     RecordingSink sink;
-    rig.log.GenerateTestLogs(sink);
+    QCoro::waitFor(rig.log.GenerateTestLogs(sink));
     QCOMPARE(rig.popUps, QStringList{QStringLiteral("Generating Test Logs - please wait")});
 
     const QByteArray esc("\x1b"), sk1("\x15"), sk2("\x09"), down("\x1b[B");

@@ -26,10 +26,10 @@ public:
     bool frontActive() const override { return active; }
     bool frontVisible() const override { return true; }
     void tell(const QString &text) override { told << text; }
-    bool ask(const QString &text) override
+    QCoro::Task<bool> ask(const QString &text) override
     {
         told << text;
-        return answer;
+        co_return answer;
     }
 
     bool active = true;
@@ -45,12 +45,18 @@ struct Rig
         front.active = active;
         session.setFront(&front);
     }
-    ~Rig() { session.setFront(nullptr); }
+    // The session is closed before it goes: a transition still running (a
+    // restart after a loan, the unit's shutdown) must not outlive it.
+    ~Rig()
+    {
+        QCoro::waitFor(session.Close());
+        session.setFront(nullptr);
+    }
 
     // Started as the window starts it; returns when the first connect is over.
     void start()
     {
-        session.Start();
+        QCoro::waitFor(session.Start());
         QTRY_VERIFY_WITH_TIMEOUT(!session.startTimer().isActive(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!session.lastDetection().isEmpty() || !front.active, 10000);
     }
@@ -92,6 +98,7 @@ private slots:
     void unreadDataStaysBounded_data();
     void unreadDataStaysBounded();
     void closeCancelsTheUnitsScreen();
+    void jobOnTheBorrowedLink();
 };
 
 void TestSession::firstConnectStartsTheSession()
@@ -118,7 +125,7 @@ void TestSession::firstConnectWaitsForAnActiveFront()
     QVERIFY(r.session.lastDetection().isEmpty());
     QVERIFY(!r.unit().received().contains("at+gmm"));
     // The restart ("Terminal MMI") runs detection whatever the front says.
-    r.session.state_await_hml_intro();
+    QCoro::waitFor(r.session.state_await_hml_intro());
     QCOMPARE(r.session.state(), TerminalState::Session);
 }
 
@@ -128,7 +135,7 @@ void TestSession::frontGoneLeavesTheDefaults()
 {
     Rig r;
     r.session.setFront(nullptr);
-    r.session.Start();
+    QCoro::waitFor(r.session.Start());
     QTRY_COMPARE_WITH_TIMEOUT(r.session.state(), TerminalState::Session, 10000);
     QCOMPARE(r.session.lastDetection(), QStringLiteral("ok"));
     QVERIFY(r.front.told.isEmpty());
@@ -192,9 +199,9 @@ void TestSession::arrivingDataRoutedByState()
     r.startSession();
     std::unique_ptr<LinkLoan> loan;
     if (state != TerminalState::Session)
-        loan = r.session.LendLink(state, LoanEnd::Stay);
+        loan = QCoro::waitFor(r.session.borrowLink(state, LoanEnd::Stay));
     QCOMPARE(r.session.state(), state);
-    QVERIFY(r.session.link().LinkOpen());
+    QVERIFY(QCoro::waitFor(r.session.link().LinkOpen()));
     r.session.link().RxClear();
 
     QByteArray console;
@@ -252,17 +259,19 @@ void TestSession::loanEnds()
     Rig r;
     r.startSession();
     if (!sessionBefore) {
-        r.session.OfflineAndClose();
-        QVERIFY(r.session.link().LinkOpen()); // the borrower opens it
+        QCoro::waitFor(r.session.OfflineAndClose());
+        QVERIFY(QCoro::waitFor(r.session.link().LinkOpen())); // the borrower opens it
     }
     {
-        auto loan = r.session.LendLink(borrowed, end);
+        auto loan = QCoro::waitFor(r.session.borrowLink(borrowed, end));
         QCOMPARE(r.session.state(), borrowed);
         QVERIFY(loan->active());
         QVERIFY(!r.session.watchdogTimer().isActive());
         // Whatever the session was doing, the unit's screen is cancelled.
         QTRY_COMPARE(r.unit().mode(), orvel::modemsim::SimUnit::Mode::Command);
     }
+    // The resume runs on from the event loop, as a transition of its own.
+    QTRY_VERIFY_WITH_TIMEOUT(!r.session.inTransition(), 10000);
     QCOMPARE(r.session.state(), after);
     QCOMPARE(r.session.link().serialOpen(), linkOpenAfter);
 }
@@ -281,9 +290,9 @@ void TestSession::loanTakenBackGivesNothingBack()
     QFETCH(TerminalState, after);
     Rig r;
     r.startSession();
-    auto loan = r.session.LendLink(TerminalState::AtMode, LoanEnd::ResumeOrOffline);
+    auto loan = QCoro::waitFor(r.session.borrowLink(TerminalState::AtMode, LoanEnd::ResumeOrOffline));
     if (offline)
-        r.session.OfflineAndClose(); // "Offline" while the console holds the link
+        QCoro::waitFor(r.session.OfflineAndClose()); // "Offline" while the console holds the link
     else
         r.session.TakeBackLink();
     QVERIFY(!loan->active());
@@ -298,12 +307,14 @@ void TestSession::newLoanFollowsTheOld()
 {
     Rig r;
     r.startSession();
-    auto console = r.session.LendLink(TerminalState::AtMode, LoanEnd::ResumeOrOffline);
-    auto test = r.session.LendLink(TerminalState::TestInterface, LoanEnd::ResumeOrOffline);
+    auto console = QCoro::waitFor(r.session.borrowLink(TerminalState::AtMode, LoanEnd::ResumeOrOffline));
+    auto test = QCoro::waitFor(r.session.borrowLink(TerminalState::TestInterface, LoanEnd::ResumeOrOffline));
     QVERIFY(!console->active());
     console.reset(); // the AT console's end resumes nothing: the test interface has the link
     QCOMPARE(r.session.state(), TerminalState::TestInterface);
     test.reset(); // a session ran before the first panel: it is restarted
+    QVERIFY(r.session.inTransition());
+    QTRY_VERIFY_WITH_TIMEOUT(!r.session.inTransition(), 10000);
     QCOMPARE(r.session.state(), TerminalState::Session);
 }
 
@@ -314,6 +325,8 @@ void TestSession::shutdownIndicationGoesOfflineWithLinkClosed()
     QSignalSpy offline(&r.session, &TermSession::wentOffline);
     r.unit().send(HmlPacket("<Shutdown>"));
     QTRY_COMPARE_WITH_TIMEOUT(r.session.state(), TerminalState::Offline, 5000);
+    // Offline is set before the link is closed, within the same transition.
+    QTRY_VERIFY(!r.session.inTransition());
     QCOMPARE(offline.count(), 1);
     QVERIFY(!r.session.link().serialOpen());
     QVERIFY(!r.session.watchdogTimer().isActive());
@@ -343,7 +356,7 @@ void TestSession::unreadDataStaysBounded()
     r.start();
     QCOMPARE(r.session.lastDetection(), detection);
     QCOMPARE(r.session.state(), state);
-    QVERIFY(r.session.link().LinkOpen());
+    QVERIFY(QCoro::waitFor(r.session.link().LinkOpen()));
 
     qsizetype largest = 0;
     connect(&r.session.link(), &LinkChannel::rxAppended, &r.session,
@@ -367,11 +380,61 @@ void TestSession::closeCancelsTheUnitsScreen()
     Rig r;
     r.startSession();
     QCOMPARE(r.unit().mode(), orvel::modemsim::SimUnit::Mode::HmlSession);
-    r.session.Close();
+    QCoro::waitFor(r.session.Close());
     QCOMPARE(r.session.state(), TerminalState::Closing);
     QVERIFY(!r.session.link().serialOpen());
     QVERIFY(!r.session.watchdogTimer().isActive());
     QTRY_COMPARE(r.unit().mode(), orvel::modemsim::SimUnit::Mode::Command);
+}
+
+// A job without a window, top to bottom: the session started and the unit
+// detected, the link borrowed for a command and the unit's reply, the loan
+// ended, the session closed. Each step awaits the one before.
+void TestSession::jobOnTheBorrowedLink()
+{
+    SimFixture fixture;
+    TermSession session(fixture.settings);
+    TerminalState stateInSession = TerminalState::None;
+    TerminalState stateDuringLoan = TerminalState::None;
+    bool lentDuringLoan = false;
+    const auto job = [&]() -> QCoro::Task<ReplyResult> {
+        co_await session.Start();
+        co_await session.FirstConnect();
+        stateInSession = session.state();
+        auto loan = co_await session.borrowLink(TerminalState::DeviceManager, LoanEnd::Stay);
+        JobControl control;
+        loan->holdJob(&control);
+        stateDuringLoan = session.state();
+        lentDuringLoan = session.linkLent();
+        const bool opened = co_await loan->link().LinkOpen();
+        ReplyResult reply;
+        if (opened) {
+            loan->link().RxClear();
+            ReplyRequest ati;
+            ati.command = "ati\r\n";
+            ati.patterns = {ReplyPattern::contains("OK")};
+            ati.pollSeconds = 0.2;
+            ati.polls = 25;
+            reply = co_await AwaitReply(loan->link(), ati, &control);
+        }
+        loan.reset();
+        co_await session.Close();
+        co_return reply;
+    };
+    const ReplyResult reply = QCoro::waitFor(job());
+
+    QCOMPARE(session.lastDetection(), QStringLiteral("ok"));
+    QCOMPARE(stateInSession, TerminalState::Session);
+    QCOMPARE(stateDuringLoan, TerminalState::DeviceManager);
+    QVERIFY(lentDuringLoan);
+    QCOMPARE(reply.matched, 0);
+    QVERIFY2(reply.text.contains("Hovra mobile satellite modem unit"), reply.text.constData());
+    QVERIFY(fixture.unit().received().contains("ati\r\n"));
+    QCOMPARE(session.state(), TerminalState::Closing);
+    QVERIFY(!session.linkLent());
+    QVERIFY(!session.inTransition());
+    QVERIFY(!session.link().serialOpen());
+    QCOMPARE(fixture.unit().mode(), orvel::modemsim::SimUnit::Mode::Command);
 }
 
 QTEST_GUILESS_MAIN(TestSession)

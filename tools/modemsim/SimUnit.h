@@ -60,6 +60,8 @@ public:
     const QByteArray &received() const { return m_received; }
     void clearReceived() { m_received.clear(); }
     bool isSilent() const { return m_silent; }
+    // The unit stops answering, or answers again (switched off and on).
+    void setSilent(bool silent) { m_silent = silent; }
     int startAttempts() const { return m_startAttempts; }
     SimSession &session() { return m_session; }
     SimTracer &tracer() { return m_tracer; }

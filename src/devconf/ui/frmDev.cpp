@@ -365,6 +365,9 @@ bool frmDev::beginJob()
     if (m_job || m_config.Left() || m_state == State::Closing)
         return false;
     m_job = std::make_unique<JobControl>();
+    // A cancel from outside (the terminal closing) takes the link away: the
+    // manager closes once the job has left the interface.
+    connect(m_job.get(), &JobControl::cancelRequested, this, [this] { m_closeAfterJob = true; });
     busyOn();
     setActionsEnabled(false);
     emit jobStarted(m_job.get());

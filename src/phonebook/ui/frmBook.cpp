@@ -244,7 +244,7 @@ void frmBook::done(int result)
         m_quitSent = true;
         m_link.LinkSend("quit\r\n");
         // Out before the session takes the link back and may close the port.
-        m_link.LinkDrainSerial();
+        QCoro::waitFor(m_link.LinkDrainSerial());
     }
     QDialog::done(result);
 }
