@@ -157,7 +157,8 @@ QCoro::Task<int> RunOnConfigInterface(Settings &settings, ConfigCommandIo &io,
                 co_await session.borrowLink(TerminalState::DeviceManager, LoanEnd::Stay);
             CommandConfigFront front(io);
             DeviceConfig config(loan->link(), front);
-            if (!co_await config.EnterConfigMode()) {
+            const bool entered = co_await config.EnterConfigMode();
+            if (!entered) {
                 io.err << "The configuration interface did not answer; nothing was done." << Qt::endl;
                 co_return 1;
             }
@@ -183,40 +184,41 @@ QCoro::Task<int> RunPhoneBookCommand(Settings &settings, PhoneBookCommand comman
         }
         lines = std::move(*checked);
     }
-    co_return co_await RunOnConfigInterface(settings, io, [&](LinkChannel &link, DeviceConfig &) -> QCoro::Task<int> {
-        PhoneBookTransfer transfer(link);
-        transfer.status = [&io](const QString &text) { io.err << text << Qt::endl; };
-        PhoneBookTransfer::Result result;
-        switch (command) {
-        case PhoneBookCommand::Save:
-            result = co_await transfer.Save(path);
-            break;
-        case PhoneBookCommand::Replace:
-            result = co_await transfer.Replace(lines);
-            break;
-        case PhoneBookCommand::Clear:
-            result = co_await transfer.Clear();
-            break;
-        }
-        if (!result.leftInterface)
-            link.LinkSend("quit\r\n");
-        if (result.outcome != PhoneBookTransfer::Outcome::Done) {
-            io.err << result.message << Qt::endl;
-            co_return 1;
-        }
-        switch (command) {
-        case PhoneBookCommand::Save:
-            io.out << result.entries << " entries saved to " << path << Qt::endl;
-            break;
-        case PhoneBookCommand::Replace:
-            io.out << result.entries << " entries sent from " << path << Qt::endl;
-            break;
-        case PhoneBookCommand::Clear:
-            io.out << result.message << Qt::endl;
-            break;
-        }
-        co_return 0;
-    });
+    co_return co_await RunOnConfigInterface(
+        settings, io, [&](LinkChannel &link, DeviceConfig &) -> QCoro::Task<int> {
+            PhoneBookTransfer transfer(link);
+            transfer.status = [&io](const QString &text) { io.err << text << Qt::endl; };
+            PhoneBookTransfer::Result result;
+            switch (command) {
+            case PhoneBookCommand::Save:
+                result = co_await transfer.Save(path);
+                break;
+            case PhoneBookCommand::Replace:
+                result = co_await transfer.Replace(lines);
+                break;
+            case PhoneBookCommand::Clear:
+                result = co_await transfer.Clear();
+                break;
+            }
+            if (!result.leftInterface)
+                link.LinkSend("quit\r\n");
+            if (result.outcome != PhoneBookTransfer::Outcome::Done) {
+                io.err << result.message << Qt::endl;
+                co_return 1;
+            }
+            switch (command) {
+            case PhoneBookCommand::Save:
+                io.out << result.entries << " entries saved to " << path << Qt::endl;
+                break;
+            case PhoneBookCommand::Replace:
+                io.out << result.entries << " entries sent from " << path << Qt::endl;
+                break;
+            case PhoneBookCommand::Clear:
+                io.out << result.message << Qt::endl;
+                break;
+            }
+            co_return 0;
+        });
 }
 
 } // namespace orvel

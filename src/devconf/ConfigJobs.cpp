@@ -146,7 +146,10 @@ QCoro::Task<FactoryOutcome> FactoryDefaultJob(DeviceConfig &config, JobControl *
     }
     config.front().status(QStringLiteral("Restoring default configuration.."));
     const bool restored = co_await config.RestoreFactoryDefault(control);
-    if (isCancelled(control) || !co_await Pause(3.0, control)) {
+    bool settled = false;
+    if (!isCancelled(control))
+        settled = co_await Pause(3.0, control);
+    if (!settled) {
         config.SendClosingLines(config.EntryOwner());
         out.result = cancelledResult();
         co_return out;

@@ -39,7 +39,8 @@ bool DeviceConfig::leftOnCancel(JobControl *control)
 
 QCoro::Task<bool> DeviceConfig::WaitReply(QByteArray expected, QByteArray resend, JobControl *control)
 {
-    co_return co_await WaitReplyOutcome(expected, resend, control) == ConfigReply::Expected;
+    const ConfigReply reply = co_await WaitReplyOutcome(expected, resend, control);
+    co_return reply == ConfigReply::Expected;
 }
 
 QCoro::Task<ConfigReply> DeviceConfig::WaitReplyOutcome(QByteArray expected, QByteArray resend,
@@ -90,8 +91,12 @@ QCoro::Task<bool> DeviceConfig::ProbeConfig(JobControl *control)
 
 QCoro::Task<QByteArray> DeviceConfig::FetchAllDevices(JobControl *control)
 {
-    if (!co_await ProbeConfig(control) && !(co_await Pause(2.0, control)))
-        leftOnCancel(control);
+    const bool answering = co_await ProbeConfig(control);
+    if (!answering) {
+        const bool paused = co_await Pause(2.0, control);
+        if (!paused)
+            leftOnCancel(control);
+    }
     if (m_left)
         co_return QByteArray();
     ReplyRequest request;
@@ -133,7 +138,8 @@ QCoro::Task<bool> DeviceConfig::ReadConfig(JobControl *control)
 
 QCoro::Task<bool> DeviceConfig::SendConfigCommand(QByteArray text, QByteArray expected, JobControl *control)
 {
-    co_return co_await SendConfigCommandOutcome(text, expected, control) == ConfigReply::Expected;
+    const ConfigReply reply = co_await SendConfigCommandOutcome(text, expected, control);
+    co_return reply == ConfigReply::Expected;
 }
 
 QCoro::Task<ConfigReply> DeviceConfig::SendConfigCommandOutcome(QByteArray text, QByteArray expected,
@@ -156,7 +162,8 @@ QCoro::Task<bool> DeviceConfig::LockDevice(qint16 id, JobControl *control)
 
 QCoro::Task<bool> DeviceConfig::RemoveDevice(qint16 id, JobControl *control)
 {
-    if (!co_await LockDevice(id, control) || m_left)
+    const bool locked = co_await LockDevice(id, control);
+    if (!locked || m_left)
         co_return false;
     const QByteArray line = "rmdd " + wire(NumText(id)) + CrLf;
     send(line);
@@ -282,16 +289,20 @@ QCoro::Task<BulkLoadResult> DeviceConfig::ApplyConfigLines(JobControl *control)
 
 QCoro::Task<bool> DeviceConfig::RestoreFactoryDefault(JobControl *control)
 {
-    if (!co_await SendConfigCommand("ladd", "<dduo>", control))
+    const bool done1 = co_await SendConfigCommand("ladd", "<dduo>", control);
+    if (!done1)
         co_return false;
-    if (!co_await SendConfigCommand("padd", "<dduo>", control))
+    const bool done2 = co_await SendConfigCommand("padd", "<dduo>", control);
+    if (!done2)
         co_return false;
-    if (!co_await Pause(1.0, control)) {
+    const bool done3 = co_await Pause(1.0, control);
+    if (!done3) {
         leftOnCancel(control);
         co_return false;
     }
     const bool closed = co_await SendConfigCommand("badd", "<dduo>", control);
-    if (!co_await Pause(2.0, control)) {
+    const bool done4 = co_await Pause(2.0, control);
+    if (!done4) {
         leftOnCancel(control);
         co_return false;
     }
@@ -315,7 +326,8 @@ QCoro::Task<bool> DeviceConfig::RestartTerminal(JobControl *control)
     };
     for (const auto &step : steps) {
         m_front.status(QLatin1String(step.text));
-        if (!co_await Pause(step.wait, control))
+        const bool done5 = co_await Pause(step.wait, control);
+        if (!done5)
             co_return false;
     }
     // Past the interface: the restart is the modem's own command.
@@ -333,8 +345,8 @@ void DeviceConfig::SendClosingLines(bool entryOwner)
         m_link.LinkSend("usermode\r\n");
     m_link.LinkSend("quit\r\n");
     m_left = true;
-    // Out before the session takes the link back and may close the port.
-    QCoro::waitFor(m_link.LinkDrainSerial());
+    // The session lets these out before it does anything else with the link
+    // (TermSession::resumeAfterLoan).
 }
 
 void DeviceConfig::TestHandset(qint16 id)
@@ -452,12 +464,14 @@ QCoro::Task<bool> DeviceConfig::TryPassword(QString password, JobControl *contro
 
 QCoro::Task<bool> DeviceConfig::RequireOwner(JobControl *control)
 {
-    if (!co_await ProbeConfig(control)) {
+    const bool done6 = co_await ProbeConfig(control);
+    if (!done6) {
         if (!m_left)
             m_front.closeManager();
         co_return false;
     }
-    if (co_await QueryAccessLevel(control))
+    const bool done7 = co_await QueryAccessLevel(control);
+    if (done7)
         co_return true;
     if (m_left)
         co_return false;
@@ -474,7 +488,8 @@ QCoro::Task<bool> DeviceConfig::RequireOwner(JobControl *control)
         co_return true;
     }
     m_front.message(QStringLiteral("Invalid Password, try again!"), QStringLiteral("Login"));
-    if (!co_await Pause(3.0, control))
+    const bool done8 = co_await Pause(3.0, control);
+    if (!done8)
         leftOnCancel(control);
     co_return false;
 }

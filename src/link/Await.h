@@ -1,8 +1,7 @@
 #pragma once
-// What a job awaits: a pause, the unit's reply to a command (the same
-// dialogue as the reply wait that blocks, ReplyWait.h), and one byte with a
-// time limit. Each resumes the job from the one main event loop, which keeps
-// running meanwhile; nothing here nests a loop of its own.
+// What a job awaits: a pause, the unit's reply to a command (the dialogue of
+// ReplyWait.h), and one byte with a time limit. Each resumes the job from the one main event loop, which
+// keeps running meanwhile; nothing here nests a loop of its own.
 //
 // A job is cancelled through its JobControl: every await of the job ends at
 // once when it is cancelled (a pause or a byte then reports that, a reply
@@ -61,9 +60,8 @@ struct JobResult
 // is (or becomes) cancelled.
 QCoro::Task<bool> Pause(double seconds, JobControl *control = nullptr);
 
-// The reply wait of WaitForReply, step for step and with the same bytes and
-// timing, awaited. A cancelled control ends it with `abandoned` set and
-// nothing more sent.
+// The reply dialogue of the request (ReplyWait.h), its waits awaited. A cancelled control ends it with
+// `abandoned` set and nothing more sent.
 QCoro::Task<ReplyResult> AwaitReply(LinkChannel &link, ReplyRequest request, JobControl *control = nullptr);
 
 // One byte from the link: at once when one waits, else when it arrives.

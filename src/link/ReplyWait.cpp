@@ -2,7 +2,6 @@
 
 #include "base/TextUtil.h"
 #include "link/LinkChannel.h"
-#include "link/Wait.h"
 
 #include <algorithm>
 
@@ -159,16 +158,6 @@ void ReplyDialogue::abandon()
 {
     m_result.abandoned = true;
     m_phase = Phase::Done;
-}
-
-ReplyResult WaitForReply(LinkChannel &link, const ReplyRequest &request)
-{
-    ReplyDialogue dialogue(link, request);
-    while (const std::optional<double> wait = dialogue.nextWait()) {
-        WaitSeconds(*wait);
-        dialogue.step();
-    }
-    return dialogue.result();
 }
 
 } // namespace orvel

@@ -5,8 +5,8 @@
 // give-up count of polls is used. The caller describes the dialogue in a plain
 // request and decides from the plain result; the wait itself holds no state.
 //
-// Every interval is a WaitSeconds, so the event loop keeps running and
-// received data flows into the buffer while the wait lasts. The intervals are
+// Every interval is awaited (AwaitReply, Await.h), so the event loop keeps
+// running and received data flows into the buffer while the wait lasts. The intervals are
 // never shortened by early data: the dialogues rely on their fixed rhythm
 // (the unit is given time to finish its answer), and only an overall time
 // limit may end one early.
@@ -137,10 +137,12 @@ struct ReplyRequest
 // ends a wait), or ReplyResult::NoMatch.
 int MatchReply(const std::vector<ReplyPattern> &patterns, const QByteArray &collected);
 
-// The steps of one reply wait apart from the waiting itself, so that the wait
-// that blocks (WaitForReply) and the one a job awaits (AwaitReply, Await.h)
-// run the same dialogue with the same bytes and timing: the caller waits for
-// as long as nextWait says, then runs step, until nextWait says no more.
+// The steps of one reply wait apart from the waiting itself (AwaitReply in
+// Await.h does the waiting; a test may drive it with waits of its own): the
+// caller waits for as long as nextWait says, then runs step, until nextWait
+// says no more. Whatever already waited in the receive buffer when the
+// dialogue began counts as part of the answer: callers that want only the
+// answer discard the buffer first.
 class ReplyDialogue
 {
 public:
@@ -183,10 +185,5 @@ private:
     bool m_pollPassedLimit = false;
     double m_extraPause = 0;
 };
-
-// Runs the dialogue described by the request over the link. Whatever already
-// waited in the receive buffer when the wait began counts as part of the
-// answer: callers that want only the answer discard the buffer first.
-ReplyResult WaitForReply(LinkChannel &link, const ReplyRequest &request);
 
 } // namespace orvel

@@ -686,6 +686,9 @@ QCoro::Task<void> TermSession::resumeAfterLoan(LoanEnd end, TerminalState before
     const bool restart = end == LoanEnd::Restart || (end == LoanEnd::ResumeOrOffline && m_resumeSession) ||
                          (end == LoanEnd::RestartIfSessionBefore && before == TerminalState::Session);
     const bool offline = end == LoanEnd::ResumeOrOffline && !m_resumeSession;
+    // What the borrower sent last (an interface's "quit") leaves the port
+    // before anything may clear or close it.
+    co_await m_link.LinkDrainSerial();
     if (!restart && !offline)
         co_return;
     const bool turnTaken = co_await takeTurn();

@@ -14,6 +14,19 @@ using namespace orvel;
 
 namespace {
 
+// The dialogue's steps driven by plain sleeps in the event loop instead of
+// the awaited pauses: whatever the job machinery does, the steps alone give
+// the same bytes and results.
+ReplyResult steppedWithSleeps(LinkChannel &link, const ReplyRequest &request)
+{
+    ReplyDialogue dialogue(link, request);
+    while (const std::optional<double> wait = dialogue.nextWait()) {
+        QTest::qWait(int(*wait * 1000.0 + 0.5));
+        dialogue.step();
+    }
+    return dialogue.result();
+}
+
 // The command the simulated unit answers as each row's script says.
 const QByteArray TestCommand = "AT+RWTEST\r\n";
 
@@ -262,7 +275,7 @@ void TestReplyWait::runDialogue(bool awaited)
     };
 
     const ReplyResult result =
-        awaited ? QCoro::waitFor(AwaitReply(m_rig->link, request)) : WaitForReply(m_rig->link, request);
+        awaited ? QCoro::waitFor(AwaitReply(m_rig->link, request)) : steppedWithSleeps(m_rig->link, request);
 
     QCOMPARE(result.matched, matched);
     QCOMPARE(result.answered(), matched != ReplyResult::NoMatch);

@@ -434,7 +434,8 @@ void frmDev::Open()
 QCoro::Task<void> frmDev::openJob()
 {
     JobControl *control = m_job.get();
-    if (!co_await m_config.EnterConfigMode(control)) {
+    const bool entered1 = co_await m_config.EnterConfigMode(control);
+    if (!entered1) {
         if (control->cancelled())
             co_return;
         ShowAccessLevel(QStringLiteral("Unknown"));
@@ -447,7 +448,8 @@ QCoro::Task<void> frmDev::openJob()
     if (const QString caption = PortFrameCaption(m_model); !caption.isEmpty())
         m_frmPorts->setTitle(caption);
     // A moment for the window to show before the first reading.
-    if (!co_await Pause(0.05, control)) {
+    const bool done = co_await Pause(0.05, control);
+    if (!done) {
         m_config.SendClosingLines(m_entryOwner);
         co_return;
     }
@@ -615,7 +617,8 @@ QCoro::Task<void> frmDev::newDeviceJob(int ownerChecks, bool fromSelection)
     // Each way to a new device checks the owner level once more, as it
     // always has: the unit sees the same questions.
     for (int i = 0; i < ownerChecks; ++i) {
-        if (!co_await m_config.RequireOwner(control))
+        const bool owner = co_await m_config.RequireOwner(control);
+        if (!owner)
             co_return;
         if (fromSelection && i == ownerChecks - 2)
             m_isdnFields.selKnownService = ServiceForNewDevice(keyOf(m_treedev->currentItem()));
@@ -640,7 +643,8 @@ void frmDev::EditNode(QTreeWidgetItem *node)
 QCoro::Task<void> frmDev::editJob(DeviceRecord r)
 {
     JobControl *control = m_job.get();
-    if (!co_await m_config.RequireOwner(control))
+    const bool owner4 = co_await m_config.RequireOwner(control);
+    if (!owner4)
         co_return;
     IsdnWizardFields &f = m_isdnFields;
     f.selInterface = 0;
@@ -687,12 +691,14 @@ void frmDev::RemoveSelectedDevice()
 QCoro::Task<void> frmDev::removeJob(DeviceRecord r, QString category)
 {
     JobControl *control = m_job.get();
-    if (!co_await m_config.RequireOwner(control))
+    const bool owner5 = co_await m_config.RequireOwner(control);
+    if (!owner5)
         co_return;
-    if (co_await askBox(QStringLiteral("Device Manager"),
+    const QMessageBox::StandardButton answer =
+        co_await askBox(QStringLiteral("Device Manager"),
                         QStringLiteral("Remove Terminal Id: ") + Hex2(r.Doid) + QStringLiteral("? "),
-                        QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok ||
-        control->cancelled())
+                        QMessageBox::Ok | QMessageBox::Cancel);
+    if (answer != QMessageBox::Ok || control->cancelled())
         co_return;
     SetStatus(QStringLiteral("Removing..."));
     co_await m_config.RemoveDevice(r.Doid, control);
@@ -779,7 +785,8 @@ void frmDev::ConfigureHandset()
 QCoro::Task<void> frmDev::handsetJob()
 {
     JobControl *control = m_job.get();
-    if (!co_await m_config.RequireOwner(control))
+    const bool owner6 = co_await m_config.RequireOwner(control);
+    if (!owner6)
         co_return;
     QTreeWidgetItem *node = m_treeHovra->currentItem();
     if (!node)
@@ -869,7 +876,8 @@ void frmDev::EditPort(int index)
 QCoro::Task<void> frmDev::portJob(int index, DeviceRecord r)
 {
     JobControl *control = m_job.get();
-    if (!co_await m_config.RequireOwner(control))
+    const bool owner7 = co_await m_config.RequireOwner(control);
+    if (!owner7)
         co_return;
     PortWizardFields &f = m_portFields;
     f.selOrigDoid = r.Doid;
@@ -898,7 +906,8 @@ QCoro::Task<void> frmDev::comSetupExit(JobControl *control)
     r->DirNo = f.selOrigDN;
     if (f.selOrigDoid != f.selNewDoid)
         co_await m_config.RemoveDevice(qint16(f.selOrigDoid), control);
-    if (!co_await Pause(1.0, control)) {
+    const bool done8 = co_await Pause(1.0, control);
+    if (!done8) {
         m_config.SendClosingLines(m_entryOwner);
         co_return;
     }
@@ -984,10 +993,11 @@ void frmDev::LoadConfig()
 QCoro::Task<void> frmDev::loadJob(QString path, QStringList lines)
 {
     JobControl *control = m_job.get();
-    if (co_await askBox(QStringLiteral("Device Manager"),
+    const QMessageBox::StandardButton answer =
+        co_await askBox(QStringLiteral("Device Manager"),
                         QStringLiteral("The terminal will automatically restart when complete"),
-                        QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok ||
-        control->cancelled()) {
+                        QMessageBox::Ok | QMessageBox::Cancel);
+    if (answer != QMessageBox::Ok || control->cancelled()) {
         m_state = State::Ready;
         co_return;
     }
@@ -1042,11 +1052,11 @@ QCoro::Task<void> frmDev::factoryJob()
 {
     JobControl *control = m_job.get();
     // Asked first: the owner level is asked for only when the operator means it.
-    if (co_await askBox(
-            QStringLiteral("Device Manager"),
-            QStringLiteral("This will overwrite the current configuration and restart the terminal"),
-            QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok ||
-        control->cancelled())
+    const QMessageBox::StandardButton answer = co_await askBox(
+        QStringLiteral("Device Manager"),
+        QStringLiteral("This will overwrite the current configuration and restart the terminal"),
+        QMessageBox::Ok | QMessageBox::Cancel);
+    if (answer != QMessageBox::Ok || control->cancelled())
         co_return;
     m_bulk = true;
     const FactoryOutcome factory = co_await FactoryDefaultJob(m_config, control);

@@ -242,9 +242,9 @@ void frmBook::done(int result)
     }
     if (!m_quitSent) {
         m_quitSent = true;
+        // The session lets it out before it does anything else with the
+        // link (TermSession::resumeAfterLoan).
         m_link.LinkSend("quit\r\n");
-        // Out before the session takes the link back and may close the port.
-        QCoro::waitFor(m_link.LinkDrainSerial());
     }
     QDialog::done(result);
 }
