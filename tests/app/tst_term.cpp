@@ -349,6 +349,7 @@ void TestTerm::portTwiceFromSessionRestarts()
     WAIT_FOR_SESSION(t);
     const int height = t.window->height();
     t.window->portAction()->trigger();
+    QVERIFY(t.settle());
     QCOMPARE(t.window->terminalState(), TerminalState::PortSetup);
     QVERIFY(t.window->session().resumeSession());
     QVERIFY(!t.window->link().serialOpen());
@@ -449,7 +450,8 @@ void TestTerm::phoneBookFromBookMode()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), t.unit().config().phoneBook().entries().join("\r\n") + "\r\n");
     QVERIFY(t.unit().received().contains("gfbook\r\n"));
-    QVERIFY(t.unit().received().contains("quit\r\n"));
+    // The dialog's "quit" goes out as it closes and reaches the unit a little later.
+    QTRY_VERIFY(t.unit().received().contains("quit\r\n"));
     QTRY_COMPARE_WITH_TIMEOUT(t.window->terminalState(), TerminalState::Session, 15000);
 }
 
