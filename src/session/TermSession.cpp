@@ -235,12 +235,22 @@ QCoro::Task<void> TermSession::FirstConnect()
         if (m_state == TerminalState::Connecting)
             portSetup = co_await firstConnectAnswer();
     }
-    if (portSetup) {
-        // Outside the turn: the connection settings borrow the link.
-        emit portSetupRequested();
-        if (!m_transition)
-            setState(TerminalState::NoContact);
-    }
+    if (!portSetup)
+        co_return;
+    // Outside the turn: the connection settings borrow the link, a
+    // transition of its own that the front end starts here.
+    emit portSetupRequested();
+    // Once they have it, the session counts as without contact, the line
+    // parameters being wrong; that takes the link back, as after any
+    // detection that found no unit.
+    const bool afterLoan = co_await takeTurn();
+    if (!afterLoan)
+        co_return;
+    TransitionTurn turn(*this);
+    // Something else came meanwhile (the operator left the settings
+    // again, "Offline"): that has decided what the session does.
+    if (m_state == TerminalState::PortSetup)
+        setState(TerminalState::NoContact);
 }
 
 QCoro::Task<bool> TermSession::firstConnectAnswer()

@@ -171,6 +171,7 @@ void TestTerm::checkSpeedAtStart()
     Terminal t(o, answer);
     QTRY_COMPARE_WITH_TIMEOUT(t.prompts,
                               QStringList{QStringLiteral("Bad response - try and autodetect modem?")}, 10000);
+    QVERIFY(t.settle());
     QCOMPARE(t.window->terminalState(), state);
     QVERIFY(!t.window->watchdogTimer()->isActive());
 }
