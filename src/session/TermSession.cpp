@@ -696,15 +696,18 @@ QCoro::Task<void> TermSession::resumeAfterLoan(LoanEnd end, TerminalState before
     const bool restart = end == LoanEnd::Restart || (end == LoanEnd::ResumeOrOffline && m_resumeSession) ||
                          (end == LoanEnd::RestartIfSessionBefore && before == TerminalState::Session);
     const bool offline = end == LoanEnd::ResumeOrOffline && !m_resumeSession;
+    // The turn is taken as the loan ends, before the drain: what is asked for
+    // after the loan's end (a mode, "Offline") comes after this resume, and
+    // whoever waits for the session's transitions waits for the drain too.
+    const bool turnTaken = co_await takeTurn();
+    if (!turnTaken)
+        co_return;
+    TransitionTurn turn(*this);
     // What the borrower sent last (an interface's "quit") leaves the port
     // before anything may clear or close it.
     co_await m_link.LinkDrainSerial();
     if (!restart && !offline)
         co_return;
-    const bool turnTaken = co_await takeTurn();
-    if (!turnTaken)
-        co_return;
-    TransitionTurn turn(*this);
     // Another borrower or transition came first: the link is not this loan's to resume.
     if (linkLent())
         co_return;

@@ -589,6 +589,7 @@ void TestTerm::modesWaitWhileAJobHoldsTheLink()
     // The session's own restart follows; the window no longer refuses.
     t.prompts.clear();
     t.window->offlineAction()->trigger();
+    QVERIFY(t.settle());
     QCOMPARE(t.window->terminalState(), TerminalState::Offline);
     QVERIFY(t.prompts.isEmpty());
 }
