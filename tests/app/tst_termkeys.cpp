@@ -269,6 +269,7 @@ void TestTermKeys::typedKeysOnlyInTheSession()
     QTest::keyClick(target, Qt::Key_Up);
     QTRY_COMPARE(receivedSince(t, mark), QByteArray("12\x1b[A"));
     t.window->offlineAction()->trigger();
+    QVERIFY(t.settle());
     mark = t.unit().received().size();
     QTest::keyClicks(target, QStringLiteral("34"));
     QTest::qWait(300);
@@ -322,6 +323,7 @@ void TestTermKeys::traceFromTheSession()
     QTRY_VERIFY_WITH_TIMEOUT(tracer->shownText() != shown, 5000); // more records, now logged
     // Offline closes the trace and leaves its log behind.
     t.window->offlineAction()->trigger();
+    QVERIFY(t.settle());
     QVERIFY(!t.window->traceActive());
     QVERIFY(!t.window->traceAction()->isChecked());
     QFile log(t.fixture.dir.filePath(QStringLiteral("trace.log")));
