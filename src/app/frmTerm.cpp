@@ -118,6 +118,9 @@ frmTerm::~frmTerm()
     // when its panel mode's loan ends.
     m_session.TakeBackLink();
     m_panelLoan.reset();
+    // The upgrade dialog ends its loan as it goes, which needs the session:
+    // it goes now, not with the window's children after the session.
+    delete m_upgrade.data();
     m_session.setFront(nullptr);
     m_session.decoder().setSink(nullptr);
 }

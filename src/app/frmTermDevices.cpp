@@ -80,9 +80,13 @@ void frmTerm::OpenUpgrade(LinkLoan &loan)
     // Whether cancelled or done, the session starts again from scratch: after
     // an upload the unit boots its new software and is detected anew.
     dialog->restartSession = [this] {
+        // A link the session took back meanwhile (the terminal closing) is
+        // not the dialog's to restart a session on.
+        const bool stillLent = m_upgradeLoan && m_upgradeLoan->active();
         m_upgradeLoan.reset();
         // Runs on from the event loop.
-        m_session.state_await_hml_intro();
+        if (stillLent)
+            m_session.state_await_hml_intro();
     };
     connect(dialog, &QObject::destroyed, this, [this] { m_upgradeLoan.reset(); });
     if (configureUpgrade)

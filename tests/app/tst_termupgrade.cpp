@@ -20,6 +20,7 @@ class TestTermUpgrade : public QObject
 private slots:
     void cancelResumesTheSession();
     void uploadThenTheUnitIsDetectedAgain();
+    void closingWithTheDialogOpenClosesBoth();
 };
 
 namespace {
@@ -57,6 +58,7 @@ void TestTermUpgrade::cancelResumesTheSession()
     QVERIFY(waitForSession(t));
     QVERIFY(t.window->upgradeAction()->isEnabled());
     t.window->upgradeAction()->trigger();
+    QVERIFY(t.settle()); // the dialog opens once the session has lent the link
     QPointer<frmUpgrade> dialog = t.window->upgradeDialog();
     QVERIFY(dialog);
     QVERIFY(dialog->isVisible());
@@ -83,6 +85,7 @@ void TestTermUpgrade::uploadThenTheUnitIsDetectedAgain()
         d.showMessage = [&](const QString &text) { messages << text; };
     };
     t.window->upgradeAction()->trigger();
+    QVERIFY(t.settle()); // the dialog opens once the session has lent the link
     QPointer<frmUpgrade> dialog = t.window->upgradeDialog();
     QVERIFY(dialog);
 
@@ -108,6 +111,25 @@ void TestTermUpgrade::uploadThenTheUnitIsDetectedAgain()
     QTRY_VERIFY(!dialog);
     // The unit boots its new software; the terminal finds it again.
     QVERIFY(waitForSession(t));
+}
+
+// The dialog holds the link without an upload: closing the terminal (Yes to
+// stopping the job) closes the dialog and then the window, and starts no
+// session on the way.
+void TestTermUpgrade::closingWithTheDialogOpenClosesBoth()
+{
+    Terminal t(quickUnit());
+    QVERIFY(waitForSession(t));
+    t.window->upgradeAction()->trigger();
+    QVERIFY(t.settle());
+    QPointer<frmUpgrade> dialog = t.window->upgradeDialog();
+    QVERIFY(dialog);
+    const qsizetype starts = t.unit().received().count("AT+WHOVRASTARTHMLB");
+    Terminal::closeWindow(*t.window);
+    QVERIFY(t.window->closed());
+    QVERIFY(!dialog);
+    QCOMPARE(t.window->terminalState(), TerminalState::Closing);
+    QCOMPARE(t.unit().received().count("AT+WHOVRASTARTHMLB"), starts);
 }
 
 QTEST_MAIN(TestTermUpgrade)

@@ -205,6 +205,16 @@ frmUpgrade::frmUpgrade(LinkChannel &link, Settings &settings, PrintSink *printSi
     connect(m_command1, &QPushButton::clicked, this, &frmUpgrade::browse);
     connect(m_okButton, &QPushButton::clicked, this, &frmUpgrade::okClicked);
     connect(m_cancelButton, &QPushButton::clicked, this, &frmUpgrade::cancel);
+    // Someone else stops the dialog (the link is taken back, the terminal
+    // closes): without an upload it closes, once a check has ended, and
+    // leaves the session to whoever stopped it; an upload ends its own way
+    // first and closes the dialog itself.
+    const auto closeWhenStopped = [this] {
+        if (m_control.cancelled() && !uploading() && !m_checking && isVisible())
+            close();
+    };
+    connect(&m_control, &JobControl::cancelRequested, this, closeWhenStopped);
+    connect(this, &frmUpgrade::checkEnded, this, closeWhenStopped);
 
     // Opening: the stored file is shown; only its existence decides OK until
     // the operator chooses a file.
