@@ -247,9 +247,10 @@ QCoro::Task<void> TermSession::FirstConnect()
     if (!afterLoan)
         co_return;
     TransitionTurn turn(*this);
-    // Something else came meanwhile (the operator left the settings
-    // again, "Offline"): that has decided what the session does.
-    if (m_state == TerminalState::PortSetup)
+    // Connecting: nobody borrowed the link for the settings. Any other state
+    // came of something else meanwhile (the operator left the settings
+    // again, "Offline"), which has decided what the session does.
+    if (m_state == TerminalState::PortSetup || m_state == TerminalState::Connecting)
         setState(TerminalState::NoContact);
 }
 
