@@ -2,6 +2,8 @@
 
 #include "devconf/ConfigFile.h"
 
+#include <optional>
+
 namespace orvel {
 
 namespace {
@@ -14,6 +16,17 @@ JobResult cancelledResult()
 bool isCancelled(const JobControl *control)
 {
     return control && control->cancelled();
+}
+
+// What ends a job that changes the configuration before it sends anything:
+// a cancel while the owner level was asked for, or the level refused.
+std::optional<JobResult> withoutOwner(bool granted, const JobControl *control)
+{
+    if (isCancelled(control))
+        return cancelledResult();
+    if (!granted)
+        return JobResult::failure(QStringLiteral("The owner level was not granted; nothing was changed."));
+    return std::nullopt;
 }
 
 } // namespace
@@ -48,13 +61,8 @@ QCoro::Task<LoadOutcome> LoadConfigJob(DeviceConfig &config, QStringList lines, 
 {
     LoadOutcome out;
     out.ownerGranted = co_await config.RequireOwner(control);
-    if (isCancelled(control)) {
-        out.result = cancelledResult();
-        co_return out;
-    }
-    if (!out.ownerGranted) {
-        out.result =
-            JobResult::failure(QStringLiteral("The owner level was not granted; nothing was changed."));
+    if (std::optional<JobResult> stop = withoutOwner(out.ownerGranted, control)) {
+        out.result = *stop;
         co_return out;
     }
     config.ConfigLines() = lines;
@@ -135,13 +143,8 @@ QCoro::Task<FactoryOutcome> FactoryDefaultJob(DeviceConfig &config, JobControl *
 {
     FactoryOutcome out;
     out.ownerGranted = co_await config.RequireOwner(control);
-    if (isCancelled(control)) {
-        out.result = cancelledResult();
-        co_return out;
-    }
-    if (!out.ownerGranted) {
-        out.result =
-            JobResult::failure(QStringLiteral("The owner level was not granted; nothing was changed."));
+    if (std::optional<JobResult> stop = withoutOwner(out.ownerGranted, control)) {
+        out.result = *stop;
         co_return out;
     }
     config.front().status(QStringLiteral("Restoring default configuration.."));

@@ -1,6 +1,7 @@
 #include "phonebook/ui/frmBook.h"
 
 #include "link/LinkChannel.h"
+#include "ui/AskLater.h"
 #include "ui/CenterOver.h"
 
 #include <QCoro/QCoroSignal>
@@ -35,13 +36,7 @@ frmBook::frmBook(LinkChannel &link, const QString &folder, QWidget *parent)
                                      QMessageBox::No) == QMessageBox::Yes;
     };
     askStop = [this](const QString &text, std::function<void(bool)> answer) {
-        auto *box = new QMessageBox(QMessageBox::Question, windowTitle(), text,
-                                    QMessageBox::Yes | QMessageBox::No, this);
-        box->setDefaultButton(QMessageBox::No);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        connect(box, &QMessageBox::finished, this,
-                [answer = std::move(answer)](int button) { answer(button == QMessageBox::Yes); });
-        box->open();
+        AskYesNoLater(this, QMessageBox::Question, windowTitle(), text, std::move(answer));
     };
 
     auto *layout = new QVBoxLayout(this);

@@ -4,6 +4,7 @@
 #include "base/TextUtil.h"
 #include "link/LinkChannel.h"
 #include "settings/Settings.h"
+#include "ui/AskLater.h"
 #include "ui/CenterOver.h"
 
 #include <QApplication>
@@ -103,13 +104,7 @@ frmUpgrade::frmUpgrade(LinkChannel &link, Settings &settings, PrintSink *printSi
         box->open();
     };
     askStop = [this](const QString &text, std::function<void(bool)> answer) {
-        auto *box = new QMessageBox(QMessageBox::Warning, windowTitle(), text,
-                                    QMessageBox::Yes | QMessageBox::No, this);
-        box->setDefaultButton(QMessageBox::No);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        connect(box, &QMessageBox::finished, this,
-                [answer = std::move(answer)](int button) { answer(button == QMessageBox::Yes); });
-        box->open();
+        AskYesNoLater(this, QMessageBox::Warning, windowTitle(), text, std::move(answer));
     };
     chooseFile = [this](const QString &proposed) {
         QFileDialog dialog(this, QStringLiteral("Select Download File"));
