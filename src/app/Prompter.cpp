@@ -8,19 +8,9 @@
 
 namespace orvel {
 
-void Prompter::message(QWidget *parent, const QString &title, const QString &text)
-{
-    QMessageBox::information(parent, title, text, QMessageBox::Ok);
-}
-
 void Prompter::warning(QWidget *parent, const QString &title, const QString &text)
 {
     QMessageBox::warning(parent, title, text, QMessageBox::Ok);
-}
-
-bool Prompter::question(QWidget *parent, const QString &title, const QString &text)
-{
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 bool Prompter::carefulQuestion(QWidget *parent, const QString &title, const QString &text)

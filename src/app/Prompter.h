@@ -15,11 +15,8 @@ class Prompter
 {
 public:
     virtual ~Prompter() = default;
-    virtual void message(QWidget *parent, const QString &title, const QString &text);
     // A message about something that went wrong or is not as it should be.
     virtual void warning(QWidget *parent, const QString &title, const QString &text);
-    // Yes/No question; true for Yes.
-    virtual bool question(QWidget *parent, const QString &title, const QString &text);
     // A Yes/No question whose Yes does harm to undo: No is the default
     // button, so that a key pressed in passing does not answer Yes.
     virtual bool carefulQuestion(QWidget *parent, const QString &title, const QString &text);

@@ -25,13 +25,7 @@ class RecordingPrompter : public Prompter
 {
 public:
     explicit RecordingPrompter(QStringList &log, bool answer) : m_log(log), m_answer(answer) {}
-    void message(QWidget *, const QString &, const QString &text) override { m_log << text; }
     void warning(QWidget *, const QString &, const QString &text) override { m_log << text; }
-    bool question(QWidget *, const QString &, const QString &text) override
-    {
-        m_log << text;
-        return m_answer;
-    }
     QWidget *messageOpen(QWidget *, const QString &, const QString &text) override
     {
         m_log << text;

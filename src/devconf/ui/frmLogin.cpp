@@ -52,17 +52,6 @@ frmLogin::frmLogin(QWidget *parent) : QDialog(parent)
     });
 }
 
-std::optional<QString> frmLogin::ask()
-{
-    m_loginOk = false;
-    m_password.clear();
-    exec();
-    if (!m_loginOk)
-        return std::nullopt;
-    // Kept no longer than needed: the caller takes it.
-    return std::exchange(m_password, QString());
-}
-
 QCoro::Task<std::optional<QString>> frmLogin::askLater()
 {
     m_loginOk = false;
@@ -71,6 +60,7 @@ QCoro::Task<std::optional<QString>> frmLogin::askLater()
     co_await qCoro(this, &QDialog::finished);
     if (!m_loginOk)
         co_return std::nullopt;
+    // Kept no longer than needed: the caller takes it.
     co_return std::exchange(m_password, QString());
 }
 

@@ -20,10 +20,9 @@ public:
     QString EnterPassword() const { return m_password; }
     QLineEdit *passwordBox() const { return m_txtPassword; }
 
-    // Shows the dialog modally; the typed password, or nothing on Cancel.
-    std::optional<QString> ask();
-    // The same, opened window-modal and awaited: the rest of the program,
-    // a waiting job included, goes on meanwhile.
+    // Shows the dialog window-modal and awaits it: the typed password, or
+    // nothing on Cancel. The rest of the program, a waiting job included,
+    // goes on meanwhile.
     QCoro::Task<std::optional<QString>> askLater();
 
 protected:
