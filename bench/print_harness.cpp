@@ -7,11 +7,12 @@
 
 #include "print/PrintSink.h"
 #include "print/SafetyCopy.h"
-#include "print/ui/PrintDialogs.h"
+#include "print/ui/PrintChoosers.h"
 #include "print/ui/PrintSystem.h"
 #include "print/ui/PrintViewer.h"
 #include "print/ui/frmSDI.h"
 #include "settings/Settings.h"
+#include "ui/OperatorDialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -55,9 +56,10 @@ int main(int argc, char *argv[])
     const int block = lines >= 100000 ? 10000 : 1000;
     QTemporaryDir dir;
     Settings settings(dir.path());
-    PrintDialogs dialogs;
+    QtOperatorDialogs dialogs;
+    PrintChoosers choosers;
     PrintSystem system;
-    PrintViewer viewer(PrintContext{settings, dialogs, system, [] { return QString(); }, nullptr});
+    PrintViewer viewer(PrintContext{settings, dialogs, choosers, system, [] { return QString(); }, nullptr});
     PrintSink &sink = viewer;
 
     sink.NewPrintJob();

@@ -8,7 +8,7 @@
 #include "keycapture/KeyCapture.h"
 #include "link/TelnetLogin.h"
 #include "link/ui/ConnectionPanel.h"
-#include "print/ui/PrintDialogs.h"
+#include "print/ui/PrintChoosers.h"
 #include "print/ui/PrintSystem.h"
 #include "print/ui/Printouts.h"
 #include "settings/Settings.h"
@@ -39,8 +39,8 @@ QString latin1(const QByteArray &bytes)
 
 } // namespace
 
-frmTerm::frmTerm(Settings &settings, QWidget *parent)
-    : QMainWindow(parent), m_settings(settings), m_session(settings), m_prompter(std::make_unique<Prompter>())
+frmTerm::frmTerm(Settings &settings, OperatorDialogs &dialogs, QWidget *parent)
+    : QMainWindow(parent), m_settings(settings), m_session(settings), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("frmTerm"));
     m_session.setFront(this);
@@ -85,7 +85,7 @@ frmTerm::frmTerm(Settings &settings, QWidget *parent)
     wireSession();
     buildBulletinLog();
     m_session.link().loginPasswordPrompt = [this](const QString &title, const QString &text) {
-        return m_prompter->password(this, title, text);
+        return m_dialogs.passwordNow(this, title, text);
     };
     m_session.link().takeOverPrompt = [this](const QString &mubSelect, const QByteArray &said) {
         return askTakeOver(mubSelect, said);
@@ -190,10 +190,11 @@ void frmTerm::wireSession()
             [this](const QByteArray &job) { m_printouts->router().EndPrintJob(job); });
 }
 
-void frmTerm::setPrintServices(std::unique_ptr<PrintDialogs> dialogs, std::unique_ptr<PrintSystem> system)
+void frmTerm::setPrintServices(std::unique_ptr<PrintChoosers> choosers, std::unique_ptr<PrintSystem> system)
 {
     m_printouts = std::make_unique<Printouts>(
-        m_settings, [this] { return applicationTitle(); }, this, std::move(dialogs), std::move(system));
+        m_settings, [this] { return applicationTitle(); }, this, m_dialogs, std::move(choosers),
+        std::move(system));
 }
 
 PrintSink &frmTerm::printSink()
@@ -203,13 +204,15 @@ PrintSink &frmTerm::printSink()
 
 void frmTerm::tell(const QString &text)
 {
-    if (QWidget *box = m_prompter->messageOpen(this, applicationTitle(), text))
+    if (QWidget *box = m_dialogs.open(this, OperatorDialogs::message(applicationTitle(), text)))
         m_staleBoxes.append(box);
 }
 
 QCoro::Task<bool> frmTerm::ask(const QString &text)
 {
-    co_return co_await m_prompter->questionAwaited(this, applicationTitle(), text);
+    const OperatorDialogs::Answer answer =
+        co_await m_dialogs.ask(this, OperatorDialogs::question(applicationTitle(), text));
+    co_return answer == OperatorDialogs::Answer::Yes;
 }
 
 std::function<void(const QString &)>
@@ -224,7 +227,9 @@ frmTerm::settingsNoticeHandler(std::function<void(const QString &)> whenGone)
         QMetaObject::invokeMethod(
             window,
             [window, text] {
-                window->m_prompter->warning(window, QCoreApplication::applicationName(), text);
+                window->m_dialogs.askNow(window,
+                                         OperatorDialogs::message(QCoreApplication::applicationName(), text,
+                                                                  OperatorDialogs::Icon::Warning));
             },
             Qt::QueuedConnection);
     };
@@ -237,8 +242,10 @@ bool frmTerm::askTakeOver(const QString &mubSelect, const QByteArray &said)
     if (m_unitLeftToOther || m_askingTakeOver)
         return false;
     m_askingTakeOver = true;
-    const bool takeOver =
-        m_prompter->carefulQuestion(this, applicationTitle(), UnitInUseQuestion(mubSelect, said));
+    const bool takeOver = m_dialogs.askNow(this, OperatorDialogs::question(applicationTitle(),
+                                                                           UnitInUseQuestion(mubSelect, said),
+                                                                           OperatorDialogs::Answer::No)) ==
+                          OperatorDialogs::Answer::Yes;
     m_askingTakeOver = false;
     m_unitLeftToOther = !takeOver;
     return takeOver;

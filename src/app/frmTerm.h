@@ -4,10 +4,10 @@
 // pop-up, the status strip), takes the operator's keys and menu commands, and
 // shows the panel modes, for which it borrows the link from the session.
 
-#include "app/Prompter.h"
 #include "hml/HmlSink.h"
 #include "session/BulletinLog.h"
 #include "session/TermSession.h"
+#include "ui/OperatorDialogs.h"
 #include "ui/Resizer.h"
 #include "upgrade/ui/frmUpgrade.h"
 
@@ -34,7 +34,7 @@ class frmDev;
 
 class KeyCapture;
 
-class PrintDialogs;
+class PrintChoosers;
 class PrintSink;
 class PrintSystem;
 class Printouts;
@@ -52,11 +52,13 @@ class frmTerm : public QMainWindow, public HmlSink, public SessionFront
     Q_OBJECT
 
 public:
-    explicit frmTerm(Settings &settings, QWidget *parent = nullptr);
+    // dialogs: how the window and the windows it opens ask the operator
+    // (tests hand in scripted ones); they must outlive the window.
+    explicit frmTerm(Settings &settings, OperatorDialogs &dialogs = DefaultOperatorDialogs(),
+                     QWidget *parent = nullptr);
     ~frmTerm() override;
 
-    // The operator's message boxes (tests replace them).
-    void setPrompter(std::unique_ptr<Prompter> prompter) { m_prompter = std::move(prompter); }
+    OperatorDialogs &dialogs() const { return m_dialogs; }
     // What the settings must tell the operator (Settings::setNoticeHandler),
     // shown as a warning after the event that found it, never from inside a
     // settings read; once the window is gone, whenGone takes it.
@@ -67,9 +69,9 @@ public:
     // The printout viewer, for every subsystem that writes into it.
     PrintSink &printSink();
     Printouts &printouts() { return *m_printouts; }
-    // Replaces the operator's print dialogs and the system's print queues
+    // Replaces the print and font choosers and the system's print queues
     // (tests); before the first printout.
-    void setPrintServices(std::unique_ptr<PrintDialogs> dialogs, std::unique_ptr<PrintSystem> system);
+    void setPrintServices(std::unique_ptr<PrintChoosers> choosers, std::unique_ptr<PrintSystem> system);
     TerminalState terminalState() const { return m_session.state(); }
 
     // HmlSink
@@ -258,7 +260,7 @@ private:
     QTimer *m_logCheck = nullptr;
     QPointer<frmUpgrade> m_upgrade;
     KeyCapture *m_keyCapture = nullptr;
-    std::unique_ptr<Prompter> m_prompter;
+    OperatorDialogs &m_dialogs;
     // The session's messages still open, closed once the session runs again.
     QList<QPointer<QWidget>> m_staleBoxes;
     bool m_closing = false; // the close runs (the session is closing)

@@ -25,6 +25,7 @@ QCoro::Task<> frmTerm::OpenDevices(LinkLoan &loan)
         new frmDev(loan.link(), m_settings, m_session.detector().TerminalModel(), &printSink(), this);
     // Whoever takes the link away (closing the terminal) stops its job first.
     connect(dev, &frmDev::jobStarted, dev, [&loan](JobControl *job) { loan.holdJob(job); });
+    dev->setDialogs(m_dialogs);
     dev->showPrintout = [this] { ShowPrintoutModal(); };
     if (configureDeviceManager)
         configureDeviceManager(*dev);
@@ -59,6 +60,7 @@ QCoro::Task<void> frmTerm::RunPhoneBook()
         }
         // Deleted when it has closed, or with the window.
         QPointer<frmBook> book = new frmBook(loan->link(), m_settings.folder(), this);
+        book->setDialogs(m_dialogs);
         // Whoever takes the link away stops the transfer first.
         loan->holdJob(&book->control());
         if (configurePhoneBook)
@@ -75,6 +77,7 @@ void frmTerm::OpenUpgrade(LinkLoan &loan)
     auto *dialog = new frmUpgrade(loan.link(), m_settings, &printSink(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_upgrade = dialog;
+    dialog->setDialogs(m_dialogs);
     // Whoever takes the link away (closing the terminal) stops the upload first.
     loan.holdJob(&dialog->control());
     // Whether cancelled or done, the session starts again from scratch: after

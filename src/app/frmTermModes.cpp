@@ -65,19 +65,18 @@ void frmTerm::buildAuxPanel()
         if (on)
             m_keyCapture->setFocus();
     });
-    connect(m_pageConsole, &RawConsolePage::messageRequested, this,
-            [this](const QString &text) { tell(text); });
+    m_pageConsole->setDialogs(m_dialogs, [this] { return applicationTitle(); });
     connect(m_pageConsole, &RawConsolePage::beepRequested, this, [this] { beep(0); });
     connect(m_pageTest, &TestPage::sendBytes, this, sendOnLoan);
     connect(m_pageTest, &TestPage::quitRequested, this, &frmTerm::EnterTestInterface);
-    connect(m_pageTest, &TestPage::messageRequested, this, [this](const QString &text) { tell(text); });
+    m_pageTest->setDialogs(m_dialogs, [this] { return applicationTitle(); });
     connect(m_pageTest, &TestPage::beepRequested, this, [this] { beep(0); });
 
     m_trace = new TraceController(m_settings, this, this);
     connect(m_trace, &TraceController::sendToUnit, link, &LinkChannel::LinkSend);
     connect(m_trace, &TraceController::traceActiveChanged, this,
             [this](bool on) { m_mnuTrace->setChecked(on); });
-    connect(m_trace, &TraceController::messageRequested, this, [this](const QString &text) { tell(text); });
+    m_trace->setDialogs(m_dialogs, [this] { return applicationTitle(); });
     connect(m_trace, &TraceController::beepRequested, this, [this] { beep(0); });
     for (QWidget *w : std::initializer_list<QWidget *>{m_pageConnection, m_pageTest, m_pageConsole, m_txtRx})
         w->hide();

@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QMessageBox>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QTimer>
@@ -322,7 +321,8 @@ int main(int argc, char *argv[])
     window.show();
     window.activateWindow();
     if (!folder.notice.isEmpty())
-        QMessageBox::information(&window, QCoreApplication::applicationName(), folder.notice);
+        window.dialogs().askNow(&window,
+                                OperatorDialogs::message(QCoreApplication::applicationName(), folder.notice));
     // Shown in the window; once the window is gone, standard error takes them again.
     settings.setNoticeHandler(window.settingsNoticeHandler(toStandardError));
     const int status = app->exec();

@@ -1,9 +1,10 @@
 #pragma once
 // The terminal window on a simulated modem unit over a pseudo-terminal, with
-// the operator's message boxes recorded instead of shown.
+// the operator's dialogs recorded and answered instead of shown.
 
 #include "app/TermScreen.h"
 #include "app/frmTerm.h"
+#include "common/ScriptedDialogs.h"
 #include "common/SimFixture.h"
 #include "modemsim/HmlBytes.h"
 
@@ -20,43 +21,6 @@ namespace termtest {
 using orvel::modemsim::HmlPacket;
 using orvel::modemsim::SimOptions;
 
-// Records what the window tells and asks the operator; answers questions as told.
-class RecordingPrompter : public Prompter
-{
-public:
-    explicit RecordingPrompter(QStringList &log, bool answer) : m_log(log), m_answer(answer) {}
-    void warning(QWidget *, const QString &, const QString &text) override { m_log << text; }
-    QWidget *messageOpen(QWidget *, const QString &, const QString &text) override
-    {
-        m_log << text;
-        return nullptr;
-    }
-    QCoro::Task<bool> questionAwaited(QWidget *, const QString &, const QString &text) override
-    {
-        m_log << text;
-        co_return m_answer;
-    }
-    // Questions whose Yes does harm are answered No unless a test says otherwise.
-    bool carefulQuestion(QWidget *, const QString &, const QString &text) override
-    {
-        m_log << text;
-        return carefulAnswer;
-    }
-    bool carefulAnswer = false;
-    // Never a modal dialog in a test: the password asked for is recorded and
-    // answered with the one given here, or declined.
-    std::optional<QString> password(QWidget *, const QString &, const QString &text) override
-    {
-        m_log << text;
-        return passwordAnswer;
-    }
-    std::optional<QString> passwordAnswer;
-
-private:
-    QStringList &m_log;
-    bool m_answer;
-};
-
 // Waits until no transition of the window's session runs: a menu entry
 // starts one and returns, the transition runs on from the event loop.
 inline bool settle(frmTerm &window, int timeoutMs = 20000)
@@ -66,12 +30,14 @@ inline bool settle(frmTerm &window, int timeoutMs = 20000)
 
 struct Terminal
 {
+    // The window's questions are answered Yes, or No when answerYes is false;
+    // a question whose Yes does harm is answered No unless a test says
+    // otherwise, and no password is given.
     explicit Terminal(const SimOptions &options = {}, bool answerYes = true) : fixture(options)
     {
-        window = std::make_unique<frmTerm>(fixture.settings);
-        auto prompter = std::make_unique<RecordingPrompter>(prompts, answerYes);
-        m_recorder = prompter.get();
-        window->setPrompter(std::move(prompter));
+        if (!answerYes)
+            dialogs.standing[orvel::testing::ScriptedDialogs::Kind::Question] = OperatorDialogs::Answer::No;
+        window = std::make_unique<frmTerm>(fixture.settings, dialogs);
         window->show();
         window->activateWindow();
         if (!QTest::qWaitForWindowActive(window.get()))
@@ -100,7 +66,8 @@ struct Terminal
     }
     TermScreen &screen() { return *window->screen(); }
     bool settle() { return termtest::settle(*window); }
-    RecordingPrompter *recorder() const { return m_recorder; }
+    // What the window told and asked the operator, in order.
+    QStringList prompts() const { return dialogs.texts(); }
     orvel::modemsim::SimUnit &unit() { return fixture.unit(); }
     // Sends bytes from the unit and waits until the window applied them.
     void stream(const QByteArray &bytes)
@@ -112,12 +79,11 @@ struct Terminal
     }
 
     SimFixture fixture;
-    QStringList prompts;
+    orvel::testing::ScriptedDialogs dialogs;
     std::unique_ptr<frmTerm> window;
 
 private:
     int m_mark = 100;
-    RecordingPrompter *m_recorder = nullptr;
 };
 
 } // namespace termtest

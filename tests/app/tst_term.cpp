@@ -25,6 +25,8 @@ using orvel::modemsim::HmlPacket;
 using orvel::modemsim::SimOptions;
 
 using namespace termtest;
+using orvel::testing::ScriptedDialogs;
+using Kind = ScriptedDialogs::Kind;
 
 namespace {
 
@@ -97,7 +99,7 @@ void TestTerm::startUpReachesSession()
 {
     Terminal t;
     WAIT_FOR_SESSION(t);
-    QVERIFY(t.prompts.isEmpty());
+    QVERIFY(t.prompts().isEmpty());
     QVERIFY(t.window->windowTitle().startsWith(QLatin1String("Hovra Wenta ")));
     // The device named in the settings, not a port number.
     QCOMPARE(t.screen().statusLabel("lblPort")->text(), QStringLiteral("modem-pty"));
@@ -115,7 +117,7 @@ void TestTerm::noContactAndWatchdogRestart()
     o.silent = true;
     Terminal t(o);
     QTRY_COMPARE_WITH_TIMEOUT(t.window->terminalState(), TerminalState::NoContact, 10000);
-    QCOMPARE(t.prompts, QStringList{QStringLiteral("No contact - please check connections")});
+    QCOMPARE(t.prompts(), QStringList{QStringLiteral("No contact - please check connections")});
     QVERIFY(t.window->watchdogTimer()->isActive());
     const qsizetype asked = t.unit().received().count("at+gmm");
 
@@ -169,7 +171,7 @@ void TestTerm::checkSpeedAtStart()
     SimOptions o;
     o.garbled = true;
     Terminal t(o, answer);
-    QTRY_COMPARE_WITH_TIMEOUT(t.prompts,
+    QTRY_COMPARE_WITH_TIMEOUT(t.prompts(),
                               QStringList{QStringLiteral("Bad response - try and autodetect modem?")}, 10000);
     QVERIFY(t.settle());
     QCOMPARE(t.window->terminalState(), state);
@@ -426,8 +428,9 @@ void TestTerm::phoneBookFromBookMode()
     // The dialog shows once the configuration interface answered; until
     // then the unit's waits run, so the test looks again a little later.
     std::function<void()> driveWhenShown;
+    ScriptedDialogs bookDialogs;
     t.window->configurePhoneBook = [&](frmBook &book) {
-        book.showMessage = [](const QString &text) { QFAIL(qPrintable(text)); };
+        book.setDialogs(bookDialogs);
         driveWhenShown = [&] {
             if (!book.isVisible()) {
                 QTimer::singleShot(50, &book, driveWhenShown);
@@ -444,6 +447,7 @@ void TestTerm::phoneBookFromBookMode()
     };
     t.unit().send(HmlPacket("<BookMode>"));
     QTRY_COMPARE_WITH_TIMEOUT(label.isEmpty(), false, 20000);
+    QVERIFY2(bookDialogs.calls.isEmpty(), qPrintable(bookDialogs.texts().join(QLatin1Char('|'))));
     QCOMPARE(during, TerminalState::Offline);
     const QString path = t.fixture.dir.filePath(QStringLiteral("PhoneBook.txt"));
     QCOMPARE(label, QStringLiteral("Saved to file: \r\n") + path);
@@ -471,15 +475,12 @@ void TestTerm::phoneBookClearAsksFirst()
     QFETCH(bool, yes);
     Terminal t;
     WAIT_FOR_SESSION(t);
-    QStringList questions;
     bool finished = false;
     std::function<void()> driveWhenShown;
+    ScriptedDialogs bookDialogs;
+    bookDialogs.queue(Kind::Question, yes ? OperatorDialogs::Answer::Yes : OperatorDialogs::Answer::No);
     t.window->configurePhoneBook = [&](frmBook &book) {
-        book.showMessage = [](const QString &text) { QFAIL(qPrintable(text)); };
-        book.confirm = [&questions, yes](const QString &text) {
-            questions << text;
-            return yes;
-        };
+        book.setDialogs(bookDialogs);
         driveWhenShown = [&] {
             if (!book.isVisible()) {
                 QTimer::singleShot(50, &book, driveWhenShown);
@@ -501,6 +502,9 @@ void TestTerm::phoneBookClearAsksFirst()
     const QByteArrayList before = t.unit().config().phoneBook().entries();
     t.unit().send(HmlPacket("<BookMode>"));
     QTRY_VERIFY_WITH_TIMEOUT(finished, 20000);
+    QVERIFY2(bookDialogs.callsOf(Kind::Message).isEmpty(),
+             qPrintable(bookDialogs.texts().join(QLatin1Char('|'))));
+    const QStringList questions = bookDialogs.textsOf(Kind::Question);
     QCOMPARE(questions.size(), 1);
     QVERIFY2(questions[0].contains(QLatin1String("erases every entry")), qPrintable(questions[0]));
     QTRY_VERIFY(t.unit().received().contains("quit\r\n"));
@@ -564,11 +568,11 @@ void TestTerm::modesWaitWhileAJobHoldsTheLink()
         t.window->upgradeAction(),  t.window->telnetEntry(mub == QLatin1String("1") ? 2 : 1)};
     const qsizetype mark = t.unit().received().size();
     for (QAction *command : commands) {
-        t.prompts.clear();
+        t.dialogs.calls.clear();
         command->setEnabled(true);
         command->trigger();
-        QCOMPARE(t.prompts.size(), 1);
-        QVERIFY2(t.prompts.first().contains(QLatin1String("busy with a job")), qPrintable(command->text()));
+        QCOMPARE(t.prompts().size(), 1);
+        QVERIFY2(t.prompts().first().contains(QLatin1String("busy with a job")), qPrintable(command->text()));
         QCOMPARE(t.window->terminalState(), TerminalState::DeviceManager);
         QVERIFY(session.linkLent());
         QVERIFY(held.running);
@@ -587,11 +591,11 @@ void TestTerm::modesWaitWhileAJobHoldsTheLink()
     QTRY_VERIFY(held.ended);
     QVERIFY(!session.linkLent());
     // The session's own restart follows; the window no longer refuses.
-    t.prompts.clear();
+    t.dialogs.calls.clear();
     t.window->offlineAction()->trigger();
     QVERIFY(t.settle());
     QCOMPARE(t.window->terminalState(), TerminalState::Offline);
-    QVERIFY(t.prompts.isEmpty());
+    QVERIFY(t.prompts().isEmpty());
 }
 
 void TestTerm::closingDuringAJobAsksFirst_data()
@@ -610,11 +614,11 @@ void TestTerm::closingDuringAJobAsksFirst()
     HeldLink held;
     QCoro::connect(holdTheLink(session, held), this, [] {});
     QTRY_VERIFY(held.running);
-    t.prompts.clear();
+    t.dialogs.calls.clear();
 
     QVERIFY(!t.window->close()); // not at once in either case
-    QCOMPARE(t.prompts.size(), 1);
-    QVERIFY(t.prompts.first().startsWith(QLatin1String("A job is running on the modem unit.")));
+    QCOMPARE(t.prompts().size(), 1);
+    QVERIFY(t.prompts().first().startsWith(QLatin1String("A job is running on the modem unit.")));
     QVERIFY(t.window->isVisible());
     if (!yes) {
         QTest::qWait(300);
@@ -628,11 +632,11 @@ void TestTerm::closingDuringAJobAsksFirst()
     }
     // A second close while the job stops asks nothing more.
     QVERIFY(!t.window->close());
-    QCOMPARE(t.prompts.size(), 1);
+    QCOMPARE(t.prompts().size(), 1);
     QTRY_VERIFY(held.ended);
     QTRY_VERIFY(!t.window->isVisible());
     QVERIFY(!session.linkLent());
-    QCOMPARE(t.prompts.size(), 1);
+    QCOMPARE(t.prompts().size(), 1);
 }
 
 void TestTerm::testInterfaceFromSessionAndBack()
@@ -790,7 +794,7 @@ void TestTerm::telnetMenuSwitchesUnits()
     QVERIFY(settings.setPassword(QStringLiteral("hovra-erb")));
     // Nothing here should ask; if the front end refused a login all the same,
     // the right answer keeps the test going and the log tells.
-    t.recorder()->passwordAnswer = QStringLiteral("hovra-erb");
+    t.dialogs.standingPassword = QStringLiteral("hovra-erb");
     t.window->TelnetMenuSync();
     QVERIFY(t.window->telnetMenu()->menuAction()->isVisible());
     t.window->terminalAction()->trigger();
@@ -860,10 +864,11 @@ void TestTerm::unitInUseIsTakenOverOnlyWhenTheOperatorSays()
     QVERIFY(held != nullptr);
 
     useFrontEnd(t);
-    t.recorder()->carefulAnswer = takeOver;
-    t.prompts.clear();
+    t.dialogs.standing[Kind::Question] =
+        takeOver ? OperatorDialogs::Answer::Yes : OperatorDialogs::Answer::No;
+    t.dialogs.calls.clear();
     t.window->terminalAction()->trigger();
-    const auto questions = [&t] { return t.prompts.filter(QStringLiteral("killall -9 modem")); };
+    const auto questions = [&t] { return t.prompts().filter(QStringLiteral("killall -9 modem")); };
     QTRY_COMPARE_WITH_TIMEOUT(questions().size(), 1, 15000);
     QVERIFY2(questions().first().contains(QLatin1String("MODEM 0 ALREADY IN USE")) &&
                  questions().first().contains(QLatin1String("ends the other program's connection")),
@@ -877,8 +882,8 @@ void TestTerm::unitInUseIsTakenOverOnlyWhenTheOperatorSays()
     QVERIFY(t.window->terminalState() != TerminalState::Session);
     QCOMPARE(sim.frontUnits()->killRequests(), 0);
     QCOMPARE(sim.frontUnits()->holder(0), held);
-    QVERIFY2(t.prompts.filter(QStringLiteral("No contact")).isEmpty(),
-             qPrintable(t.prompts.join(QLatin1Char('\n'))));
+    QVERIFY2(t.prompts().filter(QStringLiteral("No contact")).isEmpty(),
+             qPrintable(t.prompts().join(QLatin1Char('\n'))));
     // The watchdog's restart does not ask again...
     QCoro::waitFor(t.window->session().state_await_hml_intro());
     QCOMPARE(questions().size(), 1);
@@ -905,10 +910,10 @@ void TestTerm::refusedKeyFileIsToldInTheWindow()
     const QString keyPath = t.fixture.dir.filePath(QLatin1String(Settings::KeyFileName));
     QVERIFY(QFile::setPermissions(keyPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                                QFile::ReadOther));
-    t.recorder()->passwordAnswer.reset(); // asked for the password: declined
+    t.dialogs.standingPassword.reset(); // asked for the password: declined
     t.window->terminalAction()->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(!t.prompts.filter(keyPath).isEmpty(), 15000);
-    const QString told = t.prompts.filter(keyPath).first();
+    QTRY_VERIFY_WITH_TIMEOUT(!t.prompts().filter(keyPath).isEmpty(), 15000);
+    const QString told = t.prompts().filter(keyPath).first();
     QVERIFY2(told.contains(QLatin1String("(mode 644)")), qPrintable(told));
 }
 

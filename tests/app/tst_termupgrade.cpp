@@ -80,10 +80,8 @@ void TestTermUpgrade::uploadThenTheUnitIsDetectedAgain()
     QVERIFY(waitForSession(t));
     t.fixture.settings.setDownload(writeImage(t.fixture.dir));
     t.fixture.settings.setBlocks(QStringLiteral(" 5"));
-    QStringList messages;
-    t.window->configureUpgrade = [&](frmUpgrade &d) {
-        d.showMessage = [&](const QString &text) { messages << text; };
-    };
+    orvel::testing::ScriptedDialogs upgradeDialogs;
+    t.window->configureUpgrade = [&](frmUpgrade &d) { d.setDialogs(upgradeDialogs); };
     t.window->upgradeAction()->trigger();
     QVERIFY(t.settle()); // the dialog opens once the session has lent the link
     QPointer<frmUpgrade> dialog = t.window->upgradeDialog();
@@ -96,7 +94,7 @@ void TestTermUpgrade::uploadThenTheUnitIsDetectedAgain()
         if (!dialog || !dialog->uploading() || askedWhileUploading)
             return;
         t.window->close();
-        askedWhileUploading = !t.prompts.filter(QStringLiteral("Close the terminal anyway?")).isEmpty();
+        askedWhileUploading = !t.prompts().filter(QStringLiteral("Close the terminal anyway?")).isEmpty();
     });
     closer.start(100);
     dialog->okButton()->click();
@@ -106,6 +104,7 @@ void TestTermUpgrade::uploadThenTheUnitIsDetectedAgain()
 
     QVERIFY(askedWhileUploading);
     QVERIFY(t.window->isVisible());
+    const QStringList messages = upgradeDialogs.texts();
     QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('|'))));
     QVERIFY(t.unit().loader().booted());
     QTRY_VERIFY(!dialog);

@@ -1,6 +1,7 @@
 // The Device Manager window against the simulated unit over a real
 // pseudo-terminal: what it reads and shows, and what its actions send.
 
+#include "common/ScriptedDialogs.h"
 #include "common/SimFixture.h"
 #include "devconf/ui/frmComSetup.h"
 #include "devconf/ui/frmDev.h"
@@ -21,6 +22,8 @@
 #include <QTreeWidget>
 
 using namespace orvel;
+using orvel::testing::ScriptedDialogs;
+using Kind = ScriptedDialogs::Kind;
 
 namespace {
 
@@ -41,18 +44,12 @@ struct Manager
         : fixture(options), link(fixture.settings)
     {
         link.LinkOpen();
+        // OK where a box offers it; a question (whether to stop a job) is
+        // answered No unless a test says otherwise.
+        dialogs.standing[Kind::Question] = OperatorDialogs::Answer::No;
+        dialogs.standingPassword = QStringLiteral("hovra");
         dev = std::make_unique<frmDev>(link, fixture.settings, model, &sink);
-        dev->askBox =
-            [this](const QString &title, const QString &text,
-                   QMessageBox::StandardButtons buttons) -> QCoro::Task<QMessageBox::StandardButton> {
-            boxes << (title.isEmpty() ? text : title + QStringLiteral(": ") + text);
-            co_return buttons.testFlag(QMessageBox::Ok) && answer == QMessageBox::Ok ? QMessageBox::Ok
-                                                                                     : answer;
-        };
-        dev->askPassword = [this]() -> QCoro::Task<std::optional<QString>> {
-            ++asked;
-            co_return password;
-        };
+        dev->setDialogs(dialogs);
         dev->show();
     }
     bool ready()
@@ -66,6 +63,20 @@ struct Manager
         return QTest::qWaitFor([this] { return !dev->busy(); }, 30000);
     }
     QByteArray received() { return fixture.unit().received(); }
+    // The boxes shown, in order: a message under the window's own title by
+    // its text alone, every other box as "title: text".
+    QStringList boxes() const
+    {
+        QStringList shown;
+        for (const ScriptedDialogs::Call &call : dialogs.calls) {
+            if (call.kind == Kind::Password || call.kind == Kind::OpenFile || call.kind == Kind::SaveFile)
+                continue;
+            const bool plain = call.kind == Kind::Message && call.title == QLatin1String("Device Manager");
+            shown << (plain ? call.text : call.title + QStringLiteral(": ") + call.text);
+        }
+        return shown;
+    }
+    int asked() const { return int(dialogs.callsOf(Kind::Password).size()); }
     QStringList topTexts(QTreeWidget *tree)
     {
         QStringList texts;
@@ -77,11 +88,8 @@ struct Manager
     SimFixture fixture;
     LinkChannel link;
     CollectingSink sink;
+    ScriptedDialogs dialogs;
     std::unique_ptr<frmDev> dev;
-    QStringList boxes;
-    QMessageBox::StandardButton answer = QMessageBox::Ok;
-    std::optional<QString> password = QStringLiteral("hovra");
-    int asked = 0;
 };
 
 orvel::modemsim::SimOptions owner()
@@ -147,7 +155,7 @@ void TestDevManager::openingReadsTheViews()
     QCOMPARE(m.dev->portLabel(2)->text(), QStringLiteral("  Id= 54h  MSN= 63"));
     QCOMPARE(m.dev->portFrame()->title(), QStringLiteral("Serial Ports - 64K UDI"));
     QVERIFY(!m.dev->busy());
-    QVERIFY(m.boxes.isEmpty());
+    QVERIFY(m.boxes().isEmpty());
 }
 
 void TestDevManager::silentInterface()
@@ -157,7 +165,7 @@ void TestDevManager::silentInterface()
     Manager m(o);
     QTRY_COMPARE_WITH_TIMEOUT(m.dev->windowTitle(), QStringLiteral("Device Manager (Unknown level access)"),
                               20000);
-    QCOMPARE(m.boxes.size(), 1); // the reply wait's box with what came
+    QCOMPARE(m.boxes().size(), 1); // the reply wait's box with what came
     QVERIFY(m.dev->findChild<QStatusBar *>()->currentMessage() ==
             QStringLiteral("Configuration Interface Unavailable"));
     QCOMPARE(m.dev->isdnTree()->topLevelItemCount(), 0);
@@ -201,13 +209,13 @@ void TestDevManager::removeDevice()
     m.dev->isdnTree()->setCurrentItem(root);
     m.dev->RemoveSelectedDevice();
     QVERIFY(m.idle());
-    QCOMPARE(m.boxes, QStringList{QStringLiteral("This category indication cannot be deleted")});
+    QCOMPARE(m.boxes(), QStringList{QStringLiteral("This category indication cannot be deleted")});
 
     m.dev->isdnTree()->setCurrentItem(fax);
     m.dev->RemoveSelectedDevice();
     QVERIFY(m.idle());
-    QCOMPARE(m.asked, 1);
-    QCOMPARE(m.boxes.last(), QStringLiteral("Device Manager: Remove Terminal Id: 11? "));
+    QCOMPARE(m.asked(), 1);
+    QCOMPARE(m.boxes().last(), QStringLiteral("Device Manager: Remove Terminal Id: 11? "));
     QVERIFY(m.received().contains("lckd  17\r\n"));
     QVERIFY(m.received().contains("rmdd  17\r\n"));
     QVERIFY(!m.fixture.unit().config().tableLines().join('\n').contains("17 0 6 40"));
@@ -223,12 +231,12 @@ void TestDevManager::wrongPasswordChangesNothing()
 {
     Manager m;
     QVERIFY(m.ready());
-    m.password = QStringLiteral("guess");
+    m.dialogs.standingPassword = QStringLiteral("guess");
     const QByteArrayList before = m.fixture.unit().config().tableLines();
     m.dev->isdnTree()->setCurrentItem(m.dev->isdnTree()->topLevelItem(0)->child(1)->child(0));
     m.dev->RemoveSelectedDevice();
     QVERIFY(m.idle());
-    QCOMPARE(m.boxes, QStringList{QStringLiteral("Login: Invalid Password, try again!")});
+    QCOMPARE(m.boxes(), QStringList{QStringLiteral("Login: Invalid Password, try again!")});
     QVERIFY(!m.received().contains("rmdd"));
     QCOMPARE(m.fixture.unit().config().tableLines(), before);
 }
@@ -243,7 +251,7 @@ void TestDevManager::buzzerTest()
     QVERIFY(m.dev->buzzerAction()->isVisible());
     m.dev->TestBuzzer();
     QVERIFY(m.idle());
-    QCOMPARE(m.boxes.last(),
+    QCOMPARE(m.boxes().last(),
              QStringLiteral("The distress buzzer should now sound - press OK to end the test"));
     QTRY_VERIFY(m.received().contains("tstDistress  9\r\ntstDistOff  9\r\n"));
 
@@ -252,7 +260,7 @@ void TestDevManager::buzzerTest()
     QVERIFY(!m.dev->buzzerAction()->isVisible());
     m.dev->TestBuzzer();
     QVERIFY(m.idle());
-    QCOMPARE(m.boxes.last(), QStringLiteral("This handset is not connected to a distress box."));
+    QCOMPARE(m.boxes().last(), QStringLiteral("This handset is not connected to a distress box."));
     QTRY_VERIFY(m.received().endsWith("tstDistOff  0\r\n"));
     m.dev->TestHandset();
     QTRY_VERIFY(m.received().endsWith("tsths  11\r\n"));
@@ -286,10 +294,7 @@ void TestDevManager::saveAndLoad()
     Manager m(owner());
     QVERIFY(m.ready());
     const QString path = m.fixture.dir.filePath(QStringLiteral("unit.cfg"));
-    m.dev->chooseSaveFile = [&](const QString &title, const QString &) {
-        m.boxes << title;
-        return path;
-    };
+    m.dialogs.standingFile = path;
     m.dev->SaveConfig();
     QVERIFY(m.idle());
     QCOMPARE(m.dev->state(), frmDev::State::Ready);
@@ -303,14 +308,11 @@ void TestDevManager::saveAndLoad()
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write("1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0\r\n5 0 0 2O 0 0 1 255 255 0 0 0 1 ff x 0\r\n");
     file.close();
-    m.dev->chooseOpenFile = [&](const QString &, const QString &start) {
-        m.boxes << start;
-        return path;
-    };
     const qsizetype sentBefore = m.received().size();
     m.dev->LoadConfig();
     QVERIFY(m.idle());
-    QVERIFY2(m.boxes.last().startsWith(QLatin1String("Line 2: field 4 (MSN)")), qPrintable(m.boxes.last()));
+    QVERIFY2(m.boxes().last().startsWith(QLatin1String("Line 2: field 4 (MSN)")),
+             qPrintable(m.boxes().last()));
     QVERIFY(!m.received().mid(sentBefore).contains("ladd"));
 
     // A good one replaces the unit's table, and the unit restarts.
@@ -338,15 +340,15 @@ void TestDevManager::saveKeepsTheFileOfAnUnwholeListing()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0\r\n");
     file.close();
-    m.dev->chooseSaveFile = [&](const QString &, const QString &) { return path; };
-    m.boxes.clear();
+    m.dialogs.standingFile = path;
+    m.dialogs.calls.clear();
     m.dev->SaveConfig();
     QVERIFY(m.idle());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0\r\n"));
-    QCOMPARE(m.boxes.size(), 1);
-    QVERIFY2(m.boxes[0].contains(QLatin1String("did not come whole")) && m.boxes[0].contains(path),
-             qPrintable(m.boxes[0]));
+    QCOMPARE(m.boxes().size(), 1);
+    QVERIFY2(m.boxes()[0].contains(QLatin1String("did not come whole")) && m.boxes()[0].contains(path),
+             qPrintable(m.boxes()[0]));
 }
 
 // The unit falls silent after two devices of five: the window says where the
@@ -365,12 +367,13 @@ void TestDevManager::loadStopsAtASilentUnit()
         file.write(QByteArray::number(id) + " 0 0 2" + QByteArray::number(id) +
                    " 0 0 1 255 255 0 0 0 1 ffffff unset 0\r\n");
     file.close();
-    m.dev->chooseOpenFile = [&](const QString &, const QString &) { return path; };
+    m.dialogs.standingFile = path;
     m.dev->LoadConfig();
     QVERIFY(m.idle());
-    QVERIFY2(m.boxes.filter(QStringLiteral("stopped answering at line 3")).size() == 1,
-             qPrintable(m.boxes.join(u'|')));
-    QVERIFY2(m.boxes.filter(QStringLiteral("2 of 5 devices")).size() == 1, qPrintable(m.boxes.join(u'|')));
+    QVERIFY2(m.boxes().filter(QStringLiteral("stopped answering at line 3")).size() == 1,
+             qPrintable(m.boxes().join(u'|')));
+    QVERIFY2(m.boxes().filter(QStringLiteral("2 of 5 devices")).size() == 1,
+             qPrintable(m.boxes().join(u'|')));
     QCOMPARE(m.received().count("updd"), 3);
     QVERIFY(!m.received().contains("badd"));
     QVERIFY(!m.received().contains("at+whovrareset"));
@@ -406,10 +409,10 @@ void TestDevManager::addFaxWithTheWizard()
 {
     Manager m(owner());
     QVERIFY(m.ready());
-    QStringList wizardMessages;
+    ScriptedDialogs wizardDialogs;
     m.dev->runDeviceWizard = [&](IsdnWizardFields &fields) {
         frmNewISDN wizard(fields, m.dev->registry(), 3, m.dev.get());
-        wizard.setMessageHandler([&](const QString &text) { wizardMessages << text; });
+        wizard.setDialogs(wizardDialogs);
         pressLater(wizard, {QStringLiteral("cmdTop1"), QStringLiteral("cmdTop4")});
         return wizard.run();
     };
@@ -419,7 +422,7 @@ void TestDevManager::addFaxWithTheWizard()
     m.dev->isdnTree()->setCurrentItem(faxCategory);
     m.dev->AddFromSelection();
     QVERIFY(m.idle());
-    QVERIFY2(wizardMessages.isEmpty(), qPrintable(wizardMessages.join(QLatin1Char('|'))));
+    QVERIFY2(wizardDialogs.texts().isEmpty(), qPrintable(wizardDialogs.texts().join(QLatin1Char('|'))));
     QVERIFY(m.received().contains("lckd  19\r\n"));
     QVERIFY(m.received().contains("updd  19  0  6 42  0 0 0  255  255  0 0 0 1 FFFFFFFF EDITED 0 0 0 \r\n"));
     QVERIFY(
@@ -435,9 +438,10 @@ void TestDevManager::changeDataPortId()
 {
     Manager m(owner());
     QVERIFY(m.ready());
+    ScriptedDialogs wizardDialogs;
     m.dev->runPortWizard = [&](PortWizardFields &fields) {
         frmComSetup wizard(fields, m.dev->registry(), m.dev.get());
-        wizard.setMessageHandler([](const QString &text) { QFAIL(qPrintable(text)); });
+        wizard.setDialogs(wizardDialogs);
         QTimer::singleShot(0, &wizard, [&wizard] {
             auto *id = wizard.findChild<QLineEdit *>(QStringLiteral("txtPortField0"));
             id->setFocus();
@@ -449,6 +453,7 @@ void TestDevManager::changeDataPortId()
     };
     m.dev->EditPort(0); // RS232(A), id 0x52
     QVERIFY(m.idle());
+    QVERIFY2(wizardDialogs.calls.isEmpty(), qPrintable(wizardDialogs.texts().join(QLatin1Char('|'))));
     QVERIFY(m.received().contains("lckd  82\r\n"));
     QVERIFY(m.received().contains("rmdd  82\r\n"));
     QVERIFY(m.received().contains("updd  90  3  4 61  0 0 0  255  255  255 0 0 1 ffffff unset 0 0 0 \r\n"));
@@ -459,9 +464,10 @@ void TestDevManager::editIsdnDevice()
 {
     Manager m(owner());
     QVERIFY(m.ready());
+    ScriptedDialogs wizardDialogs;
     m.dev->runDeviceWizard = [&](IsdnWizardFields &fields) {
         frmNewISDN wizard(fields, m.dev->registry(), 3, m.dev.get());
-        wizard.setMessageHandler([](const QString &text) { QFAIL(qPrintable(text)); });
+        wizard.setDialogs(wizardDialogs);
         QTimer::singleShot(0, &wizard, [&wizard] {
             // Editing opens on the details page: only the MSN and options change.
             auto *msn = wizard.findChild<QLineEdit *>(QStringLiteral("txtIsdnMSN"));
@@ -474,6 +480,7 @@ void TestDevManager::editIsdnDevice()
     QTreeWidgetItem *fax = m.dev->isdnTree()->topLevelItem(0)->child(1)->child(0);
     m.dev->EditNode(fax);
     QVERIFY(m.idle());
+    QVERIFY2(wizardDialogs.calls.isEmpty(), qPrintable(wizardDialogs.texts().join(QLatin1Char('|'))));
     QVERIFY(m.received().contains("updd  17  0  6 49  0 0 0  255  255  0 0 0 1 FFFFFFFF EDITED 0 0 0 \r\n"));
     QCOMPARE(m.dev->isdnTree()->currentItem()->text(0), QStringLiteral("Terminal Id: 11.  MSN: 49"));
 }
@@ -482,9 +489,10 @@ void TestDevManager::configureHandset()
 {
     Manager m(owner());
     QVERIFY(m.ready());
+    ScriptedDialogs wizardDialogs;
     m.dev->runDeviceWizard = [&](IsdnWizardFields &fields) {
         frmNewISDN wizard(fields, m.dev->registry(), 3, m.dev.get());
-        wizard.setMessageHandler([](const QString &text) { QFAIL(qPrintable(text)); });
+        wizard.setDialogs(wizardDialogs);
         QTimer::singleShot(0, &wizard, [&wizard] {
             auto *name = wizard.findChild<QLineEdit *>(QStringLiteral("txtName"));
             QVERIFY(name->isVisible());
@@ -497,6 +505,7 @@ void TestDevManager::configureHandset()
     m.dev->handsetTree()->setCurrentItem(m.dev->handsetTree()->topLevelItem(0));
     m.dev->ConfigureHandset();
     QVERIFY(m.idle());
+    QVERIFY2(wizardDialogs.calls.isEmpty(), qPrintable(wizardDialogs.texts().join(QLatin1Char('|'))));
     QVERIFY(m.received().contains("uphs  9  0  0 22  0 0 1  255  1  255 1 0 1 ffffff BRIDGE-DECK 0\r\n"));
     QVERIFY(m.received().contains("uphs  10  0  0 23  0 0 1  255  1  255 1 0 1 ffffff BRIDGE-DECK 0\r\n"));
     QVERIFY(!m.received().contains("lckd  9"));
@@ -514,11 +523,11 @@ void TestDevManager::illegalAnalogServiceOnKorro()
     o.deviceTable = table;
     Manager m(o, 0);
     QVERIFY(m.ready());
-    QStringList wizardMessages;
+    ScriptedDialogs wizardDialogs;
     QString offered;
     m.dev->runDeviceWizard = [&](IsdnWizardFields &fields) {
         frmNewISDN wizard(fields, m.dev->registry(), 0, m.dev.get());
-        wizard.setMessageHandler([&](const QString &text) { wizardMessages << text; });
+        wizard.setDialogs(wizardDialogs);
         QTimer::singleShot(0, &wizard, [&wizard, &offered] {
             offered = wizard.findChild<QComboBox *>(QStringLiteral("comboDECT0"))->currentText();
             QTest::mouseClick(wizard.findChild<QPushButton *>(QStringLiteral("cmdTop0")), Qt::LeftButton);
@@ -528,7 +537,8 @@ void TestDevManager::illegalAnalogServiceOnKorro()
     const qsizetype before = m.received().size();
     m.dev->EditNode(m.dev->analogTree()->topLevelItem(3));
     QVERIFY(m.idle());
-    QCOMPARE(wizardMessages, QStringList{QStringLiteral("56K Data (V110) is illegal for this terminal")});
+    QCOMPARE(wizardDialogs.texts(),
+             QStringList{QStringLiteral("56K Data (V110) is illegal for this terminal")});
     QCOMPARE(offered, QStringLiteral("4.8K Speech"));
     // Back: nothing is written.
     QVERIFY(!m.received().mid(before).contains("upta"));
@@ -540,7 +550,7 @@ void TestDevManager::factoryDefault()
     QVERIFY(m.ready());
     m.dev->RestoreFactoryDefault();
     QVERIFY(m.idle());
-    QCOMPARE(m.boxes.first(),
+    QCOMPARE(m.boxes().first(),
              QStringLiteral(
                  "Device Manager: This will overwrite the current configuration and restart the terminal"));
     QCOMPARE(m.fixture.unit().config().tableLines(), orvel::modemsim::SimConfig::FactoryTable());
@@ -565,11 +575,11 @@ void TestDevManager::loadShowsWhatTheUnitLost()
                "2 0 0 21 0 0 1 255 255 0 0 0 1 ffffff unset 0\r\n"
                "3 0 0 22 0 0 1 255 255 0 0 0 1 ffffff unset 0\r\n");
     file.close();
-    m.dev->chooseOpenFile = [&](const QString &, const QString &) { return path; };
+    m.dialogs.standingFile = path;
     m.dev->LoadConfig();
     QVERIFY(m.idle());
-    const QStringList shown = m.boxes.filter(QStringLiteral("differs from"));
-    QVERIFY2(shown.size() == 1, qPrintable(m.boxes.join(u'|')));
+    const QStringList shown = m.boxes().filter(QStringLiteral("differs from"));
+    QVERIFY2(shown.size() == 1, qPrintable(m.boxes().join(u'|')));
     QVERIFY2(shown[0].contains(QLatin1String("it holds 2 devices, the file 3")), qPrintable(shown[0]));
     QVERIFY2(shown[0].contains(QLatin1String("missing: 2 0 0 21 0 0 1 255 255 0 0 0 1 ffffff unset 0")),
              qPrintable(shown[0]));
@@ -580,9 +590,9 @@ void TestDevManager::loadShowsWhatTheUnitLost()
 
 void TestDevManager::closingDuringRefresh_data()
 {
-    QTest::addColumn<QMessageBox::StandardButton>("answer");
-    QTest::newRow("the operator stops the job") << QMessageBox::Yes;
-    QTest::newRow("the operator lets it run") << QMessageBox::No;
+    QTest::addColumn<OperatorDialogs::Answer>("answer");
+    QTest::newRow("the operator stops the job") << OperatorDialogs::Answer::Yes;
+    QTest::newRow("the operator lets it run") << OperatorDialogs::Answer::No;
 }
 
 // Closing 150 ms into a Refresh asks the operator. Yes: the reading stops,
@@ -590,19 +600,19 @@ void TestDevManager::closingDuringRefresh_data()
 // and the window closes. No: the reading goes on and the window stays.
 void TestDevManager::closingDuringRefresh()
 {
-    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(OperatorDialogs::Answer, answer);
     Manager m;
     QVERIFY(m.ready());
-    m.boxes.clear();
-    m.answer = answer;
+    m.dialogs.calls.clear();
+    m.dialogs.standing[Kind::Question] = answer;
     m.dev->Refresh();
     QTest::qWait(150);
     QVERIFY(m.dev->busy());
     m.dev->close();
-    QCOMPARE(m.boxes.size(), 1);
-    QVERIFY2(m.boxes[0].contains(QLatin1String("Stop it and close")), qPrintable(m.boxes[0]));
+    QCOMPARE(m.boxes().size(), 1);
+    QVERIFY2(m.boxes()[0].contains(QLatin1String("Stop it and close")), qPrintable(m.boxes()[0]));
     QVERIFY(m.idle());
-    if (answer == QMessageBox::Yes) {
+    if (answer == OperatorDialogs::Answer::Yes) {
         QTRY_VERIFY(!m.dev->isVisible());
         QTest::qWait(3000); // past the listing's poll that would ask for it again
         const QByteArray received = m.received();

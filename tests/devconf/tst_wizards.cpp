@@ -3,6 +3,8 @@
 #include "devconf/ui/frmComSetup.h"
 #include "devconf/ui/frmNewISDN.h"
 
+#include "common/ScriptedDialogs.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
@@ -15,6 +17,7 @@
 #include <QTimer>
 
 using namespace orvel;
+using orvel::testing::ScriptedDialogs;
 
 namespace {
 
@@ -143,7 +146,7 @@ struct DeviceWizard
     DeviceWizard(IsdnWizardFields &fields, const DeviceRegistry &registry, int model)
         : w(fields, registry, model)
     {
-        w.setMessageHandler([this](const QString &text) { messages << text; });
+        w.setDialogs(dialogs);
         w.setBeepHandler([this] { ++beeps; });
     }
     IsdnWizardExit run(const std::function<void()> &script)
@@ -160,8 +163,11 @@ struct DeviceWizard
     }
     template <typename T> T *operator()(const char *name) { return child<T>(w, name); }
 
+    // What the wizard told the operator, in order.
+    QStringList messages() const { return dialogs.texts(); }
+
+    ScriptedDialogs dialogs;
     frmNewISDN w;
-    QStringList messages;
     int beeps = 0;
     bool stillOpen = false;
 };
@@ -287,7 +293,7 @@ void TestWizards::serviceList()
     });
     QCOMPARE(pageShown, QStringLiteral("frmIntro"));
     QCOMPARE(shown, expected);
-    QVERIFY(wizard.messages.isEmpty());
+    QVERIFY(wizard.messages().isEmpty());
 }
 
 void TestWizards::captions_data()
@@ -377,7 +383,7 @@ void TestWizards::illegalAnalogService()
         current = wizard.operator()<QComboBox>("comboDECT0")->currentText();
         id = wizard.operator()<QLineEdit>("txtDECT0")->text();
     });
-    QCOMPARE(wizard.messages, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(wizard.messages(), message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(current, shown);
     QCOMPARE(f.selService, ServiceCode(shown));
     // The port keeps its id whatever its service.
@@ -517,7 +523,7 @@ void TestWizards::idBox()
         focused = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
         nextDefault = wizard.operator()<QPushButton>("cmdTop1")->isDefault();
     });
-    QCOMPARE(wizard.messages, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(wizard.messages(), message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(box, boxAfter);
     QCOMPARE(f.selDoid, doid);
     QCOMPARE(focused, focus);
@@ -553,8 +559,8 @@ void TestWizards::nextNeedsAnId()
     QCOMPARE(afterEmpty, QStringLiteral("frmIntro"));
     QCOMPARE(beepsAfterEmpty, 1);
     QCOMPARE(afterInUse, QStringLiteral("frmIntro"));
-    QCOMPARE(wizard.messages, QStringList{QStringLiteral(
-                                  "The Id is already in use - please delete the existing entry first")});
+    QCOMPARE(wizard.messages(), QStringList{QStringLiteral(
+                                    "The Id is already in use - please delete the existing entry first")});
     QCOMPARE(afterGood, QStringLiteral("frmConfig"));
     QCOMPARE(f.selDoid, 0x31);
     QCOMPARE(wizard.beeps, 1);
@@ -757,7 +763,7 @@ void TestWizards::exits()
         QCOMPARE(int(ended), exit);
         QCOMPARE(f.selOK, ok);
     }
-    QVERIFY(wizard.messages.isEmpty());
+    QVERIFY(wizard.messages().isEmpty());
     if (kind == QLatin1String("edit") && ok) {
         QCOMPARE(f.selDoid, 0x11);
         QCOMPARE(f.selService, 6);
@@ -844,14 +850,14 @@ void TestWizards::handsetIds()
             focused = QApplication::focusWidget()->objectName();
     });
     if (!message.isEmpty()) {
-        QCOMPARE(wizard.messages, QStringList{message});
+        QCOMPARE(wizard.messages(), QStringList{message});
         QVERIFY(wizard.stillOpen);
         QCOMPARE(focused, focus);
         QCOMPARE(f.selHsTag1, tag1);
         QCOMPARE(f.selHsTag2, tag2);
         return;
     }
-    QVERIFY(wizard.messages.isEmpty());
+    QVERIFY(wizard.messages().isEmpty());
     QCOMPARE(exit, IsdnWizardExit::HsExit);
     QVERIFY(f.selOK);
     const DeviceRecord r1 = *ParseTag(f.selHsTag1);
@@ -1057,8 +1063,8 @@ void TestWizards::portIdTyped()
     f.selIntManager = 2;
     f.selOrigDN = QStringLiteral("60");
     frmComSetup w(f, registry);
-    QStringList told;
-    w.setMessageHandler([&](const QString &text) { told << text; });
+    ScriptedDialogs told;
+    w.setDialogs(told);
     QString box;
     bool accepted = false;
     runWith(w, [&] {
@@ -1067,7 +1073,7 @@ void TestWizards::portIdTyped()
         QTest::mouseClick(child<QPushButton>(w, "Command1_1"), Qt::LeftButton);
         accepted = !w.isVisible();
     });
-    QCOMPARE(told, messages);
+    QCOMPARE(told.texts(), messages);
     QCOMPARE(box, boxAfter);
     QVERIFY(accepted);
     QCOMPARE(f.selNewDoid, newId);
@@ -1089,8 +1095,8 @@ void TestWizards::portIdLeftInUse()
         f.selIntManager = 4;
         f.selOrigDN = QStringLiteral("61");
         frmComSetup w(f, registry);
-        QStringList told;
-        w.setMessageHandler([&](const QString &text) { told << text; });
+        ScriptedDialogs told;
+        w.setDialogs(told);
         QString box;
         int whileTyped = 0;
         runWith(w, [&] {
@@ -1106,7 +1112,7 @@ void TestWizards::portIdLeftInUse()
             box = id->text();
         });
         QCOMPARE(whileTyped, 0x30);
-        QCOMPARE(told, QStringList{used});
+        QCOMPARE(told.texts(), QStringList{used});
         QCOMPARE(box, QStringLiteral("51"));
         QCOMPARE(f.selNewDoid, 0x51);
     }
@@ -1120,8 +1126,8 @@ void TestWizards::portMsn()
     f.selIntManager = 2;
     f.selOrigDN = QStringLiteral("60");
     frmComSetup w(f, registry);
-    QStringList told;
-    w.setMessageHandler([&](const QString &text) { told << text; });
+    ScriptedDialogs told;
+    w.setDialogs(told);
     QString afterEmpty, afterLetter;
     bool okAfterEmpty = true;
     runWith(w, [&] {
@@ -1133,7 +1139,8 @@ void TestWizards::portMsn()
         afterLetter = msn->text();
         QTest::mouseClick(child<QPushButton>(w, "Command1_0"), Qt::LeftButton);
     });
-    QCOMPARE(told, (QStringList{QStringLiteral("Must be numeric"), QStringLiteral("Must be numeric")}));
+    QCOMPARE(told.texts(),
+             (QStringList{QStringLiteral("Must be numeric"), QStringLiteral("Must be numeric")}));
     QCOMPARE(afterEmpty, QStringLiteral("60"));
     QVERIFY(!okAfterEmpty);
     // "6" was accepted on its own before the letter came.
@@ -1152,8 +1159,8 @@ void TestWizards::portEndings()
     f.selIntManager = 3;
     f.selOrigDN = QStringLiteral("60");
     frmComSetup w(f, registry);
-    QStringList told;
-    w.setMessageHandler([&](const QString &text) { told << text; });
+    ScriptedDialogs told;
+    w.setDialogs(told);
     bool openAfterEscape = false;
     bool closedByBack = false;
     runWith(w, [&] {
@@ -1169,7 +1176,7 @@ void TestWizards::portEndings()
     });
     QVERIFY(openAfterEscape);
     QVERIFY(closedByBack);
-    QVERIFY(told.isEmpty());
+    QVERIFY(told.texts().isEmpty());
     QVERIFY(!f.selOK);
     QCOMPARE(f.selNewDoid, 0x51);
     QCOMPARE(f.selOrigDN, QStringLiteral("60"));

@@ -1,6 +1,7 @@
 // The phone book dialog over the simulated unit: the transfer runs while the
 // dialog stays responsive, and closing it during the transfer asks first.
 
+#include "common/ScriptedDialogs.h"
 #include "common/SimFixture.h"
 #include "link/LinkChannel.h"
 #include "phonebook/ui/frmBook.h"
@@ -16,6 +17,7 @@
 #include <optional>
 
 using namespace orvel;
+using orvel::testing::ScriptedDialogs;
 
 namespace {
 
@@ -84,15 +86,16 @@ void TestBookUi::closingDuringTransferAsks()
                             ? QByteArray("old file\r\n")
                             : QByteArray("10|A|1\r\n20|B|2\r\n30|C|3\r\n40|D|4\r\n50|E|5\r\n60|F|6\r\n"
                                          "70|G|7\r\n80|H|8\r\n"));
+    ScriptedDialogs dialogs;
     frmBook book(r.link, r.fixture.dir.path());
-    QStringList messages;
-    book.showMessage = [&messages](const QString &text) { messages << text; };
-    QStringList questions;
-    bool answer = false;
-    book.askStop = [&](const QString &text, std::function<void(bool)> reply) {
-        questions << text;
-        reply(answer);
+    book.setDialogs(dialogs);
+    const auto messages = [&dialogs] { return dialogs.textsOf(ScriptedDialogs::Kind::Message); };
+    const auto questions = [&dialogs] { return dialogs.textsOf(ScriptedDialogs::Kind::Question); };
+    const auto answer = [&dialogs](bool yes) {
+        dialogs.standing[ScriptedDialogs::Kind::Question] =
+            yes ? OperatorDialogs::Answer::Yes : OperatorDialogs::Answer::No;
     };
+    answer(false);
     std::optional<int> ended;
     QCoro::connect(book.run(), &book, [&ended](int result) { ended = result; });
     QTRY_VERIFY(book.isVisible());
@@ -115,30 +118,30 @@ void TestBookUi::closingDuringTransferAsks()
             break;
         }
     };
-    answer = false;
+    answer(false);
     closeIt();
-    QCOMPARE(questions.size(), 1);
+    QCOMPARE(questions().size(), 1);
     QVERIFY(book.isVisible());
     QVERIFY(book.transferring());
     const qsizetype sentBefore = r.received().size();
     QTRY_VERIFY(r.received().size() > sentBefore); // it goes on
 
-    answer = true;
+    answer(true);
     closeIt();
-    QCOMPARE(questions.size(), 2);
+    QCOMPARE(questions().size(), 2);
     QTRY_VERIFY_WITH_TIMEOUT(ended.has_value(), 10000);
     QVERIFY(!book.isVisible());
     QCOMPARE(*ended, int(QDialog::Rejected));
-    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages().size(), 1);
     QTest::qWait(300);
     const QByteArray wire = r.received();
     QCOMPARE(wire.count("quit\r\n"), 1);
     QVERIFY(wire.endsWith("quit\r\n"));
     if (choice == 0) {
-        QVERIFY2(messages[0].contains(QLatin1String("was not changed")), qPrintable(messages[0]));
+        QVERIFY2(messages()[0].contains(QLatin1String("was not changed")), qPrintable(messages()[0]));
         QCOMPARE(readFile(r.path()), QByteArray("old file\r\n"));
     } else {
-        QVERIFY2(messages[0].contains(QStringLiteral("The terminal holds ")), qPrintable(messages[0]));
+        QVERIFY2(messages()[0].contains(QStringLiteral("The terminal holds ")), qPrintable(messages()[0]));
         QVERIFY(!wire.contains("burnbk"));
         QVERIFY(!r.book().burned());
     }

@@ -1,9 +1,11 @@
 #pragma once
-// Stand-ins for the operator's dialogs and the system's print queues: the
-// dialogs answer as scripted and record what they were asked; the queues
-// record what was printed.
+// Stand-ins for the print and font choosers and the system's print queues:
+// the choosers answer as scripted and record what they were offered; the
+// queues record what was printed. The operator's dialogs are the common
+// scripted ones.
 
-#include "print/ui/PrintDialogs.h"
+#include "common/ScriptedDialogs.h"
+#include "print/ui/PrintChoosers.h"
 #include "print/ui/PrintSystem.h"
 
 #include <QFont>
@@ -12,14 +14,10 @@
 namespace printtest {
 
 using namespace orvel;
+using orvel::testing::ScriptedDialogs;
 
-struct ScriptedDialogs : PrintDialogs
+struct ScriptedChoosers : PrintChoosers
 {
-    QStringList log; // "title|text" of every message and question
-    Answer closeAnswer = Answer::No;
-    bool resetAnswer = true;
-    QString saveName; // empty: the save dialog is cancelled
-    QStringList saveProposals;
     bool printAccept = true;
     PrintChoice printAnswer{{}, 1}; // empty queue: keep the one offered
     QStringList printOffered;
@@ -27,25 +25,6 @@ struct ScriptedDialogs : PrintDialogs
     QFont fontAnswer;
     QStringList fontOffered; // "family (size)"
 
-    void message(QWidget *, const QString &title, const QString &text) override
-    {
-        log << title + QLatin1Char('|') + text;
-    }
-    Answer yesNoCancel(QWidget *, const QString &title, const QString &text) override
-    {
-        log << title + QLatin1Char('|') + text;
-        return closeAnswer;
-    }
-    bool okCancel(QWidget *, const QString &title, const QString &text) override
-    {
-        log << title + QLatin1Char('|') + text;
-        return resetAnswer;
-    }
-    QString saveFileName(QWidget *, const QString &proposed) override
-    {
-        saveProposals << proposed;
-        return saveName;
-    }
     bool printDialog(QWidget *, PrintChoice &choice) override
     {
         printOffered << choice.queue;
@@ -64,6 +43,14 @@ struct ScriptedDialogs : PrintDialogs
         return fontAccept;
     }
 };
+
+// The printout windows' questions as the tests script them by default: a
+// window with unsaved text that is closed is answered No (close without
+// saving).
+inline void answerCloseNo(ScriptedDialogs &dialogs)
+{
+    dialogs.standing[ScriptedDialogs::Kind::YesNoCancel] = OperatorDialogs::Answer::No;
+}
 
 struct FakeQueues : PrintSystem
 {

@@ -247,6 +247,7 @@ void TestPrinting::jobThroughCups()
     settings.setPrinterAlwaysPrint();
     settings.setPrinterFont(u"DejaVu Sans"_s);
     ScriptedDialogs dialogs;
+    ScriptedChoosers choosers;
     PrintSystem system;
     QTRY_VERIFY_WITH_TIMEOUT(system.queues().contains(u"orvel-pdf"_s), 10000);
     QCOMPARE(system.defaultQueue(), u"orvel-spare"_s);
@@ -262,8 +263,8 @@ void TestPrinting::jobThroughCups()
     const QStringList before = QDir(outFolder).entryList({u"*.pdf"_s}, QDir::Files);
 
     // The unit's job, as the session hands it over.
-    PrintViewer viewer(PrintContext{settings, dialogs, system, [] { return u"Title"_s; }, nullptr});
-    JobPrinter paper(PrintContext{settings, dialogs, system, [] { return u"Title"_s; }, nullptr});
+    PrintViewer viewer(PrintContext{settings, dialogs, choosers, system, [] { return u"Title"_s; }, nullptr});
+    JobPrinter paper(PrintContext{settings, dialogs, choosers, system, [] { return u"Title"_s; }, nullptr});
     PrintRouter router(settings, viewer, paper);
     const QByteArray marker = "ORVEL-" + QByteArray::number(::getpid());
     QByteArray job = "Call log " + marker + "\r\n";
@@ -273,7 +274,7 @@ void TestPrinting::jobThroughCups()
     router.AddPrintLine(job);
     router.EndPrintJob(job);
     QVERIFY(!viewer.viewer());
-    QCOMPARE(dialogs.log, QStringList());
+    QCOMPARE(dialogs.titledTexts(), QStringList());
 
     QString produced;
     for (int i = 0; i < 600 && produced.isEmpty(); ++i) {

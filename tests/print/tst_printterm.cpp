@@ -26,11 +26,12 @@ namespace {
 // The terminal with scripted print dialogs and queues, in a session.
 struct PrintingTerminal
 {
-    PrintingTerminal() : dialogs(new ScriptedDialogs), queues(new FakeQueues)
+    PrintingTerminal() : choosers(new ScriptedChoosers), queues(new FakeQueues)
     {
+        answerCloseNo(t.dialogs);
         queues->names = {u"office"_s};
         queues->defaultName = u"office"_s;
-        t.window->setPrintServices(std::unique_ptr<PrintDialogs>(dialogs),
+        t.window->setPrintServices(std::unique_ptr<PrintChoosers>(choosers),
                                    std::unique_ptr<PrintSystem>(queues));
     }
     ~PrintingTerminal()
@@ -41,7 +42,7 @@ struct PrintingTerminal
     frmSDI *viewer() { return t.window->printouts().viewer().viewer(); }
 
     Terminal t;
-    ScriptedDialogs *dialogs;
+    ScriptedChoosers *choosers;
     FakeQueues *queues;
 };
 
@@ -79,7 +80,7 @@ void TestPrintTerm::jobIntoTheViewer()
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), SavedFileBytes(joined(lines)));
     QVERIFY(p.queues->printed.isEmpty());
-    QVERIFY(p.dialogs->log.isEmpty());
+    QVERIFY(p.t.dialogs.titledTexts().isEmpty());
 }
 
 void TestPrintTerm::jobOntoThePrinter()

@@ -74,14 +74,16 @@ const QString ResetQuestion = u"Reset printout|Content is unsaved - proceed to d
 struct Rig
 {
     Rig()
-        : settings(dir.path()), dialogsOwned(std::make_unique<ScriptedDialogs>()),
-          queuesOwned(std::make_unique<FakeQueues>()), dialogs(*dialogsOwned), queues(*queuesOwned)
+        : settings(dir.path()), choosersOwned(std::make_unique<ScriptedChoosers>()),
+          queuesOwned(std::make_unique<FakeQueues>()), choosers(*choosersOwned), queues(*queuesOwned)
     {
+        answerCloseNo(dialogs);
         settings.PreparePrintFile();
         queues.names = {u"office"_s, u"bridge"_s};
         queues.defaultName = u"office"_s;
         printouts = std::make_unique<Printouts>(
-            settings, [] { return Title; }, nullptr, std::move(dialogsOwned), std::move(queuesOwned));
+            settings, [] { return Title; }, nullptr, dialogs, std::move(choosersOwned),
+            std::move(queuesOwned));
     }
     ~Rig()
     {
@@ -107,9 +109,10 @@ struct Rig
 
     QTemporaryDir dir;
     Settings settings;
-    std::unique_ptr<ScriptedDialogs> dialogsOwned;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<ScriptedChoosers> choosersOwned;
     std::unique_ptr<FakeQueues> queuesOwned;
-    ScriptedDialogs &dialogs;
+    ScriptedChoosers &choosers;
     FakeQueues &queues;
     std::unique_ptr<Printouts> printouts;
 };
@@ -189,11 +192,12 @@ void TestPrintUi::opensOverTheTerminalOnTheScreen()
     QTemporaryDir dir;
     Settings settings(dir.path());
     ScriptedDialogs dialogs;
+    ScriptedChoosers choosers;
     FakeQueues queues;
     QWidget terminal;
     terminal.setGeometry(QRect(0, 0, 200, 100));
     terminal.show();
-    PrintViewer viewer(PrintContext{settings, dialogs, queues, [] { return Title; }, &terminal});
+    PrintViewer viewer(PrintContext{settings, dialogs, choosers, queues, [] { return Title; }, &terminal});
     viewer.PrintLine(u"x"_s);
     const QRect area = terminal.screen()->availableGeometry();
     QVERIFY2(area.contains(viewer.viewer()->frameGeometry()),
@@ -266,11 +270,11 @@ void TestPrintUi::printModeGoesToThePrinter()
     router.EndPrintJob("Call log\r\n1  Voice\r\n");
     QVERIFY(!r.viewer()); // never opened in "print" mode
     if (!printers) {
-        QCOMPARE(r.dialogs.log, QStringList{Title + u"|No printer configured"_s});
+        QCOMPARE(r.dialogs.titledTexts(), QStringList{Title + u"|No printer configured"_s});
         QVERIFY(r.queues.printed.isEmpty());
         return;
     }
-    QVERIFY(r.dialogs.log.isEmpty());
+    QVERIFY(r.dialogs.titledTexts().isEmpty());
     QCOMPARE(r.queues.printed.size(), 1);
     const PrintRequest &p = r.queues.printed.first();
     QCOMPARE(p.queue, u"office"_s);
@@ -377,18 +381,19 @@ void TestPrintUi::reset()
     QFETCH(bool, emptied);
     QFETCH(bool, closeAsks);
     Rig r;
-    r.dialogs.resetAnswer = answerOk;
+    r.dialogs.standing[ScriptedDialogs::Kind::OkCancel] =
+        answerOk ? OperatorDialogs::Answer::Ok : OperatorDialogs::Answer::Cancel;
     r.sink().PrintLine(u"text\r\n"_s);
     if (saved)
         QVERIFY(r.viewer()->SaveViewerText(r.path("saved.txt")));
     r.viewer()->action(u"comms0"_s)->trigger(); // the tool bar's reset
-    QCOMPARE(r.dialogs.log, asked);
+    QCOMPARE(r.dialogs.titledTexts(), asked);
     QCOMPARE(r.text().isEmpty(), emptied);
-    r.dialogs.log.clear();
-    r.dialogs.closeAnswer = PrintDialogs::Answer::No;
+    r.dialogs.calls.clear();
+    r.dialogs.standing[ScriptedDialogs::Kind::YesNoCancel] = OperatorDialogs::Answer::No;
     QPointer<frmSDI> viewer = r.viewer();
     viewer->close();
-    QCOMPARE(r.dialogs.log, closeAsks ? QStringList{CloseQuestion} : QStringList());
+    QCOMPARE(r.dialogs.titledTexts(), closeAsks ? QStringList{CloseQuestion} : QStringList());
     QTRY_VERIFY(!viewer);
 }
 
@@ -399,8 +404,8 @@ void TestPrintUi::closing_data()
     QTest::addColumn<QString>("saveAs"); // file name in the folder; "-" a bad path
     QTest::addColumn<bool>("closes");
     QTest::addColumn<bool>("saved");
-    const int yes = int(PrintDialogs::Answer::Yes), no = int(PrintDialogs::Answer::No),
-              cancel = int(PrintDialogs::Answer::Cancel);
+    const int yes = int(OperatorDialogs::Answer::Yes), no = int(OperatorDialogs::Answer::No),
+              cancel = int(OperatorDialogs::Answer::Cancel);
     QTest::newRow("unchanged: closes unasked") << false << yes << QString() << true << false;
     QTest::newRow("No: closes") << true << no << QString() << true << false;
     QTest::newRow("Cancel: stays") << true << cancel << QString() << false << false;
@@ -419,17 +424,17 @@ void TestPrintUi::closing()
     Rig r;
     r.sink().PrintLine(u"keep me\r\n"_s);
     r.viewer()->setViewerChanged(changed);
-    r.dialogs.closeAnswer = PrintDialogs::Answer(answer);
+    r.dialogs.standing[ScriptedDialogs::Kind::YesNoCancel] = OperatorDialogs::Answer(answer);
     const QString target = saveAs == u"-"_s   ? r.path("missing/out.txt")
                            : saveAs.isEmpty() ? QString()
                                               : r.path("out.txt");
-    r.dialogs.saveName = target;
+    r.dialogs.standingFile = target;
     QPointer<frmSDI> viewer = r.viewer();
     viewer->close();
-    QCOMPARE(r.dialogs.log.contains(CloseQuestion), changed);
-    if (!saveAs.isEmpty() && answer == int(PrintDialogs::Answer::Yes))
-        QCOMPARE(r.dialogs.saveProposals, QStringList{r.settings.PrintFilePath()});
-    QCOMPARE(r.dialogs.log.contains(Title + u"|"_s + FileNameError(target, NoFolderReason())),
+    QCOMPARE(r.dialogs.titledTexts().contains(CloseQuestion), changed);
+    if (!saveAs.isEmpty() && answer == int(OperatorDialogs::Answer::Yes))
+        QCOMPARE(r.dialogs.fileStarts(), QStringList{r.settings.PrintFilePath()});
+    QCOMPARE(r.dialogs.titledTexts().contains(Title + u"|"_s + FileNameError(target, NoFolderReason())),
              saveAs == u"-"_s);
     QCOMPARE(QFile::exists(r.path("out.txt")), saved);
     if (saved)
@@ -448,15 +453,15 @@ void TestPrintUi::saveAs()
     const QString before = r.settings.PrintFilePath();
     QCOMPARE(before, r.path("printer.txt"));
     r.sink().PrintLine(u"line 1\r\nline 2\r\n"_s);
-    r.dialogs.saveName.clear(); // cancelled
+    r.dialogs.standingFile.clear(); // cancelled
     r.viewer()->action(u"mnuSaveAs"_s)->trigger();
-    QCOMPARE(r.dialogs.saveProposals, QStringList{before});
+    QCOMPARE(r.dialogs.fileStarts(), QStringList{before});
     QCOMPARE(r.settings.printerPath(), before);
     QVERIFY(r.viewer()->viewerChanged());
     QCOMPARE(QDir(r.dir.path()).entryList({u"*.txt"_s}), QStringList());
 
     const QString name = r.path("chosen.txt");
-    r.dialogs.saveName = name;
+    r.dialogs.standingFile = name;
     r.viewer()->action(u"comms1"_s)->trigger();
     QCOMPARE(
         readAll(name),
@@ -464,7 +469,7 @@ void TestPrintUi::saveAs()
     QCOMPARE(r.settings.printerPath(), name);
     QCOMPARE(r.settings.PrintFilePath(), name);
     QVERIFY(!r.viewer()->viewerChanged());
-    QVERIFY(r.dialogs.log.isEmpty());
+    QVERIFY(r.dialogs.titledTexts().isEmpty());
 }
 
 void TestPrintUi::printing_data()
@@ -490,13 +495,14 @@ void TestPrintUi::printing()
     Rig r;
     if (!printers)
         r.queues.names.clear();
-    r.dialogs.printAccept = accept;
-    r.dialogs.printAnswer = PrintChoice{u"bridge"_s, 3};
+    r.choosers.printAccept = accept;
+    r.choosers.printAnswer = PrintChoice{u"bridge"_s, 3};
     r.queues.failPrinting = fails;
     r.sink().PrintLine(u"to paper\r\n"_s);
     r.viewer()->action(u"comms2"_s)->trigger();
-    QCOMPARE(r.dialogs.log, message.isEmpty() ? QStringList() : QStringList{Title + u'|' + message});
-    QCOMPARE(r.dialogs.printOffered, printers ? QStringList{u"office"_s} : QStringList());
+    QCOMPARE(r.dialogs.titledTexts(),
+             message.isEmpty() ? QStringList() : QStringList{Title + u'|' + message});
+    QCOMPARE(r.choosers.printOffered, printers ? QStringList{u"office"_s} : QStringList());
     QCOMPARE(r.queues.printed.size(), printed ? 1 : 0);
     if (printed) {
         const PrintRequest &p = r.queues.printed.first();
@@ -518,9 +524,9 @@ void TestPrintUi::safetyCopyLeavesTheTextUnsaved()
         r.sink().PrintLine(u"line %1\r\n"_s.arg(i));
     QTRY_COMPARE(readAll(r.path("temp.txt")), SavedFileBytes(r.text()));
     QVERIFY(r.viewer()->viewerChanged());
-    r.dialogs.closeAnswer = PrintDialogs::Answer::Cancel;
+    r.dialogs.standing[ScriptedDialogs::Kind::YesNoCancel] = OperatorDialogs::Answer::Cancel;
     r.viewer()->close();
-    QCOMPARE(r.dialogs.log, QStringList{CloseQuestion});
+    QCOMPARE(r.dialogs.titledTexts(), QStringList{CloseQuestion});
 }
 
 void TestPrintUi::safetyCopyFailureToldOnce()
@@ -532,7 +538,7 @@ void TestPrintUi::safetyCopyFailureToldOnce()
         QCoreApplication::processEvents();
     }
     r.sink().PrintJobComplete();
-    QCOMPARE(r.dialogs.log,
+    QCOMPARE(r.dialogs.titledTexts(),
              QStringList{Title + u"|"_s + FileNameError(r.path("temp.txt"), NotAFileReason())});
     QCOMPARE(r.text().count(u'\n'), 30); // the printout itself goes on
 }
@@ -545,13 +551,13 @@ void TestPrintUi::saveLogToFile()
     r.sink().SaveLogToFile(u"Log1.txt"_s);
     QCOMPARE(readAll(r.path("Log1.txt")), SavedFileBytes(u"Readings from the Idle Screen\n"_s));
     QTRY_VERIFY(!viewer); // closed without a question
-    QVERIFY(r.dialogs.log.isEmpty());
+    QVERIFY(r.dialogs.titledTexts().isEmpty());
 
     // A log that cannot be saved stays in the viewer, unsaved.
     QVERIFY(QDir(r.dir.path()).mkdir(u"Log2.txt"_s));
     r.sink().PrintLine(u"second\r\n"_s);
     r.sink().SaveLogToFile(u"Log2.txt"_s);
-    QCOMPARE(r.dialogs.log,
+    QCOMPARE(r.dialogs.titledTexts(),
              QStringList{Title + u"|"_s + FileNameError(r.path("Log2.txt"), NotAFileReason())});
     QVERIFY(r.viewer() && r.viewer()->isVisible());
     QVERIFY(r.viewer()->viewerChanged());
@@ -580,7 +586,7 @@ void TestPrintUi::findDialog()
         f->cmdFind()->click();
         QCOMPARE(r.edit()->textCursor().selectionStart(), 3);
         f->cmdFind()->click();
-        QCOMPARE(r.dialogs.log, QStringList{Title + u"|Cannot find \"abc\""_s});
+        QCOMPARE(r.dialogs.titledTexts(), QStringList{Title + u"|Cannot find \"abc\""_s});
         QCOMPARE(r.edit()->textCursor().selectionStart(), 3);
         QCOMPARE(r.edit()->textCursor().selectionEnd(), 6);
         QVERIFY(f->isVisible()); // "&Find" leaves the dialog open
@@ -597,7 +603,7 @@ void TestPrintUi::findDialog()
     st.direction = FindState::Up;
     r.viewer()->action(u"mnuFindNext"_s)->trigger();
     QCOMPARE(r.edit()->textCursor().selectionStart(), 0);
-    QCOMPARE(r.dialogs.log.size(), 1);
+    QCOMPARE(r.dialogs.titledTexts().size(), 1);
 }
 
 void TestPrintUi::findTakesTheSelection()
@@ -627,7 +633,7 @@ void TestPrintUi::findTakesTheSelection()
     r.viewer()->Find();
     QVERIFY(ran);
     QVERIFY(st.matchCase);
-    QVERIFY(r.dialogs.log.isEmpty());
+    QVERIFY(r.dialogs.titledTexts().isEmpty());
 }
 
 void TestPrintUi::optionsOpening_data()
@@ -784,14 +790,14 @@ void TestPrintUi::optionsFontChooser()
     chosen.setPointSizeF(10.5);
     chosen.setItalic(true);
     chosen.setUnderline(true);
-    r.dialogs.fontAnswer = chosen;
+    r.choosers.fontAnswer = chosen;
 
-    r.dialogs.fontAccept = false; // cancelled: the label shows what was loaded
+    r.choosers.fontAccept = false; // cancelled: the label shows what was loaded
     o->cmdFont()->click();
-    QCOMPARE(r.dialogs.fontOffered.last(), u"Paper (11)"_s);
+    QCOMPARE(r.choosers.fontOffered.last(), u"Paper (11)"_s);
     QCOMPARE(o->lblFont()->text(), u"Paper (11)"_s);
 
-    r.dialogs.fontAccept = true;
+    r.choosers.fontAccept = true;
     o->cmdFont()->click();
     QCOMPARE(o->lblFont()->text(), u"Chosen (10.5)"_s);
     o->optGen(0)->click(); // now to the screen, without choosing again
@@ -811,13 +817,13 @@ void TestPrintUi::optionsPrinterButton()
     Rig r;
     r.settings.setPrinterAlwaysPrint();
     frmOptions *o = r.printouts->ShowOptions();
-    r.dialogs.printAccept = false;
+    r.choosers.printAccept = false;
     o->cmdPrinter()->click();
     QCOMPARE(r.queues.defaultName, u"office"_s);
-    r.dialogs.printAccept = true;
-    r.dialogs.printAnswer = PrintChoice{u"bridge"_s, 1};
+    r.choosers.printAccept = true;
+    r.choosers.printAnswer = PrintChoice{u"bridge"_s, 1};
     o->cmdPrinter()->click();
-    QCOMPARE(r.dialogs.printOffered, QStringList({u"office"_s, u"office"_s}));
+    QCOMPARE(r.choosers.printOffered, QStringList({u"office"_s, u"office"_s}));
     QCOMPARE(r.queues.defaultName, u"bridge"_s); // at once, before "Save"
     QCOMPARE(o->lblPrinter()->text(), u"bridge"_s);
     o->command3()->click();

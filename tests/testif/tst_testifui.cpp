@@ -6,6 +6,8 @@
 #include "testif/ui/RawConsolePage.h"
 #include "testif/ui/TestPage.h"
 
+#include "common/ScriptedDialogs.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -26,6 +28,7 @@
 #include <memory>
 
 using namespace orvel;
+using orvel::testing::ScriptedDialogs;
 
 namespace {
 
@@ -255,7 +258,9 @@ void TestTestIfUi::notANumberIsRefused()
     page.show();
     QSignalSpy spy(&page, &RawConsolePage::sendBytes);
     QSignalSpy beeps(&page, &RawConsolePage::beepRequested);
-    QSignalSpy messages(&page, &RawConsolePage::messageRequested);
+    ScriptedDialogs dialogs;
+    page.setDialogs(dialogs, [] { return QStringLiteral("Terminal"); });
+    const auto messages = [&dialogs] { return dialogs.textsOf(ScriptedDialogs::Kind::Message); };
     // A repetition started in Ascii would otherwise tell the operator at every tick.
     child<QCheckBox>(&page, "chkRepeat")->setChecked(true);
     page.Send();
@@ -268,8 +273,8 @@ void TestTestIfUi::notANumberIsRefused()
     QTest::keyClick(sendLine, Qt::Key_Return);
     QCOMPARE(spy.count(), 0); // not even a zero byte
     QCOMPARE(beeps.count(), 1);
-    QCOMPARE(messages.count(), 1);
-    QCOMPARE(messages.first().at(0).toString(), message);
+    QCOMPARE(messages().size(), 1);
+    QCOMPARE(messages().first(), message);
     QVERIFY(!page.tmrRepeater()->isActive());
     // The line stays as typed for the operator to mend, and is in the history.
     QCOMPARE(sendLine->text(), line);
@@ -371,7 +376,9 @@ void TestTestIfUi::executeAndRefusals()
     TestPage page;
     page.show();
     QSignalSpy spy(&page, &TestPage::sendBytes);
-    QSignalSpy messages(&page, &TestPage::messageRequested);
+    ScriptedDialogs dialogs;
+    page.setDialogs(dialogs, [] { return QStringLiteral("Terminal"); });
+    const auto messages = [&dialogs] { return dialogs.textsOf(ScriptedDialogs::Kind::Message); };
     QSignalSpy beeps(&page, &TestPage::beepRequested);
     auto *execute = child<QPushButton>(&page, "cmdExecute");
 
@@ -391,8 +398,8 @@ void TestTestIfUi::executeAndRefusals()
     QTest::mouseClick(execute, Qt::LeftButton);
     QCOMPARE(spy.count(), 0);
     QCOMPARE(gain->text(), QStringLiteral("12.0"));
-    QCOMPARE(messages.count(), 1);
-    QCOMPARE(messages.first().at(0).toString(), QStringLiteral("Antenna gain between 12.0 and 17.0"));
+    QCOMPARE(messages().size(), 1);
+    QCOMPARE(messages().first(), QStringLiteral("Antenna gain between 12.0 and 17.0"));
     QCOMPARE(beeps.count(), 1);
     QVERIFY(rxOnly->isEnabled());
     QCOMPARE(execute->text(), QStringLiteral("Stop"));
@@ -404,7 +411,7 @@ void TestTestIfUi::executeAndRefusals()
     rfb->setText(QStringLiteral("64"));
     QVERIFY(page.BuildChannelCommand().isEmpty());
     QCOMPARE(rfb->text(), QStringLiteral("0"));
-    QCOMPARE(messages.count(), 1);
+    QCOMPARE(messages().size(), 1);
     QCOMPARE(beeps.count(), 2);
     QCOMPARE(rfb->maxLength(), 4);
     QCOMPARE(rfb->toolTip(), QStringLiteral("Also know as EIRP"));
@@ -422,7 +429,9 @@ void TestTestIfUi::commandFileDrop()
     TestPage page;
     page.show();
     QSignalSpy spy(&page, &TestPage::sendBytes);
-    QSignalSpy messages(&page, &TestPage::messageRequested);
+    ScriptedDialogs dialogs;
+    page.setDialogs(dialogs, [] { return QStringLiteral("Terminal"); });
+    const auto messages = [&dialogs] { return dialogs.textsOf(ScriptedDialogs::Kind::Message); };
     auto *line = child<QLineEdit>(&page, "txtRaw");
 
     auto drop = [&](const QList<QUrl> &urls) {
@@ -436,8 +445,8 @@ void TestTestIfUi::commandFileDrop()
         QApplication::sendEvent(line, &event);
     };
     drop({QUrl::fromLocalFile(one), QUrl::fromLocalFile(one)});
-    QCOMPARE(messages.count(), 1);
-    QCOMPARE(messages.first().at(0).toString(), QStringLiteral("Select exactly one file"));
+    QCOMPARE(messages().size(), 1);
+    QCOMPARE(messages().first(), QStringLiteral("Select exactly one file"));
     QVERIFY(!page.commandFileRunning());
 
     drop({QUrl::fromLocalFile(one)});

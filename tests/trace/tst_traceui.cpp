@@ -6,6 +6,8 @@
 #include "trace/ui/frmTraceInstance.h"
 #include "trace/ui/frmTracer.h"
 
+#include "common/ScriptedDialogs.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
@@ -16,6 +18,7 @@
 #include <QTest>
 
 using namespace orvel;
+using orvel::testing::ScriptedDialogs;
 
 namespace {
 
@@ -115,10 +118,12 @@ void TestTraceUi::switchOnAndOff()
 void TestTraceUi::notInConsoleModes()
 {
     Rig r;
-    QSignalSpy messages(&r.trace, &TraceController::messageRequested);
+    ScriptedDialogs dialogs;
+    r.trace.setDialogs(dialogs, [] { return QStringLiteral("Terminal"); });
+    const auto messages = [&dialogs] { return dialogs.textsOf(ScriptedDialogs::Kind::Message); };
     r.trace.ToggleTrace(true);
-    QCOMPARE(messages.count(), 1);
-    QCOMPARE(messages.first().at(0).toString(), QStringLiteral("Trace not available in this mode"));
+    QCOMPARE(messages().size(), 1);
+    QCOMPARE(messages().first(), QStringLiteral("Trace not available in this mode"));
     QVERIFY(!r.trace.traceActive());
     QCOMPARE(r.spy.count(), 0);
 }
@@ -271,7 +276,9 @@ void TestTraceUi::showLogWithoutEditorTellsWhereTheLogIs()
 {
     Rig r;
     r.editorAvailable = false;
-    QSignalSpy messages(&r.trace, &TraceController::messageRequested);
+    ScriptedDialogs dialogs;
+    r.trace.setDialogs(dialogs, [] { return QStringLiteral("Terminal"); });
+    const auto messages = [&dialogs] { return dialogs.textsOf(ScriptedDialogs::Kind::Message); };
     r.trace.ToggleTrace(false);
     frmTracer *w = r.trace.tracer();
     w->toggleLogging();
@@ -279,9 +286,9 @@ void TestTraceUi::showLogWithoutEditorTellsWhereTheLogIs()
     QTest::mouseClick(w->button(2), Qt::LeftButton);
     const QString log = r.dir.filePath(QStringLiteral("trace.log"));
     QCOMPARE(r.opened, QStringList{log});
-    QCOMPARE(messages.count(), 1);
-    QCOMPARE(messages.first().at(0).toString(), TraceController::NoEditorMessage(log));
-    QVERIFY(messages.first().at(0).toString().endsWith(log));
+    QCOMPARE(messages().size(), 1);
+    QCOMPARE(messages().first(), TraceController::NoEditorMessage(log));
+    QVERIFY(messages().first().endsWith(log));
     // The file it names is closed and complete.
     QVERIFY(!w->log().isLogging());
     QCOMPARE(readAll(log), QByteArray("one\r\n"));
@@ -289,12 +296,12 @@ void TestTraceUi::showLogWithoutEditorTellsWhereTheLogIs()
     // A channel window's log the same.
     r.trace.channelTraceText(4, "x");
     QTest::mouseClick(r.trace.channelWindow(4)->button(2), Qt::LeftButton);
-    QCOMPARE(messages.count(), 2);
-    QVERIFY(messages.last().at(0).toString().endsWith(r.dir.path() + QStringLiteral("/trace 4.log")));
+    QCOMPARE(messages().size(), 2);
+    QVERIFY(messages().last().endsWith(r.dir.path() + QStringLiteral("/trace 4.log")));
     // With an editor there is nothing to tell.
     r.editorAvailable = true;
     QTest::mouseClick(w->button(2), Qt::LeftButton);
-    QCOMPARE(messages.count(), 2);
+    QCOMPARE(messages().size(), 2);
 }
 
 void TestTraceUi::channelWindowsOpenBesideTheTerminal()

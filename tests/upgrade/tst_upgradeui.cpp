@@ -2,6 +2,7 @@
 // file check, and the keys that close it.
 
 #include "common/ImageBuilder.h"
+#include "common/ScriptedDialogs.h"
 #include "common/SimFixture.h"
 #include "common/SpecialFiles.h"
 #include "link/LinkChannel.h"
@@ -44,12 +45,15 @@ private:
     {
         Dialog(Settings &settings) : link(settings), dialog(link, settings, nullptr)
         {
-            dialog.showMessage = [this](const QString &text) { messages << text; };
+            dialog.setDialogs(dialogs);
             dialog.restartSession = [this] { ++restarts; };
         }
+        ScriptedDialogs dialogs;
         LinkChannel link;
         frmUpgrade dialog;
-        QStringList messages;
+        // What the dialog told the operator, and the questions it asked.
+        QStringList messages() const { return dialogs.textsOf(ScriptedDialogs::Kind::Message); }
+        QStringList questions() const { return dialogs.textsOf(ScriptedDialogs::Kind::Question); }
         int restarts = 0;
     };
 
@@ -93,7 +97,7 @@ void TestUpgradeUi::openingTakesStoredFile()
         QVERIFY(d.dialog.progressLabel()->isHidden());
         QVERIFY(d.dialog.timeLabel()->isHidden());
         QCOMPARE(m_settings->blocks(), QStringLiteral("17"));
-        QVERIFY(d.messages.isEmpty());
+        QVERIFY(d.messages().isEmpty());
     }
     // A stored file that exists: OK is on, still without a check.
     m_settings->setDownload(goodImage());
@@ -143,11 +147,7 @@ void TestUpgradeUi::browseChecksTheFile()
     m_settings->setDownloadTime(QStringLiteral(" 245.6"));
 
     Dialog d(*m_settings);
-    QString proposed = QStringLiteral("not asked");
-    d.dialog.chooseFile = [&](const QString &p) {
-        proposed = p;
-        return path;
-    };
+    d.dialogs.standingFile = path;
     // While the check runs, both buttons are off and the progress shows.
     QStringList seen;
     QTimer probe;
@@ -164,6 +164,8 @@ void TestUpgradeUi::browseChecksTheFile()
     // The check runs on from the event loop, with its pause at the end.
     QTRY_VERIFY_WITH_TIMEOUT(!d.dialog.checking(), 10000);
     probe.stop();
+    QCOMPARE(d.dialogs.fileChoices.size(), 1);
+    const QString proposed = d.dialogs.fileChoices.constFirst().start;
     QCOMPARE(proposed, QString()); // nothing stored yet: "unknown" is no file to propose
     QVERIFY(seen.contains(ready));
     QCOMPARE(d.dialog.text1()->text(), path);
@@ -175,7 +177,7 @@ void TestUpgradeUi::browseChecksTheFile()
     QVERIFY(d.dialog.progressLabel()->isHidden());
     QVERIFY(d.dialog.progressBar()->isHidden());
     QVERIFY(!d.dialog.label3()->isHidden());
-    QCOMPARE(d.messages, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(d.messages(), message.isEmpty() ? QStringList() : QStringList{message});
 }
 
 // A pipe, a device, a folder or a file larger than any image, chosen in the
@@ -192,10 +194,10 @@ void TestUpgradeUi::specialFilesRefused()
     const QString path = MakeSpecialFile(m_dir->path(), name);
     QVERIFY(!path.isEmpty());
     Dialog d(*m_settings);
-    d.dialog.chooseFile = [&](const QString &) { return path; };
+    d.dialogs.standingFile = path;
     d.dialog.browseButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!d.dialog.checking(), 10000);
-    QCOMPARE(d.messages, QStringList{QStringLiteral("Cannot read the image file %1: %2.").arg(path, why)});
+    QCOMPARE(d.messages(), QStringList{QStringLiteral("Cannot read the image file %1: %2.").arg(path, why)});
     QCOMPARE(d.dialog.text1()->text(), path);
     QCOMPARE(m_settings->blocks(), QStringLiteral("0"));
     QVERIFY(!d.dialog.okButton()->isEnabled());
@@ -239,7 +241,7 @@ void TestUpgradeUi::dropRules()
     Dialog d(*m_settings);
     d.dialog.DropFiles(paths, shift);
     QTRY_VERIFY_WITH_TIMEOUT(!d.dialog.checking(), 10000);
-    QCOMPARE(d.messages, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(d.messages(), message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(m_settings->blocks(), blocks);
     QCOMPARE(d.dialog.okButton()->isEnabled(), okEnabled);
     if (paths.size() == 1)
@@ -253,7 +255,7 @@ void TestUpgradeUi::okRefusesOtherFiles()
     d.dialog.show();
     QVERIFY(d.dialog.okButton()->isEnabled());
     d.dialog.okButton()->click();
-    QCOMPARE(d.messages, QStringList{QStringLiteral("bad file format")});
+    QCOMPARE(d.messages(), QStringList{QStringLiteral("bad file format")});
     // Nothing changed: no upload, the dialog stays as it was.
     QVERIFY(d.dialog.isVisible());
     QVERIFY(d.dialog.okButton()->isEnabled());
@@ -294,11 +296,7 @@ void TestUpgradeUi::wholeUploadFromTheDialog()
     // Watched while the upload runs: every input is off, Escape and the
     // window's close ask first and change nothing when declined, the time
     // counts down.
-    int asked = 0;
-    d.dialog.askStop = [&asked](const QString &, std::function<void(bool)> answer) {
-        ++asked;
-        answer(false);
-    };
+    d.dialogs.standing[ScriptedDialogs::Kind::Question] = OperatorDialogs::Answer::No;
     bool sawDisabled = false;
     bool stayedAfterEscape = false;
     QString countdown;
@@ -323,13 +321,13 @@ void TestUpgradeUi::wholeUploadFromTheDialog()
     watch.stop();
 
     const UploadResult &result = d.dialog.lastResult();
-    QVERIFY(asked >= 2);
-    QVERIFY2(result.complete(), qPrintable(result.failure + d.messages.join(QLatin1Char('|'))));
+    QVERIFY(d.questions().size() >= 2);
+    QVERIFY2(result.complete(), qPrintable(result.failure + d.messages().join(QLatin1Char('|'))));
     QVERIFY(sawDisabled);
     QVERIFY(stayedAfterEscape);
     // 246 seconds stored, one or two gone.
     QVERIFY2(countdown.startsWith(QLatin1String("Time remaining 4 minutes and ")), qPrintable(countdown));
-    QVERIFY(d.messages.isEmpty());
+    QVERIFY(d.messages().isEmpty());
     QVERIFY(f.unit().loader().booted());
     QCOMPARE(f.unit().loader().blocks().size(), 6);
     QCOMPARE(d.dialog.progressBar()->maximum(), 7 + 96);
@@ -361,11 +359,7 @@ void TestUpgradeUi::closingDuringUploadAsks()
     f.settings.setBlocks(QStringLiteral(" 4"));
 
     Dialog d(f.settings);
-    QStringList questions;
-    d.dialog.askStop = [&questions](const QString &text, std::function<void(bool)> answer) {
-        questions << text;
-        answer(true);
-    };
+    d.dialogs.standing[ScriptedDialogs::Kind::Question] = OperatorDialogs::Answer::Yes;
     d.dialog.show();
     d.dialog.okButton()->click();
     QVERIFY(d.dialog.uploading());
@@ -373,7 +367,7 @@ void TestUpgradeUi::closingDuringUploadAsks()
     QTest::qWait(200);
     const qsizetype atClose = f.unit().received().size();
     d.dialog.close();
-    QCOMPARE(questions.size(), 1);
+    QCOMPARE(d.questions().size(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(d.restarts, 1, 2000);
     QVERIFY(!d.dialog.isVisible());
     QVERIFY(!d.dialog.uploading());
@@ -381,7 +375,7 @@ void TestUpgradeUi::closingDuringUploadAsks()
     QVERIFY(result.cancelled);
     QCOMPARE(int(result.stage), int(UnitStage::CatalogSent));
     QVERIFY(!result.bootSent);
-    QCOMPARE(d.messages.constLast(), result.failure + QLatin1Char('\n') + UnitStateText(result));
+    QCOMPARE(d.messages().constLast(), result.failure + QLatin1Char('\n') + UnitStateText(result));
     QVERIFY(!d.link.linkIsOpen());
     QTest::qWait(300);
     QCOMPARE(f.unit().received().size(), atClose);

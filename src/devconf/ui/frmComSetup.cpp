@@ -11,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -40,9 +39,6 @@ frmComSetup::frmComSetup(PortWizardFields &fields, const DeviceRegistry &registr
 {
     setObjectName(QStringLiteral("frmComSetup"));
     setWindowTitle(QStringLiteral("Serial Port Setup"));
-    m_message = [this](const QString &text) {
-        QMessageBox::information(this, windowTitle(), text, QMessageBox::Ok);
-    };
 
     auto *title = new QLabel(QStringLiteral("Serial Port Setup Wizard"));
     title->setObjectName(QStringLiteral("lblTitle"));
@@ -105,9 +101,9 @@ frmComSetup::frmComSetup(PortWizardFields &fields, const DeviceRegistry &registr
     QWidget::setTabOrder(m_buttons[0], m_buttons[1]);
 }
 
-void frmComSetup::setMessageHandler(MessageHandler handler)
+void frmComSetup::setDialogs(OperatorDialogs &dialogs)
 {
-    m_message = std::move(handler);
+    m_dialogs = &dialogs;
 }
 
 void frmComSetup::run()
@@ -252,8 +248,7 @@ void frmComSetup::reject() {}
 
 void frmComSetup::tell(const QString &text)
 {
-    if (m_message)
-        m_message(text);
+    m_dialogs->askNow(this, OperatorDialogs::message(windowTitle(), text));
 }
 
 } // namespace orvel

@@ -5,6 +5,7 @@
 // the fields' selOK tells the Device Manager whether to write the port.
 
 #include "devconf/ui/WizardFields.h"
+#include "ui/OperatorDialogs.h"
 
 #include <QDialog>
 
@@ -30,11 +31,10 @@ public:
     // to write).
     void run();
 
-    // Every message goes through here (default: an information box with an
-    // OK button over the dialog), so that it can be replaced where no
-    // operator is present.
-    using MessageHandler = std::function<void(const QString &)>;
-    void setMessageHandler(MessageHandler handler);
+    // Every message goes to the operator through these dialogs (an
+    // information box with an OK button over the dialog); they must outlive
+    // the dialog.
+    void setDialogs(OperatorDialogs &dialogs);
 
     // Neither button cancels (both end with what was accepted), so Escape and
     // closing the window do nothing.
@@ -57,7 +57,7 @@ private:
 
     PortWizardFields &m_f;
     const DeviceRegistry &m_registry;
-    MessageHandler m_message;
+    OperatorDialogs *m_dialogs = &DefaultOperatorDialogs();
 
     QLabel *m_lblPortname = nullptr;
     QLineEdit *m_txtId = nullptr;

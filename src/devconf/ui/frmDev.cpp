@@ -4,7 +4,6 @@
 #include "devconf/ConfigJobs.h"
 #include "devconf/DeviceManagerRules.h"
 #include "devconf/ui/frmComSetup.h"
-#include "devconf/ui/frmLogin.h"
 #include "devconf/ui/frmNewISDN.h"
 #include "print/PrintSink.h"
 #include "settings/Settings.h"
@@ -13,7 +12,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoro/QCoroSignal>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -71,6 +69,22 @@ QTreeWidgetItem *makeItem(const ViewNode &node, const QIcon &icon)
     return item;
 }
 
+// The window's boxes: without an icon, under the window's name unless told
+// otherwise.
+OperatorDialogs::Box managerBox(const QString &text, OperatorDialogs::Buttons buttons,
+                                const QString &title = QString())
+{
+    return {title.isEmpty() ? QStringLiteral("Device Manager") : title, text, OperatorDialogs::Icon::None,
+            buttons,
+            buttons == OperatorDialogs::Buttons::YesNo ? OperatorDialogs::Answer::Yes
+                                                       : OperatorDialogs::Answer::Ok};
+}
+
+OperatorDialogs::FileChoice configFile(const QString &title, const QString &start)
+{
+    return {title, start, QStringLiteral("Config Files (*.cfg)"), QString()};
+}
+
 } // namespace
 
 frmDev::frmDev(LinkChannel &link, Settings &settings, int terminalModel, PrintSink *printSink,
@@ -82,36 +96,15 @@ frmDev::frmDev(LinkChannel &link, Settings &settings, int terminalModel, PrintSi
     setWindowTitle(QStringLiteral("Device Manager"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::WindowMinMaxButtonsHint);
-    askBox = [this](const QString &title, const QString &text,
-                    QMessageBox::StandardButtons buttons) -> QCoro::Task<QMessageBox::StandardButton> {
-        // Opened, not run: the job that waits for the answer and the rest of
-        // the program go on meanwhile.
-        QPointer<QMessageBox> box =
-            new QMessageBox(QMessageBox::NoIcon, title.isEmpty() ? QStringLiteral("Device Manager") : title,
-                            text, buttons, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
-        const int answer = co_await qCoro(box.data(), &QDialog::finished);
-        co_return QMessageBox::StandardButton(answer);
-    };
-    chooseSaveFile = [this](const QString &title, const QString &start) {
-        return QFileDialog::getSaveFileName(this, title, start, QStringLiteral("Config Files (*.cfg)"));
-    };
-    chooseOpenFile = [this](const QString &title, const QString &start) {
-        return QFileDialog::getOpenFileName(this, title, start, QStringLiteral("Config Files (*.cfg)"));
-    };
     runDeviceWizard = [this](IsdnWizardFields &fields) {
         frmNewISDN wizard(fields, m_registry, m_model, this);
+        wizard.setDialogs(*m_dialogs);
         return wizard.run();
     };
     runPortWizard = [this](PortWizardFields &fields) {
         frmComSetup wizard(fields, m_registry, this);
+        wizard.setDialogs(*m_dialogs);
         wizard.run();
-    };
-    askPassword = [this]() -> QCoro::Task<std::optional<QString>> {
-        if (!m_login)
-            m_login = new frmLogin(this);
-        co_return co_await m_login->askLater();
     };
     buildWindow();
     buildMenus();
@@ -316,17 +309,19 @@ QIcon frmDev::icon(int number) const
 
 void frmDev::message(const QString &text, const QString &title)
 {
-    QCoro::connect(askBox(title, text, QMessageBox::Ok), this, [] {});
+    m_dialogs->open(this, managerBox(text, OperatorDialogs::Buttons::Ok, title));
 }
 
 QCoro::Task<void> frmDev::acknowledge(const QString &text)
 {
-    co_await askBox(QString(), text, QMessageBox::Ok);
+    co_await m_dialogs->ask(this, managerBox(text, OperatorDialogs::Buttons::Ok));
 }
 
 QCoro::Task<std::optional<QString>> frmDev::askOwnerPassword()
 {
-    co_return co_await askPassword();
+    co_return co_await m_dialogs->password(
+        this, QStringLiteral("Owner Level Operation"),
+        QStringLiteral("Modem owner password is required for this operation"));
 }
 
 void frmDev::closeManager()
@@ -405,13 +400,12 @@ void frmDev::setActionsEnabled(bool enabled)
 
 QCoro::Task<void> frmDev::askToClose()
 {
-    const QMessageBox::StandardButton answer =
-        co_await askBox(QStringLiteral("Device Manager"),
-                        QStringLiteral("The Device Manager is still working with the terminal. "
-                                       "Stop it and close the Device Manager?"),
-                        QMessageBox::Yes | QMessageBox::No);
+    const OperatorDialogs::Answer answer = co_await m_dialogs->ask(
+        this, managerBox(QStringLiteral("The Device Manager is still working with the "
+                                        "terminal. Stop it and close the Device Manager?"),
+                         OperatorDialogs::Buttons::YesNo));
     m_closeAsked = false;
-    if (answer != QMessageBox::Yes)
+    if (answer != OperatorDialogs::Answer::Yes)
         co_return;
     if (m_job) {
         // The job leaves the interface its own way; the window closes when
@@ -694,11 +688,10 @@ QCoro::Task<void> frmDev::removeJob(DeviceRecord r, QString category)
     const bool owner5 = co_await m_config.RequireOwner(control);
     if (!owner5)
         co_return;
-    const QMessageBox::StandardButton answer =
-        co_await askBox(QStringLiteral("Device Manager"),
-                        QStringLiteral("Remove Terminal Id: ") + Hex2(r.Doid) + QStringLiteral("? "),
-                        QMessageBox::Ok | QMessageBox::Cancel);
-    if (answer != QMessageBox::Ok || control->cancelled())
+    const OperatorDialogs::Answer answer = co_await m_dialogs->ask(
+        this, managerBox(QStringLiteral("Remove Terminal Id: ") + Hex2(r.Doid) + QStringLiteral("? "),
+                         OperatorDialogs::Buttons::OkCancel));
+    if (answer != OperatorDialogs::Answer::Ok || control->cancelled())
         co_return;
     SetStatus(QStringLiteral("Removing..."));
     co_await m_config.RemoveDevice(r.Doid, control);
@@ -928,7 +921,8 @@ void frmDev::SaveConfig()
     if (m_job)
         return;
     m_state = State::Saving;
-    const QString path = chooseSaveFile(QStringLiteral("Save Configuration to file"), startFile());
+    const QString path =
+        m_dialogs->saveFile(this, configFile(QStringLiteral("Save Configuration to file"), startFile()));
     if (path.isEmpty()) {
         message(QStringLiteral("Cannot save this item"));
         m_state = State::Ready;
@@ -965,7 +959,8 @@ void frmDev::LoadConfig()
     if (m_job || m_state != State::Ready)
         return;
     m_state = State::LoadingFile;
-    const QString path = chooseOpenFile(QStringLiteral("Load Configuration from file"), startFile());
+    const QString path =
+        m_dialogs->openFile(this, configFile(QStringLiteral("Load Configuration from file"), startFile()));
     if (path.isEmpty()) {
         m_state = State::Ready;
         return;
@@ -993,11 +988,10 @@ void frmDev::LoadConfig()
 QCoro::Task<void> frmDev::loadJob(QString path, QStringList lines)
 {
     JobControl *control = m_job.get();
-    const QMessageBox::StandardButton answer =
-        co_await askBox(QStringLiteral("Device Manager"),
-                        QStringLiteral("The terminal will automatically restart when complete"),
-                        QMessageBox::Ok | QMessageBox::Cancel);
-    if (answer != QMessageBox::Ok || control->cancelled()) {
+    const OperatorDialogs::Answer answer = co_await m_dialogs->ask(
+        this, managerBox(QStringLiteral("The terminal will automatically restart when complete"),
+                         OperatorDialogs::Buttons::OkCancel));
+    if (answer != OperatorDialogs::Answer::Ok || control->cancelled()) {
         m_state = State::Ready;
         co_return;
     }
@@ -1037,7 +1031,7 @@ QCoro::Task<void> frmDev::loadJob(QString path, QStringList lines)
         readBack = text.join(QLatin1Char('\n'));
     }
     if (!readBack.isEmpty())
-        co_await askBox(QStringLiteral("Device Manager"), readBack, QMessageBox::Ok);
+        co_await m_dialogs->ask(this, managerBox(readBack, OperatorDialogs::Buttons::Ok));
     if (load.restarted)
         m_closeAfterJob = true;
 }
@@ -1052,11 +1046,11 @@ QCoro::Task<void> frmDev::factoryJob()
 {
     JobControl *control = m_job.get();
     // Asked first: the owner level is asked for only when the operator means it.
-    const QMessageBox::StandardButton answer = co_await askBox(
-        QStringLiteral("Device Manager"),
-        QStringLiteral("This will overwrite the current configuration and restart the terminal"),
-        QMessageBox::Ok | QMessageBox::Cancel);
-    if (answer != QMessageBox::Ok || control->cancelled())
+    const OperatorDialogs::Answer answer = co_await m_dialogs->ask(
+        this,
+        managerBox(QStringLiteral("This will overwrite the current configuration and restart the terminal"),
+                   OperatorDialogs::Buttons::OkCancel));
+    if (answer != OperatorDialogs::Answer::Ok || control->cancelled())
         co_return;
     m_bulk = true;
     const FactoryOutcome factory = co_await FactoryDefaultJob(m_config, control);

@@ -2,8 +2,8 @@
 // The Device Manager: the unit's device configuration in three trees and the
 // data port rows, with the actions that change it. It draws the views that
 // DeviceViews builds and drives DeviceConfig over the borrowed link; the
-// wizards are modal over it. Everything it asks the operator goes through
-// replaceable functions, so tests answer them.
+// wizards are modal over it. Everything it asks the operator goes through the
+// operator's dialogs it is given, so tests answer them.
 //
 // Every dialogue with the unit runs as the window's one job: an action starts
 // it and returns, the job's result is drawn when it comes, and while it runs
@@ -16,11 +16,11 @@
 #include "devconf/DeviceViews.h"
 #include "devconf/ui/WizardFields.h"
 #include "link/Await.h"
+#include "ui/OperatorDialogs.h"
 #include "ui/Resizer.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
-#include <QMessageBox>
 
 #include <array>
 #include <functional>
@@ -42,7 +42,6 @@ namespace orvel {
 class LinkChannel;
 class PrintSink;
 class Settings;
-class frmLogin;
 
 class frmDev : public QDialog, public ConfigFront
 {
@@ -63,15 +62,11 @@ public:
            QWidget *parent = nullptr);
     ~frmDev() override;
 
-    // What the window asks the operator; tests replace them. The boxes and
-    // the password are awaited (a job may be waiting for them); the file
-    // choices and the wizards come before a job starts.
-    std::function<QCoro::Task<QMessageBox::StandardButton>(const QString &title, const QString &text,
-                                                           QMessageBox::StandardButtons buttons)>
-        askBox;
-    std::function<QString(const QString &title, const QString &start)> chooseSaveFile;
-    std::function<QString(const QString &title, const QString &start)> chooseOpenFile;
-    std::function<QCoro::Task<std::optional<QString>>()> askPassword;
+    // How the window asks the operator; it must outlive the window. The
+    // boxes and the password are awaited (a job may be waiting for them);
+    // the file choices and the wizards come before a job starts.
+    void setDialogs(OperatorDialogs &dialogs) { m_dialogs = &dialogs; }
+    // The wizards; tests replace them.
     std::function<IsdnWizardExit(IsdnWizardFields &)> runDeviceWizard;
     std::function<void(PortWizardFields &)> runPortWizard;
     // Shows the printout viewer modally once the summary is in it.
@@ -214,7 +209,7 @@ private:
     QAction *m_mnuPopRemove = nullptr;
     QAction *m_mnuPopEdit = nullptr;
     QAction *m_tstBuzzer = nullptr;
-    frmLogin *m_login = nullptr;
+    OperatorDialogs *m_dialogs = &DefaultOperatorDialogs();
 };
 
 } // namespace orvel

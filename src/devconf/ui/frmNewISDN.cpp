@@ -13,7 +13,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -91,9 +90,6 @@ frmNewISDN::frmNewISDN(IsdnWizardFields &fields, const DeviceRegistry &registry,
       m_registry(registry), m_model(terminalModel)
 {
     setObjectName(QStringLiteral("frmNewISDN"));
-    m_message = [this](const QString &text) {
-        QMessageBox::information(this, windowTitle(), text, QMessageBox::Ok);
-    };
     m_beep = [] { QApplication::beep(); };
 
     const std::array<const char *, 6> texts{"Back", "Next", "Back", "OK", "OK", "Back"};
@@ -132,9 +128,9 @@ frmNewISDN::frmNewISDN(IsdnWizardFields &fields, const DeviceRegistry &registry,
                    m_cmdTop[3]});
 }
 
-void frmNewISDN::setMessageHandler(MessageHandler handler)
+void frmNewISDN::setDialogs(OperatorDialogs &dialogs)
 {
-    m_message = std::move(handler);
+    m_dialogs = &dialogs;
 }
 
 void frmNewISDN::setBeepHandler(BeepHandler handler)
@@ -531,8 +527,7 @@ void frmNewISDN::finish(IsdnWizardExit exit, bool ok)
 
 void frmNewISDN::tell(const QString &text)
 {
-    if (m_message)
-        m_message(text);
+    m_dialogs->askNow(this, OperatorDialogs::message(windowTitle(), text));
 }
 
 } // namespace orvel

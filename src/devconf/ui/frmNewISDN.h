@@ -9,6 +9,7 @@
 
 #include "devconf/DeviceRecord.h"
 #include "devconf/ui/WizardFields.h"
+#include "ui/OperatorDialogs.h"
 
 #include <QDialog>
 
@@ -39,12 +40,12 @@ public:
     // it. selOK in the fields tells whether to write.
     IsdnWizardExit run();
 
-    // Every message the wizard gives goes through here (default: an
-    // information box with an OK button over the wizard), and so does its
-    // beep, so that they can be replaced where no operator is present.
-    using MessageHandler = std::function<void(const QString &)>;
+    // Every message the wizard gives goes to the operator through these
+    // dialogs (an information box with an OK button over the wizard); they
+    // must outlive the wizard. Its beep can be replaced where no operator is
+    // present.
     using BeepHandler = std::function<void()>;
-    void setMessageHandler(MessageHandler handler);
+    void setDialogs(OperatorDialogs &dialogs);
     void setBeepHandler(BeepHandler handler);
 
     // Escape and closing the window act as the visible page's "Back".
@@ -101,7 +102,7 @@ private:
     const DeviceRegistry &m_registry;
     const int m_model;
     IsdnWizardExit m_exit = IsdnWizardExit::IsdnExit;
-    MessageHandler m_message;
+    OperatorDialogs *m_dialogs = &DefaultOperatorDialogs();
     BeepHandler m_beep;
 
     // The analog port's id, MSN and service as it was opened; a new device has

@@ -1,14 +1,12 @@
 #include "phonebook/ui/frmBook.h"
 
 #include "link/LinkChannel.h"
-#include "ui/AskLater.h"
 #include "ui/CenterOver.h"
 
 #include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -22,23 +20,6 @@ frmBook::frmBook(LinkChannel &link, const QString &folder, QWidget *parent)
     setObjectName(QStringLiteral("frmBook"));
     setWindowTitle(QStringLiteral("Book File Manager"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint); // no close box
-    // Shown without a loop of its own: the dialog goes on while it is open,
-    // and whoever must wait for it awaits its end.
-    showMessage = [this](const QString &text) {
-        auto *box = new QMessageBox(QMessageBox::Information, windowTitle(), text, QMessageBox::Ok, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        m_box = box;
-        box->open();
-    };
-    // Asked before any job runs, from the choice page.
-    confirm = [this](const QString &text) {
-        return QMessageBox::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::No) == QMessageBox::Yes;
-    };
-    askStop = [this](const QString &text, std::function<void(bool)> answer) {
-        AskYesNoLater(this, QMessageBox::Question, windowTitle(), text, std::move(answer));
-    };
-
     auto *layout = new QVBoxLayout(this);
     m_frmIntro = new QWidget(this);
     m_frmIntro->setObjectName(QStringLiteral("frmIntro"));
@@ -135,6 +116,13 @@ void frmBook::message(const QString &text, const QString &)
     showMessage(text);
 }
 
+void frmBook::showMessage(const QString &text)
+{
+    // Shown without a loop of its own: the dialog goes on while it is open,
+    // and whoever must wait for it awaits its end.
+    m_box = m_dialogs->open(this, OperatorDialogs::message(windowTitle(), text));
+}
+
 void frmBook::status(const QString &text)
 {
     m_label1->setText(text);
@@ -143,8 +131,13 @@ void frmBook::status(const QString &text)
 void frmBook::start()
 {
     const bool clear = m_option[3]->isChecked();
-    if (clear && !confirm(QStringLiteral("This erases every entry of the terminal's phone book and has the "
-                                         "terminal store it empty. Clear the phone book?")))
+    // Asked before any job runs, from the choice page.
+    if (clear && m_dialogs->askNow(this, OperatorDialogs::question(
+                                             windowTitle(),
+                                             QStringLiteral("This erases every entry of the terminal's phone "
+                                                            "book and has the terminal store it empty. Clear "
+                                                            "the phone book?"),
+                                             OperatorDialogs::Answer::No)) != OperatorDialogs::Answer::Yes)
         return;
     m_frmIntro->setVisible(false);
     m_frmWorking->setVisible(true);
@@ -201,9 +194,11 @@ void frmBook::askToStop()
     if (!m_transferring || m_asking || m_control.cancelled())
         return;
     m_asking = true;
-    askStop(m_stopQuestion, [this](bool yes) {
+    const auto question =
+        OperatorDialogs::question(windowTitle(), m_stopQuestion, OperatorDialogs::Answer::No);
+    m_dialogs->open(this, question, [this](OperatorDialogs::Answer answer) {
         m_asking = false;
-        if (!yes)
+        if (answer != OperatorDialogs::Answer::Yes)
             return;
         if (m_transferring) {
             m_closeWhenDone = true;

@@ -12,10 +12,10 @@
 #include "devconf/DeviceConfig.h"
 #include "link/Await.h"
 #include "phonebook/PhoneBookTransfer.h"
+#include "ui/OperatorDialogs.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
-#include <QMessageBox>
 #include <QPointer>
 
 #include <functional>
@@ -38,14 +38,11 @@ public:
     // folder: where PhoneBook.txt lives.
     frmBook(LinkChannel &link, const QString &folder, QWidget *parent = nullptr);
 
-    // The message boxes and the question before clearing the book; tests
-    // record and answer them. A message box is opened without a loop of its
-    // own (openedBox() then holds it until it closes).
-    std::function<void(const QString &)> showMessage;
-    std::function<bool(const QString &)> confirm;
-    // The question whether to stop a running transfer; the answer comes
-    // later, through the callback (true: stop it).
-    std::function<void(const QString &, std::function<void(bool)>)> askStop;
+    // How the dialog asks the operator; it must outlive the dialog. A
+    // message box is opened without a loop of its own (openedBox() then holds
+    // it until it closes); the question whether to stop a running transfer is
+    // answered later, while the transfer goes on.
+    void setDialogs(OperatorDialogs &dialogs) { m_dialogs = &dialogs; }
 
     // Enters the interface and shows the dialog window-modal; ends with the
     // dialog's result when it closes, at once when the interface does not
@@ -69,7 +66,7 @@ public:
     QLabel *label() const { return m_label1; }
     QProgressBar *progressBar() const { return m_pbwork; }
     bool transferring() const { return m_transferring; }
-    QMessageBox *openedBox() const { return m_box; }
+    QDialog *openedBox() const { return m_box; }
 
 protected:
     void done(int result) override;
@@ -81,6 +78,7 @@ private:
     // Asks whether to stop the running transfer; a Yes cancels it, and the
     // dialog closes when it has ended.
     void askToStop();
+    void showMessage(const QString &text);
 
     LinkChannel &m_link;
     QString m_folder;
@@ -96,7 +94,8 @@ private:
     QPushButton *m_command2;
     QPushButton *m_cmdStop;
     JobControl m_control;
-    QPointer<QMessageBox> m_box;
+    OperatorDialogs *m_dialogs = &DefaultOperatorDialogs();
+    QPointer<QDialog> m_box;
     QString m_stopQuestion;
     bool m_transferring = false;
     bool m_asking = false;

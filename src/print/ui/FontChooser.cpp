@@ -1,16 +1,17 @@
 #include "print/ui/FontChooser.h"
 
-#include "print/ui/PrintDialogs.h"
+#include "print/ui/PrintChoosers.h"
 
 namespace orvel {
 
-bool FontChooser::choose(QWidget *parent, PrintDialogs &dialogs, const QString &name, const QString &sizeText)
+bool FontChooser::choose(QWidget *parent, PrintChoosers &choosers, const QString &name,
+                         const QString &sizeText)
 {
     m_current.name = name;
     if (const double size = FontSizeValue(sizeText); size > 0)
         m_current.size = size;
     QFont font = toFont(m_current);
-    if (!dialogs.fontDialog(parent, font))
+    if (!choosers.fontDialog(parent, font))
         return false;
     m_current = fromFont(font);
     return true;

@@ -12,7 +12,7 @@ class QWidget;
 
 namespace orvel {
 
-class PrintDialogs;
+class PrintChoosers;
 
 class FontChooser
 {
@@ -22,7 +22,7 @@ public:
 
     // Loads name and size (a size that is not a positive number is not
     // loaded), then shows the dialog. True when a font was chosen.
-    bool choose(QWidget *parent, PrintDialogs &dialogs, const QString &name, const QString &sizeText);
+    bool choose(QWidget *parent, PrintChoosers &choosers, const QString &name, const QString &sizeText);
 
     static QFont toFont(const FontChoice &choice);
     static FontChoice fromFont(const QFont &font);

@@ -2,9 +2,9 @@
 
 #include "print/PrintOptions.h"
 #include "print/PrintoutFile.h"
-#include "print/ui/PrintDialogs.h"
 #include "print/ui/PrintSystem.h"
 #include "settings/Settings.h"
+#include "ui/OperatorDialogs.h"
 
 #include <QApplication>
 
@@ -25,7 +25,8 @@ QFont JobPrinter::printerFont() const
 void JobPrinter::PrintJobToPrinter(const QString &jobText)
 {
     if (!m_ctx.system.hasPrinter()) {
-        m_ctx.dialogs.message(m_ctx.terminal, m_ctx.title(), QStringLiteral("No printer configured"));
+        m_ctx.dialogs.askNow(
+            m_ctx.terminal, OperatorDialogs::message(m_ctx.title(), QStringLiteral("No printer configured")));
         return;
     }
     PrintRequest request;
@@ -38,7 +39,8 @@ void JobPrinter::PrintJobToPrinter(const QString &jobText)
     const bool ok = m_ctx.system.printText(request);
     QApplication::restoreOverrideCursor();
     if (!ok)
-        m_ctx.dialogs.message(m_ctx.terminal, m_ctx.title(), QStringLiteral("Error printing"));
+        m_ctx.dialogs.askNow(m_ctx.terminal,
+                             OperatorDialogs::message(m_ctx.title(), QStringLiteral("Error printing")));
 }
 
 } // namespace orvel

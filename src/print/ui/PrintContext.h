@@ -1,6 +1,7 @@
 #pragma once
 // What the printout windows share: the settings, the operator's dialogs, the
-// system's printing, and the application title for message boxes.
+// print and font choosers, the system's printing, and the application title
+// for message boxes.
 
 #include <QString>
 
@@ -10,14 +11,16 @@ class QWidget;
 
 namespace orvel {
 
-class PrintDialogs;
+class OperatorDialogs;
+class PrintChoosers;
 class PrintSystem;
 class Settings;
 
 struct PrintContext
 {
     Settings &settings;
-    PrintDialogs &dialogs;
+    OperatorDialogs &dialogs;
+    PrintChoosers &choosers;
     PrintSystem &system;
     std::function<QString()> applicationTitle;
     // The terminal window the viewer opens centred over (may be null).

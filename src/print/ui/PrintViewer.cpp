@@ -2,9 +2,9 @@
 
 #include "base/Files.h"
 #include "print/PrintoutFile.h"
-#include "print/ui/PrintDialogs.h"
 #include "print/ui/frmSDI.h"
 #include "settings/Settings.h"
+#include "ui/OperatorDialogs.h"
 
 namespace orvel {
 
@@ -63,7 +63,7 @@ void PrintViewer::SaveLogToFile(const QString &fileName)
     if (!m_viewer) {
         QString why;
         if (!ReplaceFile(path, SavedFileBytes(QString()), &why))
-            m_ctx.dialogs.message(nullptr, m_ctx.title(), FileNameError(path, why));
+            m_ctx.dialogs.askNow(nullptr, OperatorDialogs::message(m_ctx.title(), FileNameError(path, why)));
         return;
     }
     // A log that could not be saved stays in the viewer, unsaved, rather

@@ -1,6 +1,6 @@
 #include "print/ui/Printouts.h"
 
-#include "print/ui/PrintDialogs.h"
+#include "print/ui/PrintChoosers.h"
 #include "print/ui/PrintSystem.h"
 #include "print/ui/frmOptions.h"
 
@@ -16,9 +16,10 @@ template <class T> std::unique_ptr<T> orDefault(std::unique_ptr<T> given)
 } // namespace
 
 Printouts::Printouts(Settings &settings, std::function<QString()> applicationTitle, QWidget *terminal,
-                     std::unique_ptr<PrintDialogs> dialogs, std::unique_ptr<PrintSystem> system)
-    : m_settings(settings), m_title(std::move(applicationTitle)), m_terminal(terminal),
-      m_dialogs(orDefault(std::move(dialogs))), m_system(orDefault(std::move(system))),
+                     OperatorDialogs &dialogs, std::unique_ptr<PrintChoosers> choosers,
+                     std::unique_ptr<PrintSystem> system)
+    : m_settings(settings), m_title(std::move(applicationTitle)), m_terminal(terminal), m_dialogs(dialogs),
+      m_choosers(orDefault(std::move(choosers))), m_system(orDefault(std::move(system))),
       m_viewer(new PrintViewer(context(), this)), m_jobPrinter(context()),
       m_router(settings, *m_viewer, m_jobPrinter)
 {
@@ -31,7 +32,7 @@ Printouts::~Printouts()
 
 PrintContext Printouts::context() const
 {
-    return PrintContext{m_settings, *m_dialogs, *m_system, m_title, m_terminal};
+    return PrintContext{m_settings, m_dialogs, *m_choosers, *m_system, m_title, m_terminal};
 }
 
 frmOptions *Printouts::ShowOptions()

@@ -1,8 +1,8 @@
 #pragma once
 // The printouts subsystem as the terminal window holds it: the viewer (the
 // PrintSink other subsystems write into), the printing of whole jobs, the
-// routing of the unit's print jobs, and the options window. The operator's
-// dialogs and the system's print queues can be handed in (tests do).
+// routing of the unit's print jobs, and the options window. The print and
+// font choosers and the system's print queues can be handed in (tests do).
 
 #include "print/PrintRouter.h"
 #include "print/ui/JobPrinter.h"
@@ -16,7 +16,8 @@
 
 namespace orvel {
 
-class PrintDialogs;
+class OperatorDialogs;
+class PrintChoosers;
 class PrintSystem;
 class frmOptions;
 
@@ -25,15 +26,18 @@ class Printouts : public QObject
     Q_OBJECT
 
 public:
-    // terminal: the window the viewer opens over and message boxes belong to.
+    // terminal: the window the viewer opens over and message boxes belong to;
+    // dialogs: how the printout windows ask the operator (they must outlive
+    // the printouts).
     Printouts(Settings &settings, std::function<QString()> applicationTitle, QWidget *terminal,
-              std::unique_ptr<PrintDialogs> dialogs = {}, std::unique_ptr<PrintSystem> system = {});
+              OperatorDialogs &dialogs, std::unique_ptr<PrintChoosers> choosers = {},
+              std::unique_ptr<PrintSystem> system = {});
     ~Printouts() override;
 
     PrintSink &sink() { return *m_viewer; }
     PrintViewer &viewer() { return *m_viewer; }
     PrintRouter &router() { return m_router; }
-    PrintDialogs &dialogs() { return *m_dialogs; }
+    PrintChoosers &choosers() { return *m_choosers; }
     PrintSystem &system() { return *m_system; }
 
     // "Print &handling": the options window, opened or brought to the front.
@@ -46,7 +50,8 @@ private:
     Settings &m_settings;
     std::function<QString()> m_title;
     QWidget *m_terminal;
-    std::unique_ptr<PrintDialogs> m_dialogs;
+    OperatorDialogs &m_dialogs;
+    std::unique_ptr<PrintChoosers> m_choosers;
     std::unique_ptr<PrintSystem> m_system;
     PrintViewer *m_viewer;
     JobPrinter m_jobPrinter;

@@ -1,6 +1,6 @@
 #include "print/ui/frmOptions.h"
 
-#include "print/ui/PrintDialogs.h"
+#include "print/ui/PrintChoosers.h"
 #include "print/ui/PrintSystem.h"
 #include "settings/Settings.h"
 
@@ -174,16 +174,16 @@ void frmOptions::chooseFont(bool printer)
     const Settings &s = m_ctx.settings;
     QLabel *target = printer ? m_lblFont : m_lblScreenFont;
     if (printer)
-        m_chooser.choose(this, m_ctx.dialogs, s.printerFont(), s.printerFontSize());
+        m_chooser.choose(this, m_ctx.choosers, s.printerFont(), s.printerFontSize());
     else
-        m_chooser.choose(this, m_ctx.dialogs, s.screenFont(), s.screenFontSize());
+        m_chooser.choose(this, m_ctx.choosers, s.screenFont(), s.screenFontSize());
     target->setText(FontText(m_chooser.current().name, FontSizeText(m_chooser.current().size)));
 }
 
 void frmOptions::choosePrinter()
 {
     PrintChoice choice{m_ctx.system.defaultQueue(), 1};
-    if (m_ctx.dialogs.printDialog(this, choice) && !choice.queue.isEmpty())
+    if (m_ctx.choosers.printDialog(this, choice) && !choice.queue.isEmpty())
         m_ctx.system.makeDefault(choice.queue);
     showPrinter();
 }

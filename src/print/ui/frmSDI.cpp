@@ -5,11 +5,12 @@
 #include "print/PrintOptions.h"
 #include "print/PrintoutFile.h"
 #include "print/SafetyCopy.h"
-#include "print/ui/PrintDialogs.h"
+#include "print/ui/PrintChoosers.h"
 #include "print/ui/PrintSystem.h"
 #include "print/ui/frmFind.h"
 #include "settings/Settings.h"
 #include "ui/CenterOver.h"
+#include "ui/OperatorDialogs.h"
 #include "ui/Twips.h"
 
 #include <QAction>
@@ -17,6 +18,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -219,7 +221,7 @@ bool frmSDI::SaveViewerText(const QString &path)
     const bool ok = ReplaceFile(path, SavedFileBytes(viewerText()), &why);
     QApplication::restoreOverrideCursor();
     if (!ok) {
-        m_ctx.dialogs.message(this, m_ctx.title(), FileNameError(path, why));
+        m_ctx.dialogs.askNow(this, OperatorDialogs::message(m_ctx.title(), FileNameError(path, why)));
         return false;
     }
     m_changed = false;
@@ -234,12 +236,28 @@ void frmSDI::onSafetyCopyFailed(const QString &why)
     if (m_safetyFailureShown)
         return;
     m_safetyFailureShown = true;
-    m_ctx.dialogs.message(this, m_ctx.title(), FileNameError(m_safety->path(), why));
+    m_ctx.dialogs.askNow(this, OperatorDialogs::message(m_ctx.title(), FileNameError(m_safety->path(), why)));
 }
 
 QString frmSDI::AskSaveFileName(const QString &proposed)
 {
-    return m_ctx.dialogs.saveFileName(this, proposed);
+    QString start = proposed;
+    for (;;) {
+        // Overwriting an existing file is confirmed by the dialog itself.
+        const QString name =
+            m_ctx.dialogs.saveFile(this, {QString(), start, QStringLiteral("Text Files (*.txt)"), QString()});
+        if (name.isEmpty())
+            return {};
+        const QFileInfo info(name);
+        if (!info.exists() || info.isWritable())
+            return name;
+        m_ctx.dialogs.askNow(this,
+                             OperatorDialogs::message(QString(),
+                                                      name + QStringLiteral("\nThis file is read-only.\n"
+                                                                            "Use a different file name."),
+                                                      OperatorDialogs::Icon::Warning));
+        start = name;
+    }
 }
 
 void frmSDI::Reset()
@@ -248,8 +266,9 @@ void frmSDI::Reset()
         ClearText();
         return;
     }
-    if (m_ctx.dialogs.okCancel(this, QStringLiteral("Reset printout"),
-                               QStringLiteral("Content is unsaved - proceed to delete?"))) {
+    const auto question = OperatorDialogs::okCancel(
+        QStringLiteral("Reset printout"), QStringLiteral("Content is unsaved - proceed to delete?"));
+    if (m_ctx.dialogs.askNow(this, question) == OperatorDialogs::Answer::Ok) {
         ClearText();
         m_changed = false;
     }
@@ -267,11 +286,12 @@ void frmSDI::SaveAs()
 void frmSDI::Print()
 {
     if (!m_ctx.system.hasPrinter()) {
-        m_ctx.dialogs.message(this, m_ctx.title(), QStringLiteral("Printer not configured"));
+        m_ctx.dialogs.askNow(
+            this, OperatorDialogs::message(m_ctx.title(), QStringLiteral("Printer not configured")));
         return;
     }
     PrintChoice choice{m_ctx.system.defaultQueue(), 1};
-    if (!m_ctx.dialogs.printDialog(this, choice))
+    if (!m_ctx.choosers.printDialog(this, choice))
         return;
     PrintViewerText(choice.copies, choice.queue);
 }
@@ -279,7 +299,8 @@ void frmSDI::Print()
 bool frmSDI::PrintViewerText(int copies, const QString &queue)
 {
     if (!m_ctx.system.hasPrinter()) {
-        m_ctx.dialogs.message(this, m_ctx.title(), QStringLiteral("Printer not configured"));
+        m_ctx.dialogs.askNow(
+            this, OperatorDialogs::message(m_ctx.title(), QStringLiteral("Printer not configured")));
         return false;
     }
     PrintRequest request;
@@ -296,7 +317,7 @@ bool frmSDI::PrintViewerText(int copies, const QString &queue)
     const bool ok = m_ctx.system.printText(request);
     QApplication::restoreOverrideCursor();
     if (!ok) {
-        m_ctx.dialogs.message(this, m_ctx.title(), QStringLiteral("Error printing"));
+        m_ctx.dialogs.askNow(this, OperatorDialogs::message(m_ctx.title(), QStringLiteral("Error printing")));
         return false;
     }
     m_changed = false;
@@ -365,8 +386,9 @@ void frmSDI::FindNext()
     const std::optional<qsizetype> pos = orvel::FindNext(viewerText(), c.selectionStart(), m_findState);
     if (!pos) {
         QWidget *parent = m_find ? static_cast<QWidget *>(m_find) : this;
-        m_ctx.dialogs.message(parent, m_ctx.title(),
-                              QStringLiteral("Cannot find \"") + m_findState.lastFindText + QLatin1Char('"'));
+        m_ctx.dialogs.askNow(
+            parent, OperatorDialogs::message(m_ctx.title(), QStringLiteral("Cannot find \"") +
+                                                                m_findState.lastFindText + QLatin1Char('"')));
         return;
     }
     c.setPosition(int(*pos));
@@ -377,14 +399,15 @@ void frmSDI::FindNext()
 void frmSDI::closeEvent(QCloseEvent *event)
 {
     if (m_changed) {
-        const PrintDialogs::Answer answer = m_ctx.dialogs.yesNoCancel(
-            this, QLatin1String(Caption),
-            QStringLiteral("The text has been changed.\nDo you want to save the changes?"));
-        if (answer == PrintDialogs::Answer::Cancel) {
+        const OperatorDialogs::Answer answer = m_ctx.dialogs.askNow(
+            this, OperatorDialogs::yesNoCancel(
+                      QLatin1String(Caption),
+                      QStringLiteral("The text has been changed.\nDo you want to save the changes?")));
+        if (answer == OperatorDialogs::Answer::Cancel) {
             event->ignore();
             return;
         }
-        if (answer == PrintDialogs::Answer::Yes) {
+        if (answer == OperatorDialogs::Answer::Yes) {
             // The operator asked to save: without a saved file the text stays.
             const QString name = AskSaveFileName(m_ctx.settings.PrintFilePath());
             if (name.isEmpty() || !SaveViewerText(name)) {

@@ -3,6 +3,7 @@
 #include "testif/ui/ConsoleBox.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -117,7 +118,7 @@ void RawConsolePage::Send()
         // The repeat timer is stopped first: the message box waits for the
         // operator in a loop of its own.
         emit beepRequested();
-        emit messageRequested(RawConsole::RefusalMessage(encoded.refused, m_console.base()));
+        tell(RawConsole::RefusalMessage(encoded.refused, m_console.base()));
     }
 }
 
@@ -217,6 +218,18 @@ bool RawConsolePage::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void RawConsolePage::setDialogs(OperatorDialogs &dialogs, std::function<QString()> title)
+{
+    m_dialogs = &dialogs;
+    m_title = std::move(title);
+}
+
+void RawConsolePage::tell(const QString &text)
+{
+    const QString title = m_title ? m_title() : QCoreApplication::applicationName();
+    m_dialogs->open(window(), OperatorDialogs::message(title, text));
 }
 
 } // namespace orvel

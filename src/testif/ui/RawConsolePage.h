@@ -5,6 +5,7 @@
 // arrives in the console box it is given, in the chosen base.
 
 #include "testif/RawConsole.h"
+#include "ui/OperatorDialogs.h"
 
 #include <QWidget>
 
@@ -35,6 +36,10 @@ public:
     // Opens the link before every send; a false result cancels the send
     // (the default opens nothing and says yes).
     void setLinkOpen(std::function<bool()> linkOpen) { m_linkOpen = std::move(linkOpen); }
+    // How the operator is told (a message box with OK, left to the operator
+    // while the program goes on) and under which title; the dialogs must
+    // outlive this.
+    void setDialogs(OperatorDialogs &dialogs, std::function<QString()> title);
 
     // Arriving data in AT mode, shown in the chosen base.
     void showReceived(const QString &text);
@@ -57,10 +62,9 @@ signals:
     // "auto send" changed: when on, the window gives the focus to its key
     // capture and sends typed keys as they come.
     void autoSendChanged(bool on);
-    // A Hex or Dec line that is not numbers was refused: the system beep and
-    // a message box for the operator (OK only).
+    // A Hex or Dec line that is not numbers was refused: the system beep
+    // (and a message box for the operator).
     void beepRequested();
-    void messageRequested(const QString &text);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -72,10 +76,13 @@ private:
     void onSendLineEdited(const QString &text);
     void browse(bool older);
     void showLastCommand(const QString &text);
+    void tell(const QString &text);
 
     RawConsole m_console;
     ConsoleBox *m_rx;
     std::function<bool()> m_linkOpen = [] { return true; };
+    OperatorDialogs *m_dialogs = &DefaultOperatorDialogs();
+    std::function<QString()> m_title;
 
     QLabel *m_lblSendRaw;
     QGroupBox *m_frmTx;

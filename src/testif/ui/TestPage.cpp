@@ -3,6 +3,7 @@
 #include "testif/TestCommands.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGroupBox>
@@ -170,7 +171,7 @@ QByteArray TestPage::accept(const ChannelTest::Built &built)
         break;
     case ChannelTest::Refusal::GainOutOfRange:
         m_txtGain->setText(L(ChannelTest::GainReset));
-        emit messageRequested(L(ChannelTest::GainMessage));
+        tell(L(ChannelTest::GainMessage));
         break;
     case ChannelTest::Refusal::Unreadable:
         break;
@@ -215,7 +216,7 @@ void TestPage::sendCommandFile(const QString &path)
     stopCommandFile();
     QString why;
     if (!m_commandFile.open(path, &why)) {
-        emit messageRequested(QStringLiteral("Cannot send %1: %2").arg(path, why));
+        tell(QStringLiteral("Cannot send %1: %2").arg(path, why));
         return;
     }
     QCoro::connect(runCommandFile(), this, [] {});
@@ -249,7 +250,7 @@ QCoro::Task<> TestPage::runCommandFile()
 bool TestPage::dropFiles(const QList<QUrl> &urls)
 {
     if (urls.size() != 1 || !urls.first().isLocalFile()) {
-        emit messageRequested(L("Select exactly one file"));
+        tell(L("Select exactly one file"));
         return false;
     }
     sendCommandFile(urls.first().toLocalFile());
@@ -283,6 +284,18 @@ bool TestPage::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TestPage::setDialogs(OperatorDialogs &dialogs, std::function<QString()> title)
+{
+    m_dialogs = &dialogs;
+    m_title = std::move(title);
+}
+
+void TestPage::tell(const QString &text)
+{
+    const QString title = m_title ? m_title() : QCoreApplication::applicationName();
+    m_dialogs->open(window(), OperatorDialogs::message(title, text));
 }
 
 } // namespace orvel

@@ -7,6 +7,7 @@
 
 #include "testif/ChannelTest.h"
 #include "testif/CommandFile.h"
+#include "ui/OperatorDialogs.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -34,6 +35,10 @@ public:
 
     // Opens the link before a command; a false result cancels it.
     void setLinkOpen(std::function<bool()> linkOpen) { m_linkOpen = std::move(linkOpen); }
+    // How the operator is told (a message box with OK, left to the operator
+    // while the program goes on) and under which title; the dialogs must
+    // outlive this.
+    void setDialogs(OperatorDialogs &dialogs, std::function<QString()> title);
 
     // Entering the test interface: cancel and the test mode command; the
     // focus goes to the command line.
@@ -60,8 +65,6 @@ signals:
     void sendBytes(const QByteArray &bytes);
     // "Quit": the window leaves the test interface.
     void quitRequested();
-    // A message box for the operator (OK only).
-    void messageRequested(const QString &text);
     // The system beep.
     void beepRequested();
 
@@ -76,10 +79,13 @@ private:
     void pressDspShort(QPushButton *button);
     QCoro::Task<> runCommandFile();
     bool dropFiles(const QList<QUrl> &urls);
+    void tell(const QString &text);
 
     ChannelTest m_channelTest;
     CommandFile m_commandFile;
     std::function<bool()> m_linkOpen = [] { return true; };
+    OperatorDialogs *m_dialogs = &DefaultOperatorDialogs();
+    std::function<QString()> m_title;
 
     QLabel *m_lblTx;
     QLineEdit *m_txtRaw;

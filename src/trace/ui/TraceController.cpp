@@ -7,6 +7,7 @@
 #include "trace/ui/frmTracer.h"
 #include "ui/CenterOver.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QWidget>
 
@@ -55,7 +56,7 @@ void TraceController::channelTraceText(int channel, const QByteArray &text)
 void TraceController::ToggleTrace(bool consoleMode)
 {
     if (consoleMode) {
-        emit messageRequested(QStringLiteral("Trace not available in this mode"));
+        tell(QStringLiteral("Trace not available in this mode"));
         return;
     }
     if (m_traceActive)
@@ -119,7 +120,7 @@ void TraceController::onFlush()
 void TraceController::showLog(const QString &path)
 {
     if (!m_launcher(path))
-        emit messageRequested(NoEditorMessage(path));
+        tell(NoEditorMessage(path));
 }
 
 QString TraceController::NoEditorMessage(const QString &path)
@@ -139,6 +140,18 @@ void TraceController::closeAll()
             w->close();
         w.reset();
     }
+}
+
+void TraceController::setDialogs(OperatorDialogs &dialogs, std::function<QString()> title)
+{
+    m_dialogs = &dialogs;
+    m_title = std::move(title);
+}
+
+void TraceController::tell(const QString &text)
+{
+    const QString title = m_title ? m_title() : QCoreApplication::applicationName();
+    m_dialogs->open(m_terminal, OperatorDialogs::message(title, text));
 }
 
 } // namespace orvel

@@ -5,6 +5,7 @@
 // characters it emits on the link.
 
 #include "trace/ui/frmTracer.h"
+#include "ui/OperatorDialogs.h"
 
 #include <QObject>
 #include <QPointer>
@@ -41,6 +42,10 @@ public:
 
     // Tests replace the desktop's editor.
     void setEditorLauncher(EditorLauncher launcher) { m_launcher = std::move(launcher); }
+    // How the operator is told (a message box with OK, left to the operator
+    // while the program goes on) and under which title; the dialogs must
+    // outlive this.
+    void setDialogs(OperatorDialogs &dialogs, std::function<QString()> title);
 
     bool traceActive() const { return m_traceActive; }
     // A general trace record (the decoder hands them out only while active).
@@ -68,9 +73,6 @@ signals:
     void sendToUnit(const QByteArray &bytes);
     // For the check mark of "T&race".
     void traceActiveChanged(bool on);
-    // A message box for the operator: "Trace not available in this mode", or
-    // where the log is when no editor could show it.
-    void messageRequested(const QString &text);
     void beepRequested();
 
 private:
@@ -80,10 +82,15 @@ private:
     void onTracerUnloaded();
     void onFlush();
     void showLog(const QString &path);
+    // "Trace not available in this mode", or where the log is when no editor
+    // could show it.
+    void tell(const QString &text);
 
     Settings &m_settings;
     QWidget *m_terminal;
     EditorLauncher m_launcher;
+    OperatorDialogs *m_dialogs = &DefaultOperatorDialogs();
+    std::function<QString()> m_title;
     bool m_traceActive = false;
     QPointer<frmTracer> m_tracer;
     std::array<std::unique_ptr<frmTraceInstance>, 10> m_channels;

@@ -4,7 +4,6 @@
 #include "base/TextUtil.h"
 #include "link/LinkChannel.h"
 #include "settings/Settings.h"
-#include "ui/AskLater.h"
 #include "ui/CenterOver.h"
 
 #include <QApplication>
@@ -12,12 +11,10 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -96,33 +93,6 @@ frmUpgrade::frmUpgrade(LinkChannel &link, Settings &settings, PrintSink *printSi
     setWindowTitle(QStringLiteral("Modem Software Upgrade"));
     // Fixed border, no minimise, maximise or close box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    showMessage = [this](const QString &text) {
-        auto *box = new QMessageBox(QMessageBox::Information, QCoreApplication::applicationName(), text,
-                                    QMessageBox::Ok, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        m_boxes << box;
-        box->open();
-    };
-    askStop = [this](const QString &text, std::function<void(bool)> answer) {
-        AskYesNoLater(this, QMessageBox::Warning, windowTitle(), text, std::move(answer));
-    };
-    chooseFile = [this](const QString &proposed) {
-        QFileDialog dialog(this, QStringLiteral("Select Download File"));
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setNameFilter(QStringLiteral("Target Images (*.mbd)"));
-        dialog.setDefaultSuffix(QStringLiteral("mbd"));
-        const QFileInfo info(proposed);
-        if (!proposed.isEmpty() && info.dir().exists()) {
-            dialog.setDirectory(info.dir());
-            dialog.selectFile(info.fileName());
-        } else {
-            dialog.setDirectory(QDir::homePath());
-        }
-        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-                   ? dialog.selectedFiles().constFirst()
-                   : QString();
-    };
-
     auto *layout = new QVBoxLayout(this);
     m_label1 = new QLabel(
         QStringLiteral(
@@ -336,7 +306,9 @@ void frmUpgrade::browse()
     if (m_checking || uploading())
         return;
     const QString proposed = m_text1->text() == QLatin1String("unknown") ? QString() : m_text1->text();
-    const QString chosen = chooseFile(proposed);
+    const QString chosen =
+        m_dialogs->openFile(this, {QStringLiteral("Select Download File"), proposed,
+                                   QStringLiteral("Target Images (*.mbd)"), QStringLiteral("mbd")});
     if (!chosen.isEmpty())
         m_text1->setText(chosen);
 }
@@ -393,14 +365,18 @@ void frmUpgrade::askToStop()
     if (!uploading() || m_asking || m_control.cancelled())
         return;
     m_asking = true;
-    askStop(QStringLiteral("New software is being loaded into the modem unit. Stopping now can leave the "
-                           "unit without working software.\n\nStop the upload?"),
-            [this](bool yes) {
-                m_asking = false;
-                // The upload ends at once and the dialog closes after it.
-                if (yes)
-                    m_control.cancel();
-            });
+    const auto question = OperatorDialogs::question(
+        windowTitle(),
+        QStringLiteral(
+            "New software is being loaded into the modem unit. Stopping now can leave the unit without "
+            "working software.\n\nStop the upload?"),
+        OperatorDialogs::Answer::No, OperatorDialogs::Icon::Warning);
+    m_dialogs->open(this, question, [this](OperatorDialogs::Answer answer) {
+        m_asking = false;
+        // The upload ends at once and the dialog closes after it.
+        if (answer == OperatorDialogs::Answer::Yes)
+            m_control.cancel();
+    });
 }
 
 void frmUpgrade::cancel()
@@ -461,6 +437,13 @@ void frmUpgrade::message(const QString &text)
     showMessage(text);
 }
 
+void frmUpgrade::showMessage(const QString &text)
+{
+    if (QDialog *box =
+            m_dialogs->open(this, OperatorDialogs::message(QCoreApplication::applicationName(), text)))
+        m_boxes << box;
+}
+
 void frmUpgrade::progressText(const QString &text)
 {
     m_lblProg->setText(text);
@@ -483,7 +466,7 @@ QCoro::Task<void> frmUpgrade::messagesRead()
 {
     // The upload goes on when the operator has closed every box shown.
     while (!m_boxes.isEmpty()) {
-        const QPointer<QMessageBox> box = m_boxes.takeFirst();
+        const QPointer<QDialog> box = m_boxes.takeFirst();
         if (box && box->isVisible())
             co_await qCoro(box.data(), &QDialog::finished);
     }

@@ -8,13 +8,13 @@
 // not modal; it closes itself when the upload is over.
 
 #include "link/Await.h"
+#include "ui/OperatorDialogs.h"
 #include "upgrade/Catalog.h"
 #include "upgrade/ImageFile.h"
 #include "upgrade/Uploader.h"
 
 #include <QDialog>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 
@@ -56,14 +56,11 @@ class frmUpgrade : public QDialog, public UploadFront
 public:
     frmUpgrade(LinkChannel &link, Settings &settings, PrintSink *printSink, QWidget *parent = nullptr);
 
-    // Message boxes with OK, opened without a loop of their own; the upload
-    // goes on when they are closed. Tests record them.
-    std::function<void(const QString &)> showMessage;
-    // The question whether to stop a running upload; the answer comes later
-    // through the callback (true: stop it).
-    std::function<void(const QString &, std::function<void(bool)>)> askStop;
-    // The file dialog: the chosen file, or nothing when cancelled.
-    std::function<QString(const QString &proposed)> chooseFile;
+    // How the dialog asks the operator; it must outlive the dialog. Its
+    // message boxes are opened without a loop of their own and the upload
+    // goes on when they are closed; the question whether to stop a running
+    // upload is answered later, while the upload goes on.
+    void setDialogs(OperatorDialogs &dialogs) { m_dialogs = &dialogs; }
     // The terminal's session starts again (after Cancel, Escape or an upload).
     std::function<void()> restartSession;
 
@@ -107,6 +104,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void showMessage(const QString &text);
     void textChanged(const QString &text);
     // The file check: counts the records (or takes 700 unread) and sets the
     // buttons. A drop's check enables both buttons whatever it finds.
@@ -137,7 +135,8 @@ private:
     QLabel *m_lblTime;
     QTimer m_tmrCountdown;
     JobControl m_control;
-    QList<QPointer<QMessageBox>> m_boxes;
+    OperatorDialogs *m_dialogs = &DefaultOperatorDialogs();
+    QList<QPointer<QDialog>> m_boxes;
     bool m_uploading = false;
     bool m_asking = false;
     bool m_dialogLoaded = false;
