@@ -85,7 +85,7 @@ frmTerm::frmTerm(Settings &settings, OperatorDialogs &dialogs, QWidget *parent)
     wireSession();
     buildBulletinLog();
     m_session.link().loginPasswordPrompt = [this](const QString &title, const QString &text) {
-        return m_dialogs.passwordNow(this, title, text);
+        return m_dialogs.passwordNow(this, {title, text, QString()});
     };
     m_session.link().takeOverPrompt = [this](const QString &mubSelect, const QByteArray &said) {
         return askTakeOver(mubSelect, said);

@@ -1,11 +1,11 @@
 #include "ui/OperatorDialogs.h"
 
+#include "ui/frmLogin.h"
+
 #include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 
@@ -117,13 +117,9 @@ QMessageBox *makeBox(QWidget *parent, const Box &box)
     return made;
 }
 
-QInputDialog *makePasswordDialog(QWidget *parent, const QString &title, const QString &text)
+frmLogin *makePasswordDialog(QWidget *parent, const OperatorDialogs::PasswordRequest &request)
 {
-    auto *dialog = new QInputDialog(parent);
-    dialog->setWindowTitle(title);
-    dialog->setLabelText(text);
-    dialog->setTextEchoMode(QLineEdit::Password);
-    return dialog;
+    return new frmLogin(request.title, request.text, request.hint, parent);
 }
 
 QString chooseFile(QWidget *parent, const OperatorDialogs::FileChoice &choice, QFileDialog::AcceptMode mode)
@@ -192,28 +188,29 @@ QDialog *QtOperatorDialogs::open(QWidget *parent, const Box &box, std::function<
     return shown;
 }
 
-QCoro::Task<std::optional<QString>> QtOperatorDialogs::password(QWidget *parent, QString title, QString text)
+QCoro::Task<std::optional<QString>> QtOperatorDialogs::password(QWidget *parent, PasswordRequest request)
 {
-    QPointer<QInputDialog> dialog = makePasswordDialog(parent, title, text);
+    QPointer<frmLogin> dialog = makePasswordDialog(parent, request);
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    co_await qCoro(dialog.data(), &QDialog::finished);
     if (!dialog)
         co_return std::nullopt;
     // Kept no longer than needed: the caller takes it.
     std::optional<QString> typed;
-    if (result == QDialog::Accepted)
-        typed = dialog->textValue();
+    if (dialog->LoginOk())
+        typed = dialog->takePassword();
     dialog->deleteLater();
     co_return typed;
 }
 
-std::optional<QString> QtOperatorDialogs::passwordNow(QWidget *parent, const QString &title,
-                                                      const QString &text)
+std::optional<QString> QtOperatorDialogs::passwordNow(QWidget *parent, const PasswordRequest &request)
 {
-    bool ok = false;
-    const QString typed = QInputDialog::getText(parent, title, text, QLineEdit::Password, QString(), &ok);
-    if (!ok)
-        return std::nullopt;
+    frmLogin *dialog = makePasswordDialog(parent, request);
+    dialog->exec();
+    std::optional<QString> typed;
+    if (dialog->LoginOk())
+        typed = dialog->takePassword();
+    delete dialog;
     return typed;
 }
 

@@ -91,10 +91,18 @@ public:
     // answer. Returns the box, or null when none is shown.
     virtual QDialog *open(QWidget *parent, const Box &box, std::function<void(Answer)> answered = {}) = 0;
 
+    // What a password dialog says: its caption, the line above the masked
+    // box, and the box's tooltip.
+    struct PasswordRequest
+    {
+        QString title;
+        QString text;
+        QString hint;
+    };
+
     // A masked line of input, awaited or shown now; nothing when cancelled.
-    virtual QCoro::Task<std::optional<QString>> password(QWidget *parent, QString title, QString text) = 0;
-    virtual std::optional<QString> passwordNow(QWidget *parent, const QString &title,
-                                               const QString &text) = 0;
+    virtual QCoro::Task<std::optional<QString>> password(QWidget *parent, PasswordRequest request) = 0;
+    virtual std::optional<QString> passwordNow(QWidget *parent, const PasswordRequest &request) = 0;
 
     // The file chosen, or empty when cancelled. Opening takes an existing
     // file only; saving over an existing file asks first.
@@ -109,8 +117,8 @@ public:
     QCoro::Task<Answer> ask(QWidget *parent, Box box) override;
     Answer askNow(QWidget *parent, const Box &box) override;
     QDialog *open(QWidget *parent, const Box &box, std::function<void(Answer)> answered = {}) override;
-    QCoro::Task<std::optional<QString>> password(QWidget *parent, QString title, QString text) override;
-    std::optional<QString> passwordNow(QWidget *parent, const QString &title, const QString &text) override;
+    QCoro::Task<std::optional<QString>> password(QWidget *parent, PasswordRequest request) override;
+    std::optional<QString> passwordNow(QWidget *parent, const PasswordRequest &request) override;
     QString openFile(QWidget *parent, const FileChoice &choice) override;
     QString saveFile(QWidget *parent, const FileChoice &choice) override;
 };

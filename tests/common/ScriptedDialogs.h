@@ -118,13 +118,13 @@ public:
             answered(given);
         return nullptr;
     }
-    QCoro::Task<std::optional<QString>> password(QWidget *, QString title, QString text) override
+    QCoro::Task<std::optional<QString>> password(QWidget *, PasswordRequest request) override
     {
-        co_return typed(title, text);
+        co_return typed(request.title, request.text);
     }
-    std::optional<QString> passwordNow(QWidget *, const QString &title, const QString &text) override
+    std::optional<QString> passwordNow(QWidget *, const PasswordRequest &request) override
     {
-        return typed(title, text);
+        return typed(request.title, request.text);
     }
     QString openFile(QWidget *, const FileChoice &choice) override { return chosen(Kind::OpenFile, choice); }
     QString saveFile(QWidget *, const FileChoice &choice) override { return chosen(Kind::SaveFile, choice); }

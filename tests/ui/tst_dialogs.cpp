@@ -10,7 +10,7 @@
 #include <QCoro/QCoroTask>
 #include <QFile>
 #include <QFileDialog>
-#include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -221,8 +221,8 @@ void TestDialogs::password_data()
     QTest::newRow("cancelled") << false;
 }
 
-// A masked line under the caller's title and text; what was typed when
-// accepted, nothing when cancelled.
+// A masked box under the caller's title and text, with its tooltip; what was
+// typed when accepted (and nothing left in the box), nothing when cancelled.
 void TestDialogs::password()
 {
     QFETCH(bool, accept);
@@ -232,21 +232,32 @@ void TestDialogs::password()
     bool done = false;
     std::optional<QString> got;
     QCoro::connect(
-        dialogs.password(&parent, QStringLiteral("Login"), QStringLiteral("Password for the unit")), &parent,
+        dialogs.password(&parent, {QStringLiteral("Login"), QStringLiteral("Password for the unit"),
+                                   QStringLiteral("The unit's password")}),
+        &parent,
         [&](std::optional<QString> typed) {
             got = std::move(typed);
             done = true;
         });
-    QPointer<QInputDialog> shown = parent.findChild<QInputDialog *>();
+    QPointer<QDialog> shown = parent.findChild<QDialog *>();
     QVERIFY(shown);
     QCOMPARE(shown->windowTitle(), QStringLiteral("Login"));
-    QCOMPARE(shown->labelText(), QStringLiteral("Password for the unit"));
-    QCOMPARE(shown->textEchoMode(), QLineEdit::Password);
-    shown->setTextValue(QStringLiteral("s3cret"));
+    QStringList labels;
+    for (const QLabel *label : shown->findChildren<QLabel *>())
+        labels << label->text();
+    QVERIFY2(labels.contains(QStringLiteral("Password for the unit")), qPrintable(labels.join(u'|')));
+    auto *box = shown->findChild<QLineEdit *>(QStringLiteral("txtPassword"));
+    QVERIFY(box);
+    QCOMPARE(box->echoMode(), QLineEdit::Password);
+    QCOMPARE(box->toolTip(), QStringLiteral("The unit's password"));
+    auto *ok = shown->findChild<QPushButton *>(QStringLiteral("cmdOK"));
+    QVERIFY(ok && ok->isDefault());
+    QTest::keyClicks(box, QStringLiteral("s3cret"));
     if (accept)
-        static_cast<QDialog *>(shown)->accept(); // as the Save or Open button does
+        QTest::keyClick(box, Qt::Key_Return); // the default button
     else
-        shown->reject();
+        shown->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
+    QVERIFY(box->text().isEmpty());
     QTRY_VERIFY(done);
     QCOMPARE(got, accept ? std::optional<QString>(QStringLiteral("s3cret")) : std::nullopt);
     // Gone once answered.

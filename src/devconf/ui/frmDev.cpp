@@ -320,8 +320,9 @@ QCoro::Task<void> frmDev::acknowledge(const QString &text)
 QCoro::Task<std::optional<QString>> frmDev::askOwnerPassword()
 {
     co_return co_await m_dialogs->password(
-        this, QStringLiteral("Owner Level Operation"),
-        QStringLiteral("Modem owner password is required for this operation"));
+        this, {QStringLiteral("Owner Level Operation"),
+               QStringLiteral("Modem owner password is required for this operation"),
+               QStringLiteral("Owner Level Password on the Modem unit")});
 }
 
 void frmDev::closeManager()
