@@ -234,8 +234,7 @@ void TestDialogs::password()
     QCoro::connect(
         dialogs.password(&parent, {QStringLiteral("Login"), QStringLiteral("Password for the unit"),
                                    QStringLiteral("The unit's password")}),
-        &parent,
-        [&](std::optional<QString> typed) {
+        &parent, [&](std::optional<QString> typed) {
             got = std::move(typed);
             done = true;
         });
