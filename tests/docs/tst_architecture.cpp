@@ -70,8 +70,7 @@ std::map<QString, Target> projectTargets()
             }
             for (auto m = linked.globalMatch(text); m.hasNext();) {
                 const auto match = m.next();
-                targets[match.captured(1)].linkTokens +=
-                    words(commandArguments(text, match.capturedEnd(0)));
+                targets[match.captured(1)].linkTokens += words(commandArguments(text, match.capturedEnd(0)));
             }
         }
     }
@@ -90,7 +89,8 @@ std::set<QString> projectLinks(const Target &target, const std::map<QString, Tar
 // The rows of the table under "Libraries and what each may link": each
 // target named in the first column, with the project libraries named in
 // the last.
-std::map<QString, std::set<QString>> documentedLinks(const std::map<QString, Target> &targets, QStringList *twice)
+std::map<QString, std::set<QString>> documentedLinks(const std::map<QString, Target> &targets,
+                                                     QStringList *twice)
 {
     const QString doc = readAll(Root + QStringLiteral("/docs/ARCHITECTURE.md"));
     const qsizetype start = doc.indexOf(QStringLiteral("## Libraries and what each may link"));
@@ -141,7 +141,8 @@ std::set<QString> includedLibraries(const Target &target, const std::map<QString
         }
         return found;
     };
-    const QRegularExpression include(QStringLiteral("^#include \"([^\"]+)\""), QRegularExpression::MultilineOption);
+    const QRegularExpression include(QStringLiteral("^#include \"([^\"]+)\""),
+                                     QRegularExpression::MultilineOption);
     std::set<QString> used;
     for (const QString &source : target.sources) {
         const QString text = readAll(Root + QLatin1Char('/') + target.folder + QLatin1Char('/') + source);
