@@ -402,38 +402,11 @@ void LinkChannel::onSocketReadyRead()
         QMetaObject::invokeMethod(this, &LinkChannel::onSocketReadyRead, Qt::QueuedConnection);
 }
 
-namespace {
-
-// A TCP port from a setting, or the fallback (told) when it is none.
-quint16 portSetting(const Settings &settings, const QString &key, const QString &text, quint16 fallback)
-{
-    const int port = IntValue(text);
-    if (port >= 1 && port <= 65535)
-        return quint16(port);
-    // Cut to 16 bits, 70000 would quietly become another port.
-    settings.Notice(QStringLiteral("The setting [config] %1 \"%2\" in %3 is not a TCP port (1 to 65535).\n"
-                                   "The connection uses port %4 instead.")
-                        .arg(key, text, settings.filePath(), QString::number(fallback)));
-    return fallback;
-}
-
-} // namespace
-
-quint16 LinkChannel::lanPortNumber() const
-{
-    return portSetting(m_settings, QStringLiteral("lanport"), m_settings.lanPort(), DefaultLanPort);
-}
-
-quint16 LinkChannel::erbPortNumber() const
-{
-    return portSetting(m_settings, QStringLiteral("erbport"), m_settings.erbPort(), DefaultErbPort);
-}
-
 QCoro::Task<bool> LinkChannel::LanConnect()
 {
     RxClear();
     const QString host = m_settings.lanAddress().trimmed();
-    const quint16 port = erbAccess() ? erbPortNumber() : lanPortNumber();
+    const quint16 port = erbAccess() ? m_settings.erbPort() : m_settings.lanPort();
     // Nine polls of 0.1 s. Every poll counts, so that a refused connection
     // (which returns the socket to closed at once) cannot retry forever.
     for (int attempt = 0; attempt <= 8; ++attempt) {

@@ -46,11 +46,6 @@ public:
 
     // Link mode, read from the settings on every call.
     bool lanAccess() const;
-    // [config] lanport, or the default port (told) when it is no TCP port.
-    quint16 lanPortNumber() const;
-    // The front end's port in ERB access mode: [config] erbport, 24 unless
-    // set (told, and 24 used, when it is no TCP port).
-    quint16 erbPortNumber() const;
     bool erbAccess() const;
 
     // Serial port properties (kept by the port; applied when it opens).
@@ -164,8 +159,6 @@ private:
     // so that the next login reads only its own prompts.
     QCoro::Task<void> settleAfterTakeOver();
     void openSerialPort();
-    static constexpr quint16 DefaultLanPort = 3000;
-    static constexpr quint16 DefaultErbPort = 24;
 
     Settings &m_settings;
     LinkHost *m_host = nullptr;

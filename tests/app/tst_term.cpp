@@ -743,7 +743,7 @@ void TestTerm::bulletinLogFromTheUnit()
     WAIT_FOR_SESSION(t);
     Settings &settings = t.fixture.settings;
     settings.setLoggingActive(true);
-    settings.setLoggingInterval(QStringLiteral("5"));
+    settings.WriteSetting(QStringLiteral("logging"), QStringLiteral("interval"), QStringLiteral("5"));
     settings.setLoggingLastTime(QStringLiteral("2026-01-01T00:00:00"));
     const QDateTime before = QDateTime::currentDateTime();
     t.window->LogCheck();

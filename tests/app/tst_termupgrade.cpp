@@ -79,7 +79,7 @@ void TestTermUpgrade::uploadThenTheUnitIsDetectedAgain()
     Terminal t(quickUnit(), /*answerYes=*/false);
     QVERIFY(waitForSession(t));
     t.fixture.settings.setDownload(writeImage(t.fixture.dir));
-    t.fixture.settings.setBlocks(QStringLiteral(" 5"));
+    t.fixture.settings.setBlocks(5);
     QStringList messages;
     t.window->configureUpgrade = [&](frmUpgrade &d) {
         d.showMessage = [&](const QString &text) { messages << text; };

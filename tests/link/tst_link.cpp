@@ -171,7 +171,7 @@ void TestLink::unusableSettingIsTold()
     LinkChannel link(settings);
     QString shown = value;
     if (key == QLatin1String("settings")) {
-        settings.setPortCom(QStringLiteral("1"));
+        settings.setPortCom(1);
         settings.setPortSettings(value);
         ApplySerialSettings(link, settings);
         QCOMPARE(link.SerialSettings(), QStringLiteral("115200,n,8,1"));
@@ -190,7 +190,7 @@ void TestLink::unusableSettingIsTold()
     } else {
         settings.setLan(true);
         settings.WriteSetting(QStringLiteral("config"), QStringLiteral("lanport"), value);
-        QCOMPARE(link.lanPortNumber(), quint16(3000));
+        QCOMPARE(settings.lanPort(), quint16(3000));
     }
     QCOMPARE(notices.size(), 1);
     QVERIFY2(notices[0].contains(shown) && notices[0].contains(settings.filePath()) &&

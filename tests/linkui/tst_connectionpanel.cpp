@@ -141,8 +141,8 @@ void TestConnectionPanel::savesSerialSettingsAndDevice()
     QSignalSpy saved(&panel, &ConnectionPanel::serialSaved);
     panel.saveSerialButton()->click();
     QCOMPARE(saved.count(), 1);
-    QCOMPARE(settings.portCom(), QStringLiteral("2"));
-    QCOMPARE(settings.portFlow(), QStringLiteral("0"));
+    QCOMPARE(settings.portCom(), 2);
+    QCOMPARE(settings.portFlow(), 0);
     QCOMPARE(settings.portSettings(), QStringLiteral("115200,n,8,1"));
     QCOMPARE(settings.portDevice(), QStringLiteral("/dev/serial/by-id/usb-adapter"));
 }

@@ -81,7 +81,7 @@ void TestUpgradeUi::openingTakesStoredFile()
     // A stored file that was deleted: its path stays, OK is off until a file
     // is chosen, and nothing is checked.
     m_settings->setDownload(m_dir->filePath(QStringLiteral("deleted.mbd")));
-    m_settings->setBlocks(QStringLiteral(" 17"));
+    m_settings->setBlocks(17);
     {
         Dialog d(*m_settings);
         QCOMPARE(d.dialog.windowTitle(), QStringLiteral("Modem Software Upgrade"));
@@ -92,38 +92,36 @@ void TestUpgradeUi::openingTakesStoredFile()
         QCOMPARE(d.dialog.fileLabel()->text(), QStringLiteral("File Target"));
         QVERIFY(d.dialog.progressLabel()->isHidden());
         QVERIFY(d.dialog.timeLabel()->isHidden());
-        QCOMPARE(m_settings->blocks(), QStringLiteral("17"));
+        QCOMPARE(m_settings->blocks(), 17);
         QVERIFY(d.messages.isEmpty());
     }
     // A stored file that exists: OK is on, still without a check.
     m_settings->setDownload(goodImage());
     Dialog d(*m_settings);
     QVERIFY(d.dialog.okButton()->isEnabled());
-    QCOMPARE(m_settings->blocks(), QStringLiteral("17"));
+    QCOMPARE(m_settings->blocks(), 17);
 }
 
 void TestUpgradeUi::browseChecksTheFile_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("blocks");
+    QTest::addColumn<int>("blocks");
     QTest::addColumn<QString>("ready");
     QTest::addColumn<bool>("okEnabled");
     QTest::addColumn<QString>("message");
     ImageBuilder good;
     good.record(0xA0, CatalogBuilder().cpm4(1, 0, 0).data).block(0xB0, 4, 1, 0, 0, "abcd").record(0xC8, {});
-    QTest::newRow("good") << good.bytes << QStringLiteral("3") << QStringLiteral("Downloader Ready") << true
-                          << QString();
-    QTest::newRow("empty") << QByteArray() << QStringLiteral("0") << QStringLiteral("No File Selected")
-                           << false << QString();
-    QTest::newRow("cut") << good.bytes.chopped(2) << QStringLiteral("0") << QStringLiteral("No File Selected")
-                         << false << QStringLiteral("bad file format: the file ends inside record 3");
-    QTest::newRow("no catalog") << ImageBuilder().record(0x00, "x").bytes << QStringLiteral("0")
+    QTest::newRow("good") << good.bytes << 3 << QStringLiteral("Downloader Ready") << true << QString();
+    QTest::newRow("empty") << QByteArray() << 0 << QStringLiteral("No File Selected") << false << QString();
+    QTest::newRow("cut") << good.bytes.chopped(2) << 0 << QStringLiteral("No File Selected") << false
+                         << QStringLiteral("bad file format: the file ends inside record 3");
+    QTest::newRow("no catalog") << ImageBuilder().record(0x00, "x").bytes << 0
                                 << QStringLiteral("No File Selected") << false
                                 << QStringLiteral("bad file format: the file holds no catalog");
     ImageBuilder outside;
     outside.record(0xA0, CatalogBuilder().cpm4(1, 0, 0x100).data).block(0xB0, 4, 1, 0, 0x10, "abcd");
     QTest::newRow("block outside its segment")
-        << outside.bytes << QStringLiteral("0") << QStringLiteral("No File Selected") << false
+        << outside.bytes << 0 << QStringLiteral("No File Selected") << false
         << QStringLiteral("bad file format: record 2 is a data block at address 0x00000010, outside CPM4 "
                           "segment 1 (module type 0), which begins at 0x00000100");
 }
@@ -131,7 +129,7 @@ void TestUpgradeUi::browseChecksTheFile_data()
 void TestUpgradeUi::browseChecksTheFile()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(QString, blocks);
+    QFETCH(int, blocks);
     QFETCH(QString, ready);
     QFETCH(bool, okEnabled);
     QFETCH(QString, message);
@@ -197,7 +195,7 @@ void TestUpgradeUi::specialFilesRefused()
     QTRY_VERIFY_WITH_TIMEOUT(!d.dialog.checking(), 10000);
     QCOMPARE(d.messages, QStringList{QStringLiteral("Cannot read the image file %1: %2.").arg(path, why)});
     QCOMPARE(d.dialog.text1()->text(), path);
-    QCOMPARE(m_settings->blocks(), QStringLiteral("0"));
+    QCOMPARE(m_settings->blocks(), 0);
     QVERIFY(!d.dialog.okButton()->isEnabled());
     QVERIFY(d.dialog.cancelButton()->isEnabled());
     QCOMPARE(d.dialog.fileLabel()->text(), QStringLiteral("File Target"));
@@ -208,21 +206,19 @@ void TestUpgradeUi::dropRules_data()
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<bool>("shift");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("blocks");
+    QTest::addColumn<int>("blocks");
     QTest::addColumn<bool>("okEnabled");
     QTest::newRow("two files") << QStringList{QStringLiteral("a.mbd"), QStringLiteral("b.mbd")} << false
-                               << QStringLiteral("Select exactly one file") << QStringLiteral("17") << false;
-    QTest::newRow("none") << QStringList() << false << QStringLiteral("Select exactly one file")
-                          << QStringLiteral("17") << false;
-    QTest::newRow("mbd") << QStringList{QStringLiteral("good.mbd")} << false << QString()
-                         << QStringLiteral("4") << true;
-    QTest::newRow("capitals") << QStringList{QStringLiteral("GOOD.MBD")} << false << QString()
-                              << QStringLiteral("4") << true;
-    QTest::newRow("shift: not read") << QStringList{QStringLiteral("good.mbd")} << true << QString()
-                                     << QStringLiteral("700") << true;
+                               << QStringLiteral("Select exactly one file") << 17 << false;
+    QTest::newRow("none") << QStringList() << false << QStringLiteral("Select exactly one file") << 17
+                          << false;
+    QTest::newRow("mbd") << QStringList{QStringLiteral("good.mbd")} << false << QString() << 4 << true;
+    QTest::newRow("capitals") << QStringList{QStringLiteral("GOOD.MBD")} << false << QString() << 4 << true;
+    QTest::newRow("shift: not read") << QStringList{QStringLiteral("good.mbd")} << true << QString() << 700
+                                     << true;
     // Checked when it lands in the box (it counts), then refused by its name.
     QTest::newRow("bin") << QStringList{QStringLiteral("good.bin")} << false
-                         << QStringLiteral("Must be MBD file") << QStringLiteral("4") << true;
+                         << QStringLiteral("Must be MBD file") << 4 << true;
 }
 
 void TestUpgradeUi::dropRules()
@@ -230,9 +226,9 @@ void TestUpgradeUi::dropRules()
     QFETCH(QStringList, names);
     QFETCH(bool, shift);
     QFETCH(QString, message);
-    QFETCH(QString, blocks);
+    QFETCH(int, blocks);
     QFETCH(bool, okEnabled);
-    m_settings->setBlocks(QStringLiteral(" 17"));
+    m_settings->setBlocks(17);
     QStringList paths;
     for (const QString &name : names)
         paths << goodImage(name);
@@ -285,7 +281,7 @@ void TestUpgradeUi::wholeUploadFromTheDialog()
     const QString path = f.dir.filePath(QStringLiteral("new software.MBD"));
     QVERIFY(image.save(path));
     f.settings.setDownload(path);
-    f.settings.setBlocks(QStringLiteral(" 7"));
+    f.settings.setBlocks(7);
     f.settings.setDownloadTime(QStringLiteral(" 245.6"));
 
     Dialog d(f.settings);
@@ -358,7 +354,7 @@ void TestUpgradeUi::closingDuringUploadAsks()
     const QString path = f.dir.filePath(QStringLiteral("new.mbd"));
     QVERIFY(image.save(path));
     f.settings.setDownload(path);
-    f.settings.setBlocks(QStringLiteral(" 4"));
+    f.settings.setBlocks(4);
 
     Dialog d(f.settings);
     QStringList questions;

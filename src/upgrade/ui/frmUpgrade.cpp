@@ -307,7 +307,7 @@ QCoro::Task<void> frmUpgrade::checkFile(QString path, bool fromDrop, bool shiftA
     m_lblProg->hide();
     m_progbar->hide();
     m_label3->show();
-    m_settings.setBlocks(NumText(count));
+    m_settings.setBlocks(count);
     m_checking = false;
     busy.reset();
     emit checkEnded();
@@ -359,7 +359,7 @@ void frmUpgrade::okClicked()
     m_lblProg->setText(QStringLiteral("Opening channel to modem"));
     m_label3->hide();
     m_lblProg->show();
-    const int total = IntValue(m_settings.blocks());
+    const int total = m_settings.blocks();
     m_uploader.setTotalBlocks(total);
     m_progbar->show();
     m_uploader.setProgress(1, total + 96);
