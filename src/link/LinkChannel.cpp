@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QSerialPort>
+#include <QTcpSocket>
 #include <QTimer>
 
 namespace orvel {
@@ -59,18 +61,35 @@ void LinkChannel::setDefaultTakeOverPrompt(TakeOverPrompt prompt)
     defaultTakeOverPrompt() = std::move(prompt);
 }
 
+// The port and the socket are the link's children, so that they live and
+// die with it.
+struct LinkChannel::Io
+{
+    explicit Io(QObject *owner) : port(owner), sock(owner) {}
+    QSerialPort port;
+    QTcpSocket sock;
+};
+
 LinkChannel::LinkChannel(Settings &settings, QObject *parent)
     : QObject(parent), loginPasswordPrompt(defaultPasswordPrompt()), takeOverPrompt(defaultTakeOverPrompt()),
-      m_settings(settings)
+      m_settings(settings), m_io(std::make_unique<Io>(this)), m_port(m_io->port), m_sock(m_io->sock)
 {
     SerialParams params;
     params.parse(m_settingsText);
     params.applyTo(m_port);
     connect(&m_port, &QSerialPort::readyRead, this, &LinkChannel::onSerialReadyRead);
-    connect(&m_port, &QSerialPort::errorOccurred, this, &LinkChannel::onSerialError);
+    connect(&m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
+        // Other errors, e.g. modem-control lines refused by a pseudo-terminal,
+        // leave the port usable.
+        if (error == QSerialPort::ReadError || error == QSerialPort::ResourceError)
+            onSerialFailure();
+    });
     connect(&m_sock, &QTcpSocket::readyRead, this, &LinkChannel::onSocketReadyRead);
     // The peer closed the connection: close our side too.
-    connect(&m_sock, &QTcpSocket::disconnected, this, [this] { m_sock.abort(); });
+    connect(&m_sock, &QTcpSocket::disconnected, this, [this] {
+        m_sock.abort();
+        emit socketDisconnected();
+    });
 }
 
 LinkChannel::~LinkChannel()
@@ -116,6 +135,22 @@ QString LinkChannel::serialDevice() const
 {
     const QString device = m_settings.portDevice().trimmed();
     return device.isEmpty() ? DeviceForPort(m_commPort) : device;
+}
+
+bool LinkChannel::serialOpen() const
+{
+    return m_port.isOpen();
+}
+
+void LinkChannel::clearSerialInput()
+{
+    if (m_port.isOpen())
+        m_port.clear(QSerialPort::Input);
+}
+
+LinkChannel::SocketEnds LinkChannel::socketEnds() const
+{
+    return {m_sock.localAddress().toString(), m_sock.peerAddress().toString(), m_sock.peerPort()};
 }
 
 int LinkChannel::socketState() const
@@ -374,10 +409,8 @@ void LinkChannel::onSerialReadyRead()
         QMetaObject::invokeMethod(this, &LinkChannel::onSerialReadyRead, Qt::QueuedConnection);
 }
 
-void LinkChannel::onSerialError(QSerialPort::SerialPortError error)
+void LinkChannel::onSerialFailure()
 {
-    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
-        return; // e.g. modem-control lines refused by a pseudo-terminal
     if (!m_port.isOpen())
         return;
     const QString reason = m_port.errorString();

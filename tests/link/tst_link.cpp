@@ -5,6 +5,7 @@
 #include "link/SerialPorts.h"
 
 #include <QElapsedTimer>
+#include <QSerialPort>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -353,7 +354,9 @@ void TestLink::unpluggedPortClosesOnce()
     LinkChannel &link = rig.link;
     QVERIFY(QCoro::waitFor(link.LinkOpen()));
     QSignalSpy lost(&link, &LinkChannel::serialLost);
-    QSignalSpy errors(&link.comPort(), &QSerialPort::errorOccurred);
+    QSerialPort *port = link.findChild<QSerialPort *>();
+    QVERIFY(port);
+    QSignalSpy errors(port, &QSerialPort::errorOccurred);
     f.sim.pty()->hangUp();
     QTRY_COMPARE(lost.count(), 1);
     QVERIFY(!link.serialOpen());
