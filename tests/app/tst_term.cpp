@@ -1,4 +1,5 @@
 #include "app/TerminalFixture.h"
+#include "common/Child.h"
 #include "link/ui/ConnectionPanel.h"
 #include "phonebook/ui/frmBook.h"
 #include "testif/ui/ConsoleBox.h"
@@ -434,11 +435,12 @@ void TestTerm::phoneBookFromBookMode()
                 return;
             }
             during = t.window->terminalState();
-            QTest::mouseClick(book.okButton(), Qt::LeftButton);
+            QTest::mouseClick(Child<QPushButton>(book, QStringLiteral("Command1_1")), Qt::LeftButton);
             // The save runs as a job; the dialog offers OK when it has ended.
-            QTRY_VERIFY_WITH_TIMEOUT(book.doneButton()->isVisible(), 15000);
-            label = book.label()->text();
-            QTest::mouseClick(book.doneButton(), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(Child<QPushButton>(book, QStringLiteral("Command2"))->isVisible(),
+                                     15000);
+            label = Child<QLabel>(book, QStringLiteral("Label1"))->text();
+            QTest::mouseClick(Child<QPushButton>(book, QStringLiteral("Command2")), Qt::LeftButton);
         };
         QTimer::singleShot(0, &book, driveWhenShown);
     };
@@ -485,14 +487,16 @@ void TestTerm::phoneBookClearAsksFirst()
                 QTimer::singleShot(50, &book, driveWhenShown);
                 return;
             }
-            book.option(3)->setChecked(true);
-            QTest::mouseClick(book.okButton(), Qt::LeftButton);
+            Child<QRadioButton>(book, QStringLiteral("Option1_%1").arg(3))->setChecked(true);
+            QTest::mouseClick(Child<QPushButton>(book, QStringLiteral("Command1_1")), Qt::LeftButton);
             if (yes) {
-                QTRY_VERIFY_WITH_TIMEOUT(book.doneButton()->isVisible(), 15000);
-                QTest::mouseClick(book.doneButton(), Qt::LeftButton);
+                QTRY_VERIFY_WITH_TIMEOUT(Child<QPushButton>(book, QStringLiteral("Command2"))->isVisible(),
+                                         15000);
+                QTest::mouseClick(Child<QPushButton>(book, QStringLiteral("Command2")), Qt::LeftButton);
             } else {
-                QVERIFY(book.okButton()->isVisible()); // still on the choice page
-                QTest::mouseClick(book.cancelButton(), Qt::LeftButton);
+                QVERIFY(Child<QPushButton>(book, QStringLiteral("Command1_1"))
+                            ->isVisible()); // still on the choice page
+                QTest::mouseClick(Child<QPushButton>(book, QStringLiteral("Command1_0")), Qt::LeftButton);
             }
             finished = true;
         };

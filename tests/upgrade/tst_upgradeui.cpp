@@ -1,6 +1,7 @@
 // The upgrade dialog offscreen: opening, choosing and dropping files, the
 // file check, and the keys that close it.
 
+#include "common/Child.h"
 #include "common/ImageBuilder.h"
 #include "common/SimFixture.h"
 #include "common/SpecialFiles.h"
@@ -47,6 +48,19 @@ private:
             dialog.showMessage = [this](const QString &text) { messages << text; };
             dialog.restartSession = [this] { ++restarts; };
         }
+        FileTarget *fileBox() const { return Child<FileTarget>(dialog, QStringLiteral("Text1")); }
+        QLabel *fileLabel() const { return Child<QLabel>(dialog, QStringLiteral("Label2_0")); }
+        QLabel *warning() const { return Child<QLabel>(dialog, QStringLiteral("Label3")); }
+        QLabel *progressLabel() const { return Child<QLabel>(dialog, QStringLiteral("lblProg_1")); }
+        QLabel *timeLabel() const { return Child<QLabel>(dialog, QStringLiteral("lblTime_0")); }
+        QProgressBar *progressBar() const { return Child<QProgressBar>(dialog, QStringLiteral("progbar")); }
+        QPushButton *okButton() const { return Child<QPushButton>(dialog, QStringLiteral("OKButton")); }
+        QPushButton *cancelButton() const
+        {
+            return Child<QPushButton>(dialog, QStringLiteral("CancelButton"));
+        }
+        QPushButton *browseButton() const { return Child<QPushButton>(dialog, QStringLiteral("Command1")); }
+
         LinkChannel link;
         frmUpgrade dialog;
         QStringList messages;
@@ -85,20 +99,20 @@ void TestUpgradeUi::openingTakesStoredFile()
     {
         Dialog d(*m_settings);
         QCOMPARE(d.dialog.windowTitle(), QStringLiteral("Modem Software Upgrade"));
-        QCOMPARE(d.dialog.text1()->text(), m_dir->filePath(QStringLiteral("deleted.mbd")));
-        QVERIFY(!d.dialog.okButton()->isEnabled());
-        QVERIFY(d.dialog.cancelButton()->isEnabled());
-        QVERIFY(d.dialog.cancelButton()->isDefault());
-        QCOMPARE(d.dialog.fileLabel()->text(), QStringLiteral("File Target"));
-        QVERIFY(d.dialog.progressLabel()->isHidden());
-        QVERIFY(d.dialog.timeLabel()->isHidden());
+        QCOMPARE(d.fileBox()->text(), m_dir->filePath(QStringLiteral("deleted.mbd")));
+        QVERIFY(!d.okButton()->isEnabled());
+        QVERIFY(d.cancelButton()->isEnabled());
+        QVERIFY(d.cancelButton()->isDefault());
+        QCOMPARE(d.fileLabel()->text(), QStringLiteral("File Target"));
+        QVERIFY(d.progressLabel()->isHidden());
+        QVERIFY(d.timeLabel()->isHidden());
         QCOMPARE(m_settings->blocks(), 17);
         QVERIFY(d.messages.isEmpty());
     }
     // A stored file that exists: OK is on, still without a check.
     m_settings->setDownload(goodImage());
     Dialog d(*m_settings);
-    QVERIFY(d.dialog.okButton()->isEnabled());
+    QVERIFY(d.okButton()->isEnabled());
     QCOMPARE(m_settings->blocks(), 17);
 }
 
@@ -150,29 +164,29 @@ void TestUpgradeUi::browseChecksTheFile()
     QStringList seen;
     QTimer probe;
     connect(&probe, &QTimer::timeout, &d.dialog, [&] {
-        if (!d.dialog.progressLabel()->isHidden() && !seen.contains(d.dialog.progressLabel()->text())) {
-            seen << d.dialog.progressLabel()->text();
-            QVERIFY(!d.dialog.okButton()->isEnabled());
-            QVERIFY(!d.dialog.cancelButton()->isEnabled());
-            QVERIFY(d.dialog.label3()->isHidden());
+        if (!d.progressLabel()->isHidden() && !seen.contains(d.progressLabel()->text())) {
+            seen << d.progressLabel()->text();
+            QVERIFY(!d.okButton()->isEnabled());
+            QVERIFY(!d.cancelButton()->isEnabled());
+            QVERIFY(d.warning()->isHidden());
         }
     });
     probe.start(50);
-    d.dialog.browseButton()->click();
+    d.browseButton()->click();
     // The check runs on from the event loop, with its pause at the end.
     QTRY_VERIFY_WITH_TIMEOUT(!d.dialog.checking(), 10000);
     probe.stop();
     QCOMPARE(proposed, QString()); // nothing stored yet: "unknown" is no file to propose
     QVERIFY(seen.contains(ready));
-    QCOMPARE(d.dialog.text1()->text(), path);
+    QCOMPARE(d.fileBox()->text(), path);
     QCOMPARE(m_settings->download(), path);
     QCOMPARE(m_settings->blocks(), blocks);
     QCOMPARE(m_settings->downloadTime(), QString()); // a new file has no duration yet
-    QCOMPARE(d.dialog.okButton()->isEnabled(), okEnabled);
-    QVERIFY(d.dialog.cancelButton()->isEnabled());
-    QVERIFY(d.dialog.progressLabel()->isHidden());
-    QVERIFY(d.dialog.progressBar()->isHidden());
-    QVERIFY(!d.dialog.label3()->isHidden());
+    QCOMPARE(d.okButton()->isEnabled(), okEnabled);
+    QVERIFY(d.cancelButton()->isEnabled());
+    QVERIFY(d.progressLabel()->isHidden());
+    QVERIFY(d.progressBar()->isHidden());
+    QVERIFY(!d.warning()->isHidden());
     QCOMPARE(d.messages, message.isEmpty() ? QStringList() : QStringList{message});
 }
 
@@ -191,14 +205,14 @@ void TestUpgradeUi::specialFilesRefused()
     QVERIFY(!path.isEmpty());
     Dialog d(*m_settings);
     d.dialog.chooseFile = [&](const QString &) { return path; };
-    d.dialog.browseButton()->click();
+    d.browseButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!d.dialog.checking(), 10000);
     QCOMPARE(d.messages, QStringList{QStringLiteral("Cannot read the image file %1: %2.").arg(path, why)});
-    QCOMPARE(d.dialog.text1()->text(), path);
+    QCOMPARE(d.fileBox()->text(), path);
     QCOMPARE(m_settings->blocks(), 0);
-    QVERIFY(!d.dialog.okButton()->isEnabled());
-    QVERIFY(d.dialog.cancelButton()->isEnabled());
-    QCOMPARE(d.dialog.fileLabel()->text(), QStringLiteral("File Target"));
+    QVERIFY(!d.okButton()->isEnabled());
+    QVERIFY(d.cancelButton()->isEnabled());
+    QCOMPARE(d.fileLabel()->text(), QStringLiteral("File Target"));
 }
 
 void TestUpgradeUi::dropRules_data()
@@ -237,9 +251,9 @@ void TestUpgradeUi::dropRules()
     QTRY_VERIFY_WITH_TIMEOUT(!d.dialog.checking(), 10000);
     QCOMPARE(d.messages, message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(m_settings->blocks(), blocks);
-    QCOMPARE(d.dialog.okButton()->isEnabled(), okEnabled);
+    QCOMPARE(d.okButton()->isEnabled(), okEnabled);
     if (paths.size() == 1)
-        QCOMPARE(d.dialog.text1()->text(), paths.constFirst());
+        QCOMPARE(d.fileBox()->text(), paths.constFirst());
 }
 
 void TestUpgradeUi::okRefusesOtherFiles()
@@ -247,14 +261,14 @@ void TestUpgradeUi::okRefusesOtherFiles()
     m_settings->setDownload(goodImage(QStringLiteral("image.bin")));
     Dialog d(*m_settings);
     d.dialog.show();
-    QVERIFY(d.dialog.okButton()->isEnabled());
-    d.dialog.okButton()->click();
+    QVERIFY(d.okButton()->isEnabled());
+    d.okButton()->click();
     QCOMPARE(d.messages, QStringList{QStringLiteral("bad file format")});
     // Nothing changed: no upload, the dialog stays as it was.
     QVERIFY(d.dialog.isVisible());
-    QVERIFY(d.dialog.okButton()->isEnabled());
-    QVERIFY(d.dialog.text1()->isEnabled());
-    QVERIFY(d.dialog.progressLabel()->isHidden());
+    QVERIFY(d.okButton()->isEnabled());
+    QVERIFY(d.fileBox()->isEnabled());
+    QVERIFY(d.progressLabel()->isHidden());
     QCOMPARE(d.restarts, 0);
     QVERIFY(d.link.rx().RxTake().isEmpty());
 }
@@ -286,7 +300,7 @@ void TestUpgradeUi::wholeUploadFromTheDialog()
 
     Dialog d(f.settings);
     d.dialog.show();
-    QVERIFY(d.dialog.okButton()->isEnabled());
+    QVERIFY(d.okButton()->isEnabled());
     // Watched while the upload runs: every input is off, Escape and the
     // window's close ask first and change nothing when declined, the time
     // counts down.
@@ -302,19 +316,19 @@ void TestUpgradeUi::wholeUploadFromTheDialog()
     connect(&watch, &QTimer::timeout, &d.dialog, [&] {
         if (!d.dialog.uploading())
             return;
-        sawDisabled = !d.dialog.okButton()->isEnabled() && !d.dialog.cancelButton()->isEnabled() &&
-                      !d.dialog.text1()->isEnabled() && !d.dialog.browseButton()->isEnabled() &&
-                      d.dialog.label3()->isHidden() && !d.dialog.progressBar()->isHidden();
+        sawDisabled = !d.okButton()->isEnabled() && !d.cancelButton()->isEnabled() &&
+                      !d.fileBox()->isEnabled() && !d.browseButton()->isEnabled() &&
+                      d.warning()->isHidden() && !d.progressBar()->isHidden();
         QTest::keyClick(&d.dialog, Qt::Key_Escape);
         d.dialog.close();
         stayedAfterEscape = d.dialog.isVisible() && d.restarts == 0;
         // The first count; once the upload has stored its own duration the
         // label counts from that.
-        if (countdown.isEmpty() && d.dialog.timeLabel()->text().startsWith(QLatin1String("Time remaining ")))
-            countdown = d.dialog.timeLabel()->text();
+        if (countdown.isEmpty() && d.timeLabel()->text().startsWith(QLatin1String("Time remaining ")))
+            countdown = d.timeLabel()->text();
     });
     watch.start(100);
-    d.dialog.okButton()->click();
+    d.okButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(d.restarts > 0, 60000);
     watch.stop();
 
@@ -328,8 +342,8 @@ void TestUpgradeUi::wholeUploadFromTheDialog()
     QVERIFY(d.messages.isEmpty());
     QVERIFY(f.unit().loader().booted());
     QCOMPARE(f.unit().loader().blocks().size(), 6);
-    QCOMPARE(d.dialog.progressBar()->maximum(), 7 + 96);
-    QCOMPARE(d.dialog.progressBar()->value(), d.dialog.progressBar()->maximum());
+    QCOMPARE(d.progressBar()->maximum(), 7 + 96);
+    QCOMPARE(d.progressBar()->value(), d.progressBar()->maximum());
     // Done: the dialog has closed itself and the session is to start again.
     QVERIFY(!d.dialog.isVisible());
     QCOMPARE(d.restarts, 1);
@@ -363,7 +377,7 @@ void TestUpgradeUi::closingDuringUploadAsks()
         answer(true);
     };
     d.dialog.show();
-    d.dialog.okButton()->click();
+    d.okButton()->click();
     QVERIFY(d.dialog.uploading());
     QTRY_VERIFY_WITH_TIMEOUT(f.unit().loader().catalog() && f.unit().loader().catalog()->complete(), 10000);
     QTest::qWait(200);
