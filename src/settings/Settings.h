@@ -119,7 +119,6 @@ public:
     QString brand() const { return text("config", "brand", "Hovra"); }
     void setBrand(const QString &v) { put("config", "brand", v); }
     QString logo() const { return text("config", "logo", "logo.gif"); }
-    void setLogo(const QString &v) { put("config", "logo", v); }
     bool showGps() const { return yes("config", "showgps", "yes"); }
     void setShowGpsYes() { put("config", "showgps", "yes"); }
     void setShowGpsNo() { put("config", "showgps", "no"); }
@@ -127,11 +126,9 @@ public:
     bool testMode() const { return yes("config", "testmode", "no"); }
     void setTestMode(bool on) { putYes("config", "testmode", on); }
     bool configMode() const { return yes("config", "configmode", "yes"); }
-    void setConfigMode(bool on) { putYes("config", "configmode", on); }
     bool traceMenu() const { return yes("config", "trace", "no"); }
     void setTraceMenu(bool on) { putYes("config", "trace", on); }
     bool atMode() const { return yes("config", "atmode", "yes"); }
-    void setAtMode(bool on) { putYes("config", "atmode", on); }
     bool soundIsBeep() const { return text("config", "sound", "beep") == QLatin1String("beep"); }
     void setSoundBeep() { put("config", "sound", "beep"); }
     void setSoundOff() { put("config", "sound", "off"); }

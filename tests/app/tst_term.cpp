@@ -359,7 +359,8 @@ void TestTerm::portTwiceFromSessionRestarts()
     QVERIFY(t.window->isGrown());
     QTRY_VERIFY(t.window->height() > height);
     QVERIFY(t.window->portAction()->isChecked());
-    QCOMPARE(t.window->connectionPanel()->txtPort()->text(), QStringLiteral("com 1"));
+    QCOMPARE(Child<QLineEdit>(*t.window->connectionPanel(), QStringLiteral("txtPort"))->text(),
+             QStringLiteral("com 1"));
     if (qEnvironmentVariableIsSet("ORVEL_GRAB"))
         t.window->grab().save(qEnvironmentVariable("ORVEL_GRAB"));
     // The second use leaves the panel and restarts the session, detection included.

@@ -16,10 +16,6 @@ class frmLogin : public QDialog
 public:
     explicit frmLogin(QWidget *parent = nullptr);
 
-    bool LoginOk() const { return m_loginOk; }
-    QString EnterPassword() const { return m_password; }
-    QLineEdit *passwordBox() const { return m_txtPassword; }
-
     // Shows the dialog window-modal and awaits it: the typed password, or
     // nothing on Cancel. The rest of the program, a waiting job included,
     // goes on meanwhile.
