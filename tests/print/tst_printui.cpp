@@ -94,7 +94,7 @@ struct Rig
     }
     PrintViewer &sink() { return printouts->viewer(); }
     frmSDI *viewer() { return printouts->viewer().viewer(); }
-    QPlainTextEdit *edit() { return viewer()->txtNote(); }
+    QPlainTextEdit *edit() { return Child<QPlainTextEdit>(*viewer(), u"txtNote"_s); }
     QString text() { return viewer()->viewerText(); }
     void setCaret(int position, int anchorLength = 0)
     {
