@@ -15,7 +15,8 @@ QCoro::Task<ProbeReport> RunProbe(Settings &settings, QTextStream &failures)
         settings, failures, SessionNeed::Any, [&report, &settings](TermSession &session) -> QCoro::Task<int> {
             const LinkChannel &link = session.link();
             report.device = link.lanAccess()
-                                ? QStringLiteral("LAN %1:%2").arg(settings.lanAddress(), settings.lanPort())
+                                ? QStringLiteral("LAN %1:%2")
+                                      .arg(settings.lanAddress(), QString::number(settings.lanPort()))
                                 : link.serialDevice();
             const ModemDetector &detector = session.detector();
             report.detection = session.lastDetection();

@@ -74,7 +74,7 @@ QCoro::Task<int> RunUploadCommand(Settings &settings, QString file, QTextStream 
         co_return 1;
     }
     settings.setDownload(file);
-    settings.setBlocks(NumText(check.count));
+    settings.setBlocks(check.count);
 
     UploadResult result;
     // The unit may run no software to start a session with: the link is set

@@ -265,8 +265,7 @@ void frmTerm::RestoreWindowPosition()
 {
     if (isMinimized())
         return;
-    move(TwipsToPixelsX(this, IntValue(m_settings.termLeft())),
-         TwipsToPixelsY(this, IntValue(m_settings.termTop())));
+    move(TwipsToPixelsX(this, m_settings.termLeft()), TwipsToPixelsY(this, m_settings.termTop()));
 }
 
 void frmTerm::SaveWindowPosition()
@@ -275,8 +274,8 @@ void frmTerm::SaveWindowPosition()
     const int screenHeight = s ? s->geometry().height() : 0;
     if (isMinimized() || std::abs(y()) >= screenHeight)
         return;
-    m_settings.setTermTop(QString::number(PixelsToTwipsY(this, y())));
-    m_settings.setTermLeft(QString::number(PixelsToTwipsX(this, x())));
+    m_settings.setTermTop(PixelsToTwipsY(this, y()));
+    m_settings.setTermLeft(PixelsToTwipsX(this, x()));
 }
 
 void frmTerm::CompactWindow()

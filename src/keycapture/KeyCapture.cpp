@@ -53,23 +53,23 @@ QString codesText(const QString &text)
 
 const QString KeyCapture::Placeholder = QStringLiteral("keys");
 
-KeyCapture::KeyCapture(QWidget *parent) : QWidget(parent), m_text1(new QPlainTextEdit(this))
+KeyCapture::KeyCapture(QWidget *parent) : QWidget(parent), m_codes(new QPlainTextEdit(this))
 {
-    m_text1->setObjectName(QStringLiteral("Text1"));
-    m_text1->setReadOnly(true);
-    m_text1->setFocusPolicy(Qt::StrongFocus);
-    m_text1->setTabChangesFocus(false);
-    m_text1->setPlainText(Placeholder);
-    QPalette palette = m_text1->palette();
+    m_codes->setObjectName(QStringLiteral("Text1"));
+    m_codes->setReadOnly(true);
+    m_codes->setFocusPolicy(Qt::StrongFocus);
+    m_codes->setTabChangesFocus(false);
+    m_codes->setPlainText(Placeholder);
+    QPalette palette = m_codes->palette();
     palette.setColor(QPalette::Base, Qt::white);
     palette.setColor(QPalette::Text, Qt::black);
-    m_text1->setPalette(palette);
-    m_text1->installEventFilter(this);
+    m_codes->setPalette(palette);
+    m_codes->installEventFilter(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_text1);
-    setFocusProxy(m_text1);
+    layout->addWidget(m_codes);
+    setFocusProxy(m_codes);
 }
 
 void KeyCapture::setAutoRedraw(bool)
@@ -79,7 +79,7 @@ void KeyCapture::setAutoRedraw(bool)
 
 bool KeyCapture::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_text1 && event->type() == QEvent::KeyPress) {
+    if (watched == m_codes && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<const QKeyEvent *>(event);
         if (keyDown(key))
             return true;
@@ -98,7 +98,7 @@ bool KeyCapture::keyDown(const QKeyEvent *event)
     QString rx = QString::fromLatin1(arrow->sequence);
     emit OutFromFocus(rx);
     if (arrow->shown)
-        m_text1->setPlainText(codesText(rx));
+        m_codes->setPlainText(codesText(rx));
     return true;
 }
 

@@ -25,9 +25,6 @@ public:
 
     explicit KeyCapture(QWidget *parent = nullptr);
 
-    // The text box that takes the focus; the control is its focus proxy.
-    QPlainTextEdit *Text1() const { return m_text1; }
-
     // Kept for hosts that store it; reads false whatever was written.
     bool AutoRedraw() const { return false; }
     void setAutoRedraw(bool value);
@@ -48,7 +45,8 @@ private:
     bool keyDown(const QKeyEvent *event);
     void keyPress(const QKeyEvent *event);
 
-    QPlainTextEdit *m_text1 = nullptr;
+    // The text box that takes the focus; the control is its focus proxy.
+    QPlainTextEdit *m_codes = nullptr;
 };
 
 } // namespace orvel

@@ -83,7 +83,7 @@ QCoro::Task<std::optional<quint8>> AwaitByte(LinkChannel &link, int timeoutMs, J
         QObject::connect(&link, &LinkChannel::rxAppended, &wake, wakeUp);
         QObject::connect(&link, &LinkChannel::serialLost, &wake, wakeUp);
         QObject::connect(&link, &LinkChannel::serialClosed, &wake, wakeUp);
-        QObject::connect(&link.sock(), &QTcpSocket::disconnected, &wake, wakeUp);
+        QObject::connect(&link, &LinkChannel::socketDisconnected, &wake, wakeUp);
         QObject::connect(&limit, &QTimer::timeout, &wake, [&] {
             timedOut = true;
             emit wake.woken();

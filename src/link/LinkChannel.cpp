@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QSerialPort>
+#include <QTcpSocket>
 #include <QTimer>
 
 namespace orvel {
@@ -59,18 +61,35 @@ void LinkChannel::setDefaultTakeOverPrompt(TakeOverPrompt prompt)
     defaultTakeOverPrompt() = std::move(prompt);
 }
 
+// The port and the socket are the link's children, so that they live and
+// die with it.
+struct LinkChannel::Io
+{
+    explicit Io(QObject *owner) : port(owner), sock(owner) {}
+    QSerialPort port;
+    QTcpSocket sock;
+};
+
 LinkChannel::LinkChannel(Settings &settings, QObject *parent)
     : QObject(parent), loginPasswordPrompt(defaultPasswordPrompt()), takeOverPrompt(defaultTakeOverPrompt()),
-      m_settings(settings)
+      m_settings(settings), m_io(std::make_unique<Io>(this)), m_port(m_io->port), m_sock(m_io->sock)
 {
     SerialParams params;
     params.parse(m_settingsText);
     params.applyTo(m_port);
     connect(&m_port, &QSerialPort::readyRead, this, &LinkChannel::onSerialReadyRead);
-    connect(&m_port, &QSerialPort::errorOccurred, this, &LinkChannel::onSerialError);
+    connect(&m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
+        // Other errors, e.g. modem-control lines refused by a pseudo-terminal,
+        // leave the port usable.
+        if (error == QSerialPort::ReadError || error == QSerialPort::ResourceError)
+            onSerialFailure();
+    });
     connect(&m_sock, &QTcpSocket::readyRead, this, &LinkChannel::onSocketReadyRead);
     // The peer closed the connection: close our side too.
-    connect(&m_sock, &QTcpSocket::disconnected, this, [this] { m_sock.abort(); });
+    connect(&m_sock, &QTcpSocket::disconnected, this, [this] {
+        m_sock.abort();
+        emit socketDisconnected();
+    });
 }
 
 LinkChannel::~LinkChannel()
@@ -116,6 +135,22 @@ QString LinkChannel::serialDevice() const
 {
     const QString device = m_settings.portDevice().trimmed();
     return device.isEmpty() ? DeviceForPort(m_commPort) : device;
+}
+
+bool LinkChannel::serialOpen() const
+{
+    return m_port.isOpen();
+}
+
+void LinkChannel::clearSerialInput()
+{
+    if (m_port.isOpen())
+        m_port.clear(QSerialPort::Input);
+}
+
+LinkChannel::SocketEnds LinkChannel::socketEnds() const
+{
+    return {m_sock.localAddress().toString(), m_sock.peerAddress().toString(), m_sock.peerPort()};
 }
 
 int LinkChannel::socketState() const
@@ -374,10 +409,8 @@ void LinkChannel::onSerialReadyRead()
         QMetaObject::invokeMethod(this, &LinkChannel::onSerialReadyRead, Qt::QueuedConnection);
 }
 
-void LinkChannel::onSerialError(QSerialPort::SerialPortError error)
+void LinkChannel::onSerialFailure()
 {
-    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
-        return; // e.g. modem-control lines refused by a pseudo-terminal
     if (!m_port.isOpen())
         return;
     const QString reason = m_port.errorString();
@@ -402,38 +435,11 @@ void LinkChannel::onSocketReadyRead()
         QMetaObject::invokeMethod(this, &LinkChannel::onSocketReadyRead, Qt::QueuedConnection);
 }
 
-namespace {
-
-// A TCP port from a setting, or the fallback (told) when it is none.
-quint16 portSetting(const Settings &settings, const QString &key, const QString &text, quint16 fallback)
-{
-    const int port = IntValue(text);
-    if (port >= 1 && port <= 65535)
-        return quint16(port);
-    // Cut to 16 bits, 70000 would quietly become another port.
-    settings.Notice(QStringLiteral("The setting [config] %1 \"%2\" in %3 is not a TCP port (1 to 65535).\n"
-                                   "The connection uses port %4 instead.")
-                        .arg(key, text, settings.filePath(), QString::number(fallback)));
-    return fallback;
-}
-
-} // namespace
-
-quint16 LinkChannel::lanPortNumber() const
-{
-    return portSetting(m_settings, QStringLiteral("lanport"), m_settings.lanPort(), DefaultLanPort);
-}
-
-quint16 LinkChannel::erbPortNumber() const
-{
-    return portSetting(m_settings, QStringLiteral("erbport"), m_settings.erbPort(), DefaultErbPort);
-}
-
 QCoro::Task<bool> LinkChannel::LanConnect()
 {
     RxClear();
     const QString host = m_settings.lanAddress().trimmed();
-    const quint16 port = erbAccess() ? erbPortNumber() : lanPortNumber();
+    const quint16 port = erbAccess() ? m_settings.erbPort() : m_settings.lanPort();
     // Nine polls of 0.1 s. Every poll counts, so that a refused connection
     // (which returns the socket to closed at once) cannot retry forever.
     for (int attempt = 0; attempt <= 8; ++attempt) {

@@ -12,11 +12,15 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QSerialPort>
-#include <QTcpSocket>
 
 #include <functional>
+#include <memory>
 #include <optional>
+
+// The port and the socket stay inside the link: the code above it moves bytes
+// through the link and never compiles against the serial or network module.
+class QSerialPort;
+class QTcpSocket;
 
 namespace orvel {
 
@@ -46,11 +50,6 @@ public:
 
     // Link mode, read from the settings on every call.
     bool lanAccess() const;
-    // [config] lanport, or the default port (told) when it is no TCP port.
-    quint16 lanPortNumber() const;
-    // The front end's port in ERB access mode: [config] erbport, 24 unless
-    // set (told, and 24 used, when it is no TCP port).
-    quint16 erbPortNumber() const;
     bool erbAccess() const;
 
     // Serial port properties (kept by the port; applied when it opens).
@@ -63,14 +62,21 @@ public:
     void setHandshaking(int flow);
     // The device LinkOpen opens: [port] device when set, else port CommPort().
     QString serialDevice() const;
-    bool serialOpen() const { return m_port.isOpen(); }
+    bool serialOpen() const;
+    // Empties what the serial port holds unread (nothing when it is closed).
+    void clearSerialInput();
     // Why the serial port did not open at the last attempt (kind None when it did).
     const PortOpenFailure &openFailure() const { return m_openFailure; }
-    QSerialPort &comPort() { return m_port; }
 
     int socketState() const;
-    QTcpSocket &sock() { return m_sock; }
-    const QTcpSocket &sock() const { return m_sock; }
+    // The two ends of the LAN connection, for the operator.
+    struct SocketEnds
+    {
+        QString localAddress;
+        QString peerAddress;
+        quint16 peerPort = 0;
+    };
+    SocketEnds socketEnds() const;
 
     // Opens the link as the settings say (the serial port, or the LAN
     // connection with its login); true when it carries the unit's data.
@@ -139,10 +145,13 @@ signals:
     void serialClosed();
     // A block write found no carrier ("Inconsistent state during block write").
     void blockWriteRefused();
+    // The far end closed the LAN connection (our side is closed too by then).
+    void socketDisconnected();
 
 private:
     void onSerialReadyRead();
-    void onSerialError(QSerialPort::SerialPortError error);
+    // The serial port failed for good (a read error, the device gone).
+    void onSerialFailure();
     void onSocketReadyRead();
     void appendReceived(const QByteArray &data, bool routed);
     bool socketCarriesLink() const;
@@ -164,13 +173,13 @@ private:
     // so that the next login reads only its own prompts.
     QCoro::Task<void> settleAfterTakeOver();
     void openSerialPort();
-    static constexpr quint16 DefaultLanPort = 3000;
-    static constexpr quint16 DefaultErbPort = 24;
 
     Settings &m_settings;
     LinkHost *m_host = nullptr;
-    QSerialPort m_port;
-    QTcpSocket m_sock;
+    struct Io;
+    std::unique_ptr<Io> m_io;
+    QSerialPort &m_port;
+    QTcpSocket &m_sock;
     RxBuffer m_rx;
     TelnetLogin m_login;
     bool m_tookOver = false;       // the last login had the front end free the unit

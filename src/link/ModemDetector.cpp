@@ -198,7 +198,7 @@ QCoro::Task<bool> ModemDetector::StartHmlSession(JobControl *control)
     const int other = phase == 1 ? 2 : 1;
     const bool otherStarted = co_await StartSession(StartCommand, control);
     if (otherStarted) {
-        m_settings.setMmiPhase(NumText(other));
+        m_settings.setMmiPhase(other);
         co_return true;
     }
     co_return false;

@@ -270,15 +270,15 @@ void ApplySerialSettings(LinkChannel &link, Settings &settings)
                            "The port uses %3 instead.")
                 .arg(text, settings.filePath(), link.SerialSettings()));
     }
-    link.setCommPort(IntValue(settings.portCom()));
-    link.setHandshaking(IntValue(settings.portFlow()));
+    link.setCommPort(settings.portCom());
+    link.setHandshaking(settings.portFlow());
 }
 
 void SaveSerialSettings(const LinkChannel &link, Settings &settings)
 {
     settings.setPortSettings(link.SerialSettings());
-    settings.setPortFlow(NumText(link.Handshaking()));
-    settings.setPortCom(NumText(link.CommPort()));
+    settings.setPortFlow(link.Handshaking());
+    settings.setPortCom(link.CommPort());
 }
 
 } // namespace orvel

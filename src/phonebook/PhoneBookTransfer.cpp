@@ -5,8 +5,6 @@
 #include "link/ReplyWait.h"
 #include "phonebook/PhoneBookEntry.h"
 
-#include <QSerialPort>
-
 namespace orvel {
 
 PhoneBookTransfer::PhoneBookTransfer(LinkChannel &link) : m_link(link) {}
@@ -44,8 +42,7 @@ QCoro::Task<PhoneBookTransfer::Result> PhoneBookTransfer::Save(QString path, Job
         co_return cancelled(result, cancelText);
     // Whatever waited from before belongs to no entry. Over the LAN the
     // serial port may be closed: the receive buffer is what is emptied.
-    if (m_link.serialOpen())
-        m_link.comPort().clear(QSerialPort::Input);
+    m_link.clearSerialInput();
     m_link.RxDiscard();
 
     QByteArrayList entries;

@@ -433,10 +433,10 @@ QCoro::Task<void> TermSession::enterSession()
 QPair<QString, QString> TermSession::linkIndicator() const
 {
     if (m_link.lanAccess()) {
-        const QTcpSocket &s = m_link.sock();
-        return {QStringLiteral("LAN"), QStringLiteral("Local address ") + s.localAddress().toString() +
-                                           QStringLiteral(" server ") + s.peerAddress().toString() +
-                                           QStringLiteral(" port ") + QString::number(s.peerPort())};
+        const LinkChannel::SocketEnds s = m_link.socketEnds();
+        return {QStringLiteral("LAN"), QStringLiteral("Local address ") + s.localAddress +
+                                           QStringLiteral(" server ") + s.peerAddress +
+                                           QStringLiteral(" port ") + QString::number(s.peerPort)};
     }
     // A device named in the settings is shown by its name: there is no port
     // number to speak of.

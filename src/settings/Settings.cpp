@@ -127,14 +127,32 @@ void Settings::setPrinterPath(const QString &v)
     m_printFilePath = v;
 }
 
-int Settings::loggingInterval() const
+int Settings::number(const char *section, const char *key, const char *def) const
 {
-    return IntValue(text("logging", "interval", "5"));
+    return IntValue(text(section, key, def));
 }
 
-int Settings::mmiPhase() const
+quint16 Settings::port(const char *key, quint16 fallback) const
 {
-    return IntValue(text("config", "mmiphase", "2"));
+    const QString stored = text("config", key, QByteArray::number(fallback).constData());
+    const int value = IntValue(stored);
+    if (value >= 1 && value <= 65535)
+        return quint16(value);
+    // Cut to 16 bits, 70000 would quietly become another port.
+    Notice(QStringLiteral("The setting [config] %1 \"%2\" in %3 is not a TCP port (1 to 65535).\n"
+                          "The connection uses port %4 instead.")
+               .arg(QLatin1String(key), stored, filePath(), QString::number(fallback)));
+    return fallback;
+}
+
+void Settings::putNumber(const char *section, const char *key, int value)
+{
+    put(section, key, QString::number(value));
+}
+
+void Settings::putNumText(const char *section, const char *key, int value)
+{
+    put(section, key, NumText(value));
 }
 
 QString Settings::password() const

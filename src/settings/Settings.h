@@ -47,13 +47,14 @@ public:
     void Notice(const QString &text) const;
 
     // [port]
-    QString portCom() const { return sentinel("port", "com"); } // "?" when absent
-    bool hasPortCom() const { return portCom() != QLatin1String("?"); }
-    void setPortCom(const QString &v) { put("port", "com", v); }
+    // The serial port's number; 0 when the key is absent ("?") or no number.
+    int portCom() const { return number("port", "com", "?"); }
+    bool hasPortCom() const { return sentinel("port", "com") != QLatin1String("?"); }
+    void setPortCom(int v) { putNumText("port", "com", v); }
     QString portSettings() const { return text("port", "settings", "38400,n,8,1"); }
     void setPortSettings(const QString &v) { put("port", "settings", v); }
-    QString portFlow() const { return text("port", "flow", "2"); }
-    void setPortFlow(const QString &v) { put("port", "flow", v); }
+    int portFlow() const { return number("port", "flow", "2"); }
+    void setPortFlow(int v) { putNumText("port", "flow", v); }
     // Device path that overrides the port number (a pseudo-terminal, a
     // /dev/serial/by-id link); empty when the port number decides.
     QString portDevice() const { return text("port", "device", ""); }
@@ -96,22 +97,21 @@ public:
     void setScreenUnderline(bool on) { putYes("screen", "underline", on); }
 
     // [positions], in twips
-    QString termTop() const { return text("positions", "termtop", "500"); }
-    void setTermTop(const QString &v) { put("positions", "termtop", v); }
-    QString termLeft() const { return text("positions", "termleft", "500"); }
-    void setTermLeft(const QString &v) { put("positions", "termleft", v); }
-    QString trcTop() const { return text("positions", "trctop", "3000"); }
-    void setTrcTop(const QString &v) { put("positions", "trctop", v); }
-    QString trcLeft() const { return text("positions", "trcleft", "500"); }
-    void setTrcLeft(const QString &v) { put("positions", "trcleft", v); }
-    void setPrtViewTop(const QString &v) { put("positions", "PrtViewtop", v); }
-    void setPrtViewLeft(const QString &v) { put("positions", "PrtViewleft", v); }
+    int termTop() const { return number("positions", "termtop", "500"); }
+    void setTermTop(int v) { putNumber("positions", "termtop", v); }
+    int termLeft() const { return number("positions", "termleft", "500"); }
+    void setTermLeft(int v) { putNumber("positions", "termleft", v); }
+    int trcTop() const { return number("positions", "trctop", "3000"); }
+    void setTrcTop(int v) { putNumber("positions", "trctop", v); }
+    int trcLeft() const { return number("positions", "trcleft", "500"); }
+    void setTrcLeft(int v) { putNumber("positions", "trcleft", v); }
+    void setPrtViewTop(int v) { putNumber("positions", "PrtViewtop", v); }
+    void setPrtViewLeft(int v) { putNumber("positions", "PrtViewleft", v); }
 
     // [logging]
     bool loggingActive() const { return yes("logging", "active", "no"); }
     void setLoggingActive(bool on) { putYes("logging", "active", on); }
-    int loggingInterval() const;
-    void setLoggingInterval(const QString &v) { put("logging", "interval", v); }
+    int loggingInterval() const { return number("logging", "interval", "5"); }
     QString loggingLastTime() const { return text("logging", "lasttime", ""); }
     void setLoggingLastTime(const QString &v) { put("logging", "lasttime", v); }
 
@@ -119,7 +119,6 @@ public:
     QString brand() const { return text("config", "brand", "Hovra"); }
     void setBrand(const QString &v) { put("config", "brand", v); }
     QString logo() const { return text("config", "logo", "logo.gif"); }
-    void setLogo(const QString &v) { put("config", "logo", v); }
     bool showGps() const { return yes("config", "showgps", "yes"); }
     void setShowGpsYes() { put("config", "showgps", "yes"); }
     void setShowGpsNo() { put("config", "showgps", "no"); }
@@ -127,23 +126,25 @@ public:
     bool testMode() const { return yes("config", "testmode", "no"); }
     void setTestMode(bool on) { putYes("config", "testmode", on); }
     bool configMode() const { return yes("config", "configmode", "yes"); }
-    void setConfigMode(bool on) { putYes("config", "configmode", on); }
     bool traceMenu() const { return yes("config", "trace", "no"); }
     void setTraceMenu(bool on) { putYes("config", "trace", on); }
     bool atMode() const { return yes("config", "atmode", "yes"); }
-    void setAtMode(bool on) { putYes("config", "atmode", on); }
     bool soundIsBeep() const { return text("config", "sound", "beep") == QLatin1String("beep"); }
     void setSoundBeep() { put("config", "sound", "beep"); }
     void setSoundOff() { put("config", "sound", "off"); }
-    int mmiPhase() const;
-    void setMmiPhase(const QString &v) { put("config", "mmiphase", v); }
+    int mmiPhase() const { return number("config", "mmiphase", "2"); }
+    void setMmiPhase(int v) { putNumText("config", "mmiphase", v); }
     bool lan() const { return yes("config", "lan", "no"); }
     void setLan(bool on) { putYes("config", "lan", on); }
     QString lanAddress() const { return text("config", "lanaddress", "192.168.1.1"); }
     void setLanAddress(const QString &v) { put("config", "lanaddress", v); }
-    QString lanPort() const { return text("config", "lanport", "3000"); }
-    // The front end's TCP port in ERB access mode.
-    QString erbPort() const { return text("config", "erbport", "24"); }
+    // The TCP port of the LAN connection, and the front end's in ERB access
+    // mode. A value that is no port (1 to 65535) is told, and the default
+    // port is used instead.
+    static constexpr quint16 DefaultLanPort = 3000;
+    static constexpr quint16 DefaultErbPort = 24;
+    quint16 lanPort() const { return port("lanport", DefaultLanPort); }
+    quint16 erbPort() const { return port("erbport", DefaultErbPort); }
     bool erbAccess() const { return yes("config", "erbaccess", "no"); }
     void setErbAccess(bool on) { putYes("config", "erbaccess", on); }
     QString promptUserName() const { return text("config", "promptusername", "ERB login"); }
@@ -174,8 +175,8 @@ public:
     void setDoidFile(const QString &v) { put("config", "doidfile", v); }
     QString download() const { return text("config", "download", "unknown"); }
     void setDownload(const QString &v) { put("config", "download", v); }
-    QString blocks() const { return text("config", "blocks", "600"); }
-    void setBlocks(const QString &v) { put("config", "blocks", v); }
+    int blocks() const { return number("config", "blocks", "600"); }
+    void setBlocks(int v) { putNumText("config", "blocks", v); }
 
     // [info]
     QString downloadTime() const { return text("info", "downloadtime", ""); }
@@ -190,9 +191,17 @@ private:
     QString text(const char *section, const char *key, const char *def) const;
     QString sentinel(const char *section, const char *key) const { return text(section, key, "?"); }
     bool yes(const char *section, const char *key, const char *def) const;
+    // A stored number read the one way the program reads numbers (IntValue):
+    // the leading number rounded, so a value that is no number reads as 0.
+    int number(const char *section, const char *key, const char *def) const;
+    quint16 port(const char *key, quint16 fallback) const;
     void put(const char *section, const char *key, const QString &value);
     void put(const char *section, const char *key, const char *value);
     void putYes(const char *section, const char *key, bool on) { put(section, key, on ? "yes" : "no"); }
+    // Numbers are written in the form each key has always had: the window
+    // positions bare, the other numbers with a blank for the missing sign.
+    void putNumber(const char *section, const char *key, int value);
+    void putNumText(const char *section, const char *key, int value);
     bool store(const QByteArray &section, const QByteArray &key, const QByteArray &value);
 
     QString m_folder;

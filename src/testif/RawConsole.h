@@ -54,7 +54,6 @@ public:
     // checked, cleared by an Ascii send without it and by unchecking "repeat".
     // A change of base leaves it alone.
     bool repeating() const { return m_repeating; }
-    void stopRepeating() { m_repeating = false; }
 
     bool autoSend() const { return m_autoSend; }
     void setAutoSend(bool on) { m_autoSend = on; }

@@ -44,7 +44,6 @@ public:
     QLabel *lblVersion() const { return m_lblVersion; }
     QLabel *lblbuild() const { return m_lblbuild; }
     QLabel *lblConf() const { return m_lblConf; }
-    QPushButton *cmdOK() const { return m_cmdOK; }
 
 private:
     QLabel *m_lblVersion = nullptr;

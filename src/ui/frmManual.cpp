@@ -25,6 +25,7 @@ frmManual::frmManual(QWidget *parent) : QDialog(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_browser = new QTextBrowser(this);
+    m_browser->setObjectName(QStringLiteral("browser"));
     m_browser->setOpenExternalLinks(true);
     m_browser->setMarkdown(ManualText());
     layout->addWidget(m_browser);

@@ -20,8 +20,6 @@ public:
     // The manual's text (Markdown).
     static QString ManualText();
 
-    QTextBrowser *browser() const { return m_browser; }
-
 private:
     QTextBrowser *m_browser;
 };

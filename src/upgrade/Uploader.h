@@ -133,10 +133,7 @@ public:
 
     // The progress bar as the dialog sets it before the upload.
     void setProgress(int value, int maximum);
-    int progressValue() const { return m_progress; }
-    int progressMaximum() const { return m_progressMax; }
     void setTotalBlocks(int total) { m_totalBlocks = total; }
-    int TotalBlocks() const { return m_totalBlocks; }
     int BlockCounter() const { return m_blockCounter; }
     bool running() const { return m_running; }
     // Seconds since midnight when the record loop began.

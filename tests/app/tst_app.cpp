@@ -49,7 +49,7 @@ void TestApp::probeStartsSession()
     // The probe leaves the unit's screen cancelled.
     QTRY_COMPARE(f.unit().mode(), orvel::modemsim::SimUnit::Mode::Command);
     // A first start writes the default port keys.
-    QCOMPARE(f.settings.portCom().trimmed(), QStringLiteral("1"));
+    QCOMPARE(f.settings.portCom(), 1);
     QCOMPARE(f.settings.portSettings(), QStringLiteral("115200,n,8,1"));
 }
 
@@ -58,7 +58,7 @@ void TestApp::probeReportsNoContact()
     orvel::modemsim::SimOptions o;
     o.silent = true;
     SimFixture f(o);
-    f.settings.setPortCom(QStringLiteral("1"));
+    f.settings.setPortCom(1);
     f.settings.setPortSettings(QStringLiteral("0,n,8,1"));
     const RunResult r = runProgram({QStringLiteral("--probe"), QStringLiteral("--folder"), f.dir.path()});
     QCOMPARE(r.exitCode, 1);

@@ -1,4 +1,5 @@
 #include "app/TerminalFixture.h"
+#include "common/Child.h"
 #include "link/ui/ConnectionPanel.h"
 #include "phonebook/ui/frmBook.h"
 #include "testif/ui/ConsoleBox.h"
@@ -360,7 +361,8 @@ void TestTerm::portTwiceFromSessionRestarts()
     QVERIFY(t.window->isGrown());
     QTRY_VERIFY(t.window->height() > height);
     QVERIFY(t.window->portAction()->isChecked());
-    QCOMPARE(t.window->connectionPanel()->txtPort()->text(), QStringLiteral("com 1"));
+    QCOMPARE(Child<QLineEdit>(*t.window->connectionPanel(), QStringLiteral("txtPort"))->text(),
+             QStringLiteral("com 1"));
     if (qEnvironmentVariableIsSet("ORVEL_GRAB"))
         t.window->grab().save(qEnvironmentVariable("ORVEL_GRAB"));
     // The second use leaves the panel and restarts the session, detection included.
@@ -437,11 +439,12 @@ void TestTerm::phoneBookFromBookMode()
                 return;
             }
             during = t.window->terminalState();
-            QTest::mouseClick(book.okButton(), Qt::LeftButton);
+            QTest::mouseClick(Child<QPushButton>(book, QStringLiteral("Command1_1")), Qt::LeftButton);
             // The save runs as a job; the dialog offers OK when it has ended.
-            QTRY_VERIFY_WITH_TIMEOUT(book.doneButton()->isVisible(), 15000);
-            label = book.label()->text();
-            QTest::mouseClick(book.doneButton(), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(Child<QPushButton>(book, QStringLiteral("Command2"))->isVisible(),
+                                     15000);
+            label = Child<QLabel>(book, QStringLiteral("Label1"))->text();
+            QTest::mouseClick(Child<QPushButton>(book, QStringLiteral("Command2")), Qt::LeftButton);
         };
         QTimer::singleShot(0, &book, driveWhenShown);
     };
@@ -486,14 +489,16 @@ void TestTerm::phoneBookClearAsksFirst()
                 QTimer::singleShot(50, &book, driveWhenShown);
                 return;
             }
-            book.option(3)->setChecked(true);
-            QTest::mouseClick(book.okButton(), Qt::LeftButton);
+            Child<QRadioButton>(book, QStringLiteral("Option1_%1").arg(3))->setChecked(true);
+            QTest::mouseClick(Child<QPushButton>(book, QStringLiteral("Command1_1")), Qt::LeftButton);
             if (yes) {
-                QTRY_VERIFY_WITH_TIMEOUT(book.doneButton()->isVisible(), 15000);
-                QTest::mouseClick(book.doneButton(), Qt::LeftButton);
+                QTRY_VERIFY_WITH_TIMEOUT(Child<QPushButton>(book, QStringLiteral("Command2"))->isVisible(),
+                                         15000);
+                QTest::mouseClick(Child<QPushButton>(book, QStringLiteral("Command2")), Qt::LeftButton);
             } else {
-                QVERIFY(book.okButton()->isVisible()); // still on the choice page
-                QTest::mouseClick(book.cancelButton(), Qt::LeftButton);
+                QVERIFY(Child<QPushButton>(book, QStringLiteral("Command1_1"))
+                            ->isVisible()); // still on the choice page
+                QTest::mouseClick(Child<QPushButton>(book, QStringLiteral("Command1_0")), Qt::LeftButton);
             }
             finished = true;
         };
@@ -747,7 +752,7 @@ void TestTerm::bulletinLogFromTheUnit()
     WAIT_FOR_SESSION(t);
     Settings &settings = t.fixture.settings;
     settings.setLoggingActive(true);
-    settings.setLoggingInterval(QStringLiteral("5"));
+    settings.WriteSetting(QStringLiteral("logging"), QStringLiteral("interval"), QStringLiteral("5"));
     settings.setLoggingLastTime(QStringLiteral("2026-01-01T00:00:00"));
     const QDateTime before = QDateTime::currentDateTime();
     t.window->LogCheck();

@@ -3,6 +3,7 @@
 // during an upload asks first.
 
 #include "app/TerminalFixture.h"
+#include "common/Child.h"
 #include "common/ImageBuilder.h"
 
 #include <QAction>
@@ -68,7 +69,7 @@ void TestTermUpgrade::cancelResumesTheSession()
     t.window->upgradeAction()->trigger();
     QCOMPARE(t.window->upgradeDialog(), dialog.data());
 
-    dialog->cancelButton()->click();
+    Child<QPushButton>(*dialog, QStringLiteral("CancelButton"))->click();
     QTRY_VERIFY(!dialog);
     QVERIFY(waitForSession(t));
     QCOMPARE(t.unit().loader().loads(), 0);
@@ -79,7 +80,7 @@ void TestTermUpgrade::uploadThenTheUnitIsDetectedAgain()
     Terminal t(quickUnit(), /*answerYes=*/false);
     QVERIFY(waitForSession(t));
     t.fixture.settings.setDownload(writeImage(t.fixture.dir));
-    t.fixture.settings.setBlocks(QStringLiteral(" 5"));
+    t.fixture.settings.setBlocks(5);
     orvel::testing::ScriptedDialogs upgradeDialogs;
     t.window->configureUpgrade = [&](frmUpgrade &d) { d.setDialogs(upgradeDialogs); };
     t.window->upgradeAction()->trigger();
@@ -97,7 +98,7 @@ void TestTermUpgrade::uploadThenTheUnitIsDetectedAgain()
         askedWhileUploading = !t.prompts().filter(QStringLiteral("Close the terminal anyway?")).isEmpty();
     });
     closer.start(100);
-    dialog->okButton()->click();
+    Child<QPushButton>(*dialog, QStringLiteral("OKButton"))->click();
     // The upload runs on as a job; the dialog closes itself when it ends.
     QTRY_VERIFY_WITH_TIMEOUT(!dialog || !dialog->uploading(), 60000);
     closer.stop();

@@ -1,3 +1,4 @@
+#include "common/Child.h"
 #include "keycapture/KeyCapture.h"
 
 #include <QLineEdit>
@@ -62,6 +63,11 @@ private slots:
     void autoRedrawReadsFalse();
 
 private:
+    QPlainTextEdit *codeBox() const
+    {
+        return Child<QPlainTextEdit>(*m_host->capture, QStringLiteral("Text1"));
+    }
+
     std::unique_ptr<Host> m_host;
 };
 
@@ -72,7 +78,7 @@ void TestKeyCapture::init()
     m_host->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_host.get()));
     m_host->capture->setFocus();
-    QCOMPARE(QApplication::focusWidget(), m_host->capture->Text1());
+    QCOMPARE(QApplication::focusWidget(), codeBox());
 }
 
 void TestKeyCapture::cleanup()
@@ -136,7 +142,7 @@ void TestKeyCapture::keys()
     QFETCH(bool, swallowed);
     QFETCH(QString, box);
 
-    QWidget *target = m_host->capture->Text1();
+    QWidget *target = codeBox();
     const auto mods = Qt::KeyboardModifiers(modifiers);
     if (text.isEmpty()) {
         QTest::keyClick(target, Qt::Key(key), mods);
@@ -147,13 +153,13 @@ void TestKeyCapture::keys()
 
     QCOMPARE(m_host->raised, raised);
     QCOMPARE(m_host->keysSeen.contains(key), !swallowed);
-    QCOMPARE(m_host->capture->Text1()->toPlainText(), box);
-    QCOMPARE(QApplication::focusWidget(), m_host->capture->Text1());
+    QCOMPARE(codeBox()->toPlainText(), box);
+    QCOMPARE(QApplication::focusWidget(), codeBox());
 }
 
 void TestKeyCapture::boxKeepsCodesOfLastArrow()
 {
-    QWidget *target = m_host->capture->Text1();
+    QWidget *target = codeBox();
     QTest::keyClick(target, Qt::Key_Up);
     QTest::keyClick(target, Qt::Key_Left);
     QTest::keyClick(target, Qt::Key_A);
@@ -176,12 +182,12 @@ void TestKeyCapture::hostChangesText()
     });
     connect(m_host->capture, &KeyCapture::OutFromFocus, m_host.get(), [&later](QString &rx) { later << rx; });
 
-    QTest::keyClick(m_host->capture->Text1(), Qt::Key_Down);
-    QTest::keyClick(m_host->capture->Text1(), Qt::Key_B);
+    QTest::keyClick(codeBox(), Qt::Key_Down);
+    QTest::keyClick(codeBox(), Qt::Key_B);
 
     QCOMPARE(m_host->raised, (QStringList{QStringLiteral("27 91 66"), QStringLiteral("98")}));
     QCOMPARE(later, (QStringList{QStringLiteral("X"), QStringLiteral("b")}));
-    QCOMPARE(m_host->capture->Text1()->toPlainText(), QStringLiteral("88"));
+    QCOMPARE(codeBox()->toPlainText(), QStringLiteral("88"));
 }
 
 void TestKeyCapture::focusGoesToTextBoxAndTabKeepsIt()
@@ -189,14 +195,14 @@ void TestKeyCapture::focusGoesToTextBoxAndTabKeepsIt()
     m_host->other->setFocus();
     QCOMPARE(QApplication::focusWidget(), m_host->other);
     m_host->capture->setFocus();
-    QCOMPARE(QApplication::focusWidget(), m_host->capture->Text1());
+    QCOMPARE(QApplication::focusWidget(), codeBox());
 
     // Through the focus, as a real keyboard delivers it.
     QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Tab);
     QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Z);
-    QCOMPARE(QApplication::focusWidget(), m_host->capture->Text1());
+    QCOMPARE(QApplication::focusWidget(), codeBox());
     QCOMPARE(m_host->raised, (QStringList{QStringLiteral("27 91 65"), QStringLiteral("122")}));
-    QVERIFY(m_host->capture->Text1()->isReadOnly());
+    QVERIFY(codeBox()->isReadOnly());
 }
 
 void TestKeyCapture::autoRedrawReadsFalse()

@@ -275,7 +275,7 @@ void TestDetect::phaseRewrittenWhenOtherPhaseWorks()
     SimOptions o;
     o.confirmAttempt = confirmAttempt;
     Detection d(o);
-    d.fixture.settings.setMmiPhase(stored);
+    d.fixture.settings.WriteSetting(QStringLiteral("config"), QStringLiteral("mmiphase"), stored);
     QCOMPARE(QCoro::waitFor(d.detector.DetectModem()), QStringLiteral("ok"));
     QCOMPARE(QCoro::waitFor(d.detector.StartHmlSession()), started);
     QFile ini(d.fixture.settings.filePath());

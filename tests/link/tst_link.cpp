@@ -5,6 +5,7 @@
 #include "link/SerialPorts.h"
 
 #include <QElapsedTimer>
+#include <QSerialPort>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -171,7 +172,7 @@ void TestLink::unusableSettingIsTold()
     LinkChannel link(settings);
     QString shown = value;
     if (key == QLatin1String("settings")) {
-        settings.setPortCom(QStringLiteral("1"));
+        settings.setPortCom(1);
         settings.setPortSettings(value);
         ApplySerialSettings(link, settings);
         QCOMPARE(link.SerialSettings(), QStringLiteral("115200,n,8,1"));
@@ -190,7 +191,7 @@ void TestLink::unusableSettingIsTold()
     } else {
         settings.setLan(true);
         settings.WriteSetting(QStringLiteral("config"), QStringLiteral("lanport"), value);
-        QCOMPARE(link.lanPortNumber(), quint16(3000));
+        QCOMPARE(settings.lanPort(), quint16(3000));
     }
     QCOMPARE(notices.size(), 1);
     QVERIFY2(notices[0].contains(shown) && notices[0].contains(settings.filePath()) &&
@@ -353,7 +354,9 @@ void TestLink::unpluggedPortClosesOnce()
     LinkChannel &link = rig.link;
     QVERIFY(QCoro::waitFor(link.LinkOpen()));
     QSignalSpy lost(&link, &LinkChannel::serialLost);
-    QSignalSpy errors(&link.comPort(), &QSerialPort::errorOccurred);
+    QSerialPort *port = link.findChild<QSerialPort *>();
+    QVERIFY(port);
+    QSignalSpy errors(port, &QSerialPort::errorOccurred);
     f.sim.pty()->hangUp();
     QTRY_COMPARE(lost.count(), 1);
     QVERIFY(!link.serialOpen());

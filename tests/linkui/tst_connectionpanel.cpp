@@ -1,3 +1,4 @@
+#include "common/Child.h"
 #include "link/LinkChannel.h"
 #include "link/SerialPorts.h"
 #include "link/ui/ConnectionPanel.h"
@@ -63,14 +64,14 @@ void TestConnectionPanel::refreshFillsFromThePort()
     link.setCommPort(3);
     ConnectionPanel panel(link, settings);
     panel.PortPanelRefresh();
-    QCOMPARE(panel.txtPort()->text(), QStringLiteral("com 3"));
-    QCOMPARE(panel.portSpinner()->value(), 3);
-    QCOMPARE(panel.txtSpeed()->text(), QStringLiteral(" 9600"));
-    QCOMPARE(panel.speedSpinner()->value(), 2);
-    QCOMPARE(panel.txtData()->text(), QStringLiteral("7"));
-    QCOMPARE(panel.dataSpinner()->value(), 7);
-    QCOMPARE(panel.txtStopBits()->text(), QStringLiteral("2"));
-    QCOMPARE(panel.stopSpinner()->value(), 2);
+    QCOMPARE(Child<QLineEdit>(panel, QStringLiteral("txtPort"))->text(), QStringLiteral("com 3"));
+    QCOMPARE(Child<UpDown>(panel, QStringLiteral("portSpinner"))->value(), 3);
+    QCOMPARE(Child<QLineEdit>(panel, QStringLiteral("txtSpeed"))->text(), QStringLiteral(" 9600"));
+    QCOMPARE(Child<UpDown>(panel, QStringLiteral("speedSpinner"))->value(), 2);
+    QCOMPARE(Child<QLineEdit>(panel, QStringLiteral("txtData"))->text(), QStringLiteral("7"));
+    QCOMPARE(Child<UpDown>(panel, QStringLiteral("dataSpinner"))->value(), 7);
+    QCOMPARE(Child<QLineEdit>(panel, QStringLiteral("txtStopBits"))->text(), QStringLiteral("2"));
+    QCOMPARE(Child<UpDown>(panel, QStringLiteral("stopSpinner"))->value(), 2);
 }
 
 void TestConnectionPanel::spinners_data()
@@ -109,12 +110,13 @@ void TestConnectionPanel::spinners()
     QVERIFY(link.setSerialSettings(QStringLiteral("9600,e,7,2")));
     ConnectionPanel panel(link, store);
     panel.PortPanelRefresh();
-    UpDown *updown = spinner == QLatin1String("speed")  ? panel.speedSpinner()
-                     : spinner == QLatin1String("data") ? panel.dataSpinner()
-                                                        : panel.stopSpinner();
-    QLineEdit *text = spinner == QLatin1String("speed")  ? panel.txtSpeed()
-                      : spinner == QLatin1String("data") ? panel.txtData()
-                                                         : panel.txtStopBits();
+    UpDown *updown = spinner == QLatin1String("speed")  ? Child<UpDown>(panel, QStringLiteral("speedSpinner"))
+                     : spinner == QLatin1String("data") ? Child<UpDown>(panel, QStringLiteral("dataSpinner"))
+                                                        : Child<UpDown>(panel, QStringLiteral("stopSpinner"));
+    QLineEdit *text = spinner == QLatin1String("speed") ? Child<QLineEdit>(panel, QStringLiteral("txtSpeed"))
+                      : spinner == QLatin1String("data")
+                          ? Child<QLineEdit>(panel, QStringLiteral("txtData"))
+                          : Child<QLineEdit>(panel, QStringLiteral("txtStopBits"));
     updown->setValue(from);
     for (int i = 0; i < std::abs(steps); ++i)
         steps > 0 ? updown->stepUp() : updown->stepDown();
@@ -135,14 +137,15 @@ void TestConnectionPanel::savesSerialSettingsAndDevice()
     link.setHandshaking(0);
     ConnectionPanel panel(link, settings);
     panel.PortPanelRefresh();
-    panel.portSpinner()->stepUp();
-    QCOMPARE(panel.txtPort()->text(), QStringLiteral("com 2"));
-    panel.deviceBox()->setCurrentText(QStringLiteral(" /dev/serial/by-id/usb-adapter "));
+    Child<UpDown>(panel, QStringLiteral("portSpinner"))->stepUp();
+    QCOMPARE(Child<QLineEdit>(panel, QStringLiteral("txtPort"))->text(), QStringLiteral("com 2"));
+    Child<QComboBox>(panel, QStringLiteral("deviceBox"))
+        ->setCurrentText(QStringLiteral(" /dev/serial/by-id/usb-adapter "));
     QSignalSpy saved(&panel, &ConnectionPanel::serialSaved);
-    panel.saveSerialButton()->click();
+    Child<QPushButton>(panel, QStringLiteral("saveSerialButton"))->click();
     QCOMPARE(saved.count(), 1);
-    QCOMPARE(settings.portCom(), QStringLiteral("2"));
-    QCOMPARE(settings.portFlow(), QStringLiteral("0"));
+    QCOMPARE(settings.portCom(), 2);
+    QCOMPARE(settings.portFlow(), 0);
     QCOMPARE(settings.portSettings(), QStringLiteral("115200,n,8,1"));
     QCOMPARE(settings.portDevice(), QStringLiteral("/dev/serial/by-id/usb-adapter"));
 }
@@ -156,20 +159,20 @@ void TestConnectionPanel::lanPage()
     LinkChannel link(settings);
     ConnectionPanel panel(link, settings);
     panel.fillFromSettings();
-    QCOMPARE(panel.tabConnect()->currentIndex(), 1);
-    QVERIFY(panel.chkEnableLAN()->isChecked());
-    QVERIFY(panel.txtLanIP()->isEnabled());
-    QCOMPARE(panel.txtLanIP()->text(), QStringLiteral("10.1.2.3"));
+    QCOMPARE(Child<QTabBar>(panel, QStringLiteral("tabConnect"))->currentIndex(), 1);
+    QVERIFY(Child<QCheckBox>(panel, QStringLiteral("chkEnableLAN"))->isChecked());
+    QVERIFY(Child<QLineEdit>(panel, QStringLiteral("txtLanIP"))->isEnabled());
+    QCOMPARE(Child<QLineEdit>(panel, QStringLiteral("txtLanIP"))->text(), QStringLiteral("10.1.2.3"));
 
     QSignalSpy erb(&panel, &ConnectionPanel::erbAccessChanged);
-    panel.chkEnableERB()->click();
+    Child<QCheckBox>(panel, QStringLiteral("chkEnableERB"))->click();
     QCOMPARE(erb.count(), 1);
     QVERIFY(settings.erbAccess()); // stored at once
-    panel.chkEnableLAN()->click();
-    QVERIFY(!panel.txtLanIP()->isEnabled());
+    Child<QCheckBox>(panel, QStringLiteral("chkEnableLAN"))->click();
+    QVERIFY(!Child<QLineEdit>(panel, QStringLiteral("txtLanIP"))->isEnabled());
     QVERIFY(settings.lan()); // not stored before saving
     QSignalSpy saved(&panel, &ConnectionPanel::lanSaved);
-    panel.saveLanButton()->click();
+    Child<QPushButton>(panel, QStringLiteral("Command1"))->click();
     QCOMPARE(saved.count(), 1);
     QVERIFY(!settings.lan());
     QCOMPARE(settings.lanAddress(), QStringLiteral("10.1.2.3"));

@@ -2,6 +2,7 @@
 // dialog stays responsive, and closing it during the transfer asks first.
 
 #include "common/ScriptedDialogs.h"
+#include "common/Child.h"
 #include "common/SimFixture.h"
 #include "link/LinkChannel.h"
 #include "phonebook/ui/frmBook.h"
@@ -99,8 +100,8 @@ void TestBookUi::closingDuringTransferAsks()
     std::optional<int> ended;
     QCoro::connect(book.run(), &book, [&ended](int result) { ended = result; });
     QTRY_VERIFY(book.isVisible());
-    book.option(choice)->setChecked(true);
-    QTest::mouseClick(book.okButton(), Qt::LeftButton);
+    Child<QRadioButton>(book, QStringLiteral("Option1_%1").arg(choice))->setChecked(true);
+    QTest::mouseClick(Child<QPushButton>(book, QStringLiteral("Command1_1")), Qt::LeftButton);
     QVERIFY(book.transferring());
     // Some way into the transfer.
     QTRY_VERIFY_WITH_TIMEOUT(r.received().count(choice == 0 ? "gnbook" : "wtbook") >= 2, 10000);
@@ -108,7 +109,7 @@ void TestBookUi::closingDuringTransferAsks()
     const auto closeIt = [&] {
         switch (Closing(closing)) {
         case Closing::CancelButton:
-            QTest::mouseClick(book.transferCancelButton(), Qt::LeftButton);
+            QTest::mouseClick(Child<QPushButton>(book, QStringLiteral("cmdStop")), Qt::LeftButton);
             break;
         case Closing::Escape:
             QTest::keyClick(&book, Qt::Key_Escape);

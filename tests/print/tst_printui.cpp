@@ -3,6 +3,7 @@
 // operator's dialogs and the print queues scripted.
 
 #include "PrintFakes.h"
+#include "common/Child.h"
 #include "common/CommaLocale.h"
 #include "print/PrintoutFile.h"
 #include "print/SafetyCopy.h"
@@ -95,7 +96,7 @@ struct Rig
     }
     PrintViewer &sink() { return printouts->viewer(); }
     frmSDI *viewer() { return printouts->viewer().viewer(); }
-    QPlainTextEdit *edit() { return viewer()->txtNote(); }
+    QPlainTextEdit *edit() { return Child<QPlainTextEdit>(*viewer(), u"txtNote"_s); }
     QString text() { return viewer()->viewerText(); }
     void setCaret(int position, int anchorLength = 0)
     {
@@ -670,18 +671,18 @@ void TestPrintUi::optionsOpening()
     QCOMPARE(o->windowTitle(), u"Printout from modem"_s);
     QVERIFY(!o->isModal());
     QCOMPARE(r.printouts->ShowOptions(), o); // one window
-    QCOMPARE(o->optGen(0)->isChecked(), screenChecked);
-    QCOMPARE(o->optGen(1)->isChecked(), printerChecked);
-    QCOMPARE(o->optGen(1)->text(), u"Print to default printer"_s);
-    QCOMPARE(o->screenGroup()->isEnabled(), screenGroup);
-    QCOMPARE(o->printerGroup()->isEnabled(), !screenGroup);
-    QCOMPARE(o->lblPrinter()->text(), printerLabel);
-    QCOMPARE(o->cmdPrinter()->isEnabled(), printers && !screenGroup);
-    QCOMPARE(o->cmdFont()->isEnabled(), printers && !screenGroup);
-    QCOMPARE(o->lblFont()->text(), u"Arial (10.5)"_s);
-    QCOMPARE(o->lblScreenFont()->text(), u"Courier (12)"_s);
-    QVERIFY(o->option1(1)->isChecked()); // "append" by default
-    QVERIFY(o->cmdOK()->isDefault());
+    QCOMPARE(Child<QRadioButton>(*o, u"optGen%1"_s.arg(0))->isChecked(), screenChecked);
+    QCOMPARE(Child<QRadioButton>(*o, u"optGen%1"_s.arg(1))->isChecked(), printerChecked);
+    QCOMPARE(Child<QRadioButton>(*o, u"optGen%1"_s.arg(1))->text(), u"Print to default printer"_s);
+    QCOMPARE(Child<QGroupBox>(*o, u"frmPath"_s)->isEnabled(), screenGroup);
+    QCOMPARE(Child<QGroupBox>(*o, u"Frame1"_s)->isEnabled(), !screenGroup);
+    QCOMPARE(Child<QLabel>(*o, u"lblPrinter"_s)->text(), printerLabel);
+    QCOMPARE(Child<QPushButton>(*o, u"cmdPrinter"_s)->isEnabled(), printers && !screenGroup);
+    QCOMPARE(Child<QPushButton>(*o, u"cmdFont"_s)->isEnabled(), printers && !screenGroup);
+    QCOMPARE(Child<QLabel>(*o, u"lblFont"_s)->text(), u"Arial (10.5)"_s);
+    QCOMPARE(Child<QLabel>(*o, u"lblScreenFont"_s)->text(), u"Courier (12)"_s);
+    QVERIFY(Child<QRadioButton>(*o, u"Option1_%1"_s.arg(1))->isChecked()); // "append" by default
+    QVERIFY(Child<QPushButton>(*o, u"cmdOK"_s)->isDefault());
     o->close();
 }
 
@@ -695,13 +696,13 @@ void TestPrintUi::optionsEnableRules()
         bool screenGroup;
     } steps[] = {{1, false}, {0, true}, {1, false}};
     for (const auto &s : steps) {
-        o->optGen(s.click)->click();
-        QCOMPARE(o->screenGroup()->isEnabled(), s.screenGroup);
-        QCOMPARE(o->printerGroup()->isEnabled(), !s.screenGroup);
+        Child<QRadioButton>(*o, u"optGen%1"_s.arg(s.click))->click();
+        QCOMPARE(Child<QGroupBox>(*o, u"frmPath"_s)->isEnabled(), s.screenGroup);
+        QCOMPARE(Child<QGroupBox>(*o, u"Frame1"_s)->isEnabled(), !s.screenGroup);
         // Disabled groups take no input whatever their buttons' own state.
-        QCOMPARE(o->cmdScreenFont()->isEnabled(), s.screenGroup);
-        QCOMPARE(o->option1(0)->isEnabled(), s.screenGroup);
-        QCOMPARE(o->cmdPrinter()->isEnabled(), !s.screenGroup);
+        QCOMPARE(Child<QPushButton>(*o, u"cmdScreenFont"_s)->isEnabled(), s.screenGroup);
+        QCOMPARE(Child<QRadioButton>(*o, u"Option1_%1"_s.arg(0))->isEnabled(), s.screenGroup);
+        QCOMPARE(Child<QPushButton>(*o, u"cmdPrinter"_s)->isEnabled(), !s.screenGroup);
     }
     o->close();
 }
@@ -758,13 +759,13 @@ void TestPrintUi::optionsSaving()
     r.settings.WriteSetting(u"printer"_s, u"font"_s, u"Arial"_s);
     QPointer<frmOptions> o = r.printouts->ShowOptions();
     if (clickDestination >= 0)
-        o->optGen(clickDestination)->click();
+        Child<QRadioButton>(*o, u"optGen%1"_s.arg(clickDestination))->click();
     if (clickFileUse >= 0)
-        o->option1(clickFileUse)->click();
+        Child<QRadioButton>(*o, u"Option1_%1"_s.arg(clickFileUse))->click();
     if (quit)
-        o->command3()->click();
+        Child<QPushButton>(*o, u"Command3"_s)->click();
     else
-        o->cmdOK()->click();
+        Child<QPushButton>(*o, u"cmdOK"_s)->click();
     QTRY_VERIFY(!o);
     QStringList found;
     for (const QString &k :
@@ -793,15 +794,15 @@ void TestPrintUi::optionsFontChooser()
     r.choosers.fontAnswer = chosen;
 
     r.choosers.fontAccept = false; // cancelled: the label shows what was loaded
-    o->cmdFont()->click();
+    Child<QPushButton>(*o, u"cmdFont"_s)->click();
     QCOMPARE(r.choosers.fontOffered.last(), u"Paper (11)"_s);
-    QCOMPARE(o->lblFont()->text(), u"Paper (11)"_s);
+    QCOMPARE(Child<QLabel>(*o, u"lblFont"_s)->text(), u"Paper (11)"_s);
 
     r.choosers.fontAccept = true;
-    o->cmdFont()->click();
-    QCOMPARE(o->lblFont()->text(), u"Chosen (10.5)"_s);
-    o->optGen(0)->click(); // now to the screen, without choosing again
-    o->cmdOK()->click();
+    Child<QPushButton>(*o, u"cmdFont"_s)->click();
+    QCOMPARE(Child<QLabel>(*o, u"lblFont"_s)->text(), u"Chosen (10.5)"_s);
+    Child<QRadioButton>(*o, u"optGen%1"_s.arg(0))->click(); // now to the screen, without choosing again
+    Child<QPushButton>(*o, u"cmdOK"_s)->click();
     QTRY_VERIFY(!o);
     QCOMPARE(r.settings.screenFont(), u"Chosen"_s);
     QCOMPARE(r.settings.screenFontSize(), u"10.5"_s);
@@ -818,15 +819,15 @@ void TestPrintUi::optionsPrinterButton()
     r.settings.setPrinterAlwaysPrint();
     frmOptions *o = r.printouts->ShowOptions();
     r.choosers.printAccept = false;
-    o->cmdPrinter()->click();
+    Child<QPushButton>(*o, u"cmdPrinter"_s)->click();
     QCOMPARE(r.queues.defaultName, u"office"_s);
     r.choosers.printAccept = true;
     r.choosers.printAnswer = PrintChoice{u"bridge"_s, 1};
-    o->cmdPrinter()->click();
+    Child<QPushButton>(*o, u"cmdPrinter"_s)->click();
     QCOMPARE(r.choosers.printOffered, QStringList({u"office"_s, u"office"_s}));
     QCOMPARE(r.queues.defaultName, u"bridge"_s); // at once, before "Save"
-    QCOMPARE(o->lblPrinter()->text(), u"bridge"_s);
-    o->command3()->click();
+    QCOMPARE(Child<QLabel>(*o, u"lblPrinter"_s)->text(), u"bridge"_s);
+    Child<QPushButton>(*o, u"Command3"_s)->click();
     QCOMPARE(r.queues.defaultName, u"bridge"_s);
 }
 

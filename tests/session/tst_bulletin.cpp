@@ -112,7 +112,7 @@ void TestBulletin::logDue()
     QFETCH(bool, recorded);
     Rig rig;
     rig.settings.setLoggingLastTime(stored);
-    rig.settings.setLoggingInterval(interval);
+    rig.settings.WriteSetting(QStringLiteral("logging"), QStringLiteral("interval"), interval);
     QCOMPARE(rig.log.LogDue(now), due);
     QCOMPARE(rig.settings.loggingLastTime(), recorded ? now.toString(Qt::ISODate) : stored);
     // What is written reads back as the same time.

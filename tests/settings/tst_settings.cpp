@@ -136,6 +136,10 @@ private slots:
     void writeRules();
     void integerGetter_data();
     void integerGetter();
+    void numberWrites_data();
+    void numberWrites();
+    void portGetters_data();
+    void portGetters();
     void accessorsOnMissingFile();
     void yesNoKeysAreCaseSensitive();
     void sentinelKeys();
@@ -281,31 +285,135 @@ void TestSettings::integerGetter_data()
     QTest::newRow("negative") << QByteArray("-7") << -7;
     QTest::newRow("huge") << QByteArray("99999999999999") << INT_MAX;
     QTest::newRow("empty") << QByteArray("") << 0;
+    QTest::newRow("good") << QByteArray("3120") << 3120;
+    QTest::newRow("decimal comma ends the number") << QByteArray("12,5") << 12;
+    QTest::newRow("negative fraction") << QByteArray("-2.5") << -2;
+    QTest::newRow("sign only") << QByteArray("-") << 0;
 }
 
 void TestSettings::integerGetter()
 {
     QFETCH(QByteArray, stored);
     QFETCH(int, expected);
-    writeAll(path(), "[config]\r\nmmiphase=" + stored + "\r\n[logging]\r\ninterval=" + stored + "\r\n");
+    writeAll(path(), "[config]\r\nmmiphase=" + stored + "\r\nblocks=" + stored +
+                         "\r\n[logging]\r\ninterval=" + stored + "\r\n[port]\r\ncom=" + stored + "\r\nflow=" +
+                         stored + "\r\n[positions]\r\ntermtop=" + stored + "\r\ntermleft=" + stored +
+                         "\r\ntrctop=" + stored + "\r\ntrcleft=" + stored + "\r\n");
     Settings s(m_dir.path());
-    QCOMPARE(s.mmiPhase(), expected);
-    QCOMPARE(s.loggingInterval(), expected);
+    const std::pair<const char *, int> read[] = {
+        {"mmiphase", s.mmiPhase()}, {"blocks", s.blocks()}, {"interval", s.loggingInterval()},
+        {"com", s.portCom()},       {"flow", s.portFlow()}, {"termtop", s.termTop()},
+        {"termleft", s.termLeft()}, {"trctop", s.trcTop()}, {"trcleft", s.trcLeft()},
+    };
+    for (const auto &[key, value] : read)
+        QVERIFY2(value == expected, key);
+}
+
+void TestSettings::numberWrites_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QByteArray>("after");
+    // The window positions are written bare, the other numbers with a blank
+    // where a sign would be, as the file has always had them.
+    QTest::newRow("positive") << 3120
+                              << QByteArray("[port]\r\ncom= 3120\r\nflow= 3120\r\n"
+                                            "[positions]\r\ntermtop=3120\r\ntermleft=3120\r\ntrctop=3120\r\n"
+                                            "trcleft=3120\r\nPrtViewtop=3120\r\nPrtViewleft=3120\r\n"
+                                            "[config]\r\nmmiphase= 3120\r\nblocks= 3120\r\n");
+    QTest::newRow("negative") << -15
+                              << QByteArray("[port]\r\ncom=-15\r\nflow=-15\r\n"
+                                            "[positions]\r\ntermtop=-15\r\ntermleft=-15\r\ntrctop=-15\r\n"
+                                            "trcleft=-15\r\nPrtViewtop=-15\r\nPrtViewleft=-15\r\n"
+                                            "[config]\r\nmmiphase=-15\r\nblocks=-15\r\n");
+    QTest::newRow("zero") << 0
+                          << QByteArray("[port]\r\ncom= 0\r\nflow= 0\r\n"
+                                        "[positions]\r\ntermtop=0\r\ntermleft=0\r\ntrctop=0\r\n"
+                                        "trcleft=0\r\nPrtViewtop=0\r\nPrtViewleft=0\r\n"
+                                        "[config]\r\nmmiphase= 0\r\nblocks= 0\r\n");
+}
+
+void TestSettings::numberWrites()
+{
+    QFETCH(int, value);
+    QFETCH(QByteArray, after);
+    Settings s(m_dir.path());
+    s.setPortCom(value);
+    s.setPortFlow(value);
+    s.setTermTop(value);
+    s.setTermLeft(value);
+    s.setTrcTop(value);
+    s.setTrcLeft(value);
+    s.setPrtViewTop(value);
+    s.setPrtViewLeft(value);
+    s.setMmiPhase(value);
+    s.setBlocks(value);
+    QCOMPARE(readAll(path()), after);
+    // What is written reads back as written.
+    QCOMPARE(s.portCom(), value);
+    QCOMPARE(s.blocks(), value);
+    QCOMPARE(s.termTop(), value);
+}
+
+void TestSettings::portGetters_data()
+{
+    QTest::addColumn<QByteArray>("stored"); // empty: the key is absent
+    QTest::addColumn<int>("lan");
+    QTest::addColumn<int>("erb");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("absent") << QByteArray() << 3000 << 24 << false;
+    QTest::newRow("good") << QByteArray("2323") << 2323 << 2323 << false;
+    QTest::newRow("leading blank") << QByteArray(" 23") << 23 << 23 << false;
+    QTest::newRow("highest") << QByteArray("65535") << 65535 << 65535 << false;
+    QTest::newRow("decimal comma") << QByteArray("23,9") << 23 << 23 << false;
+    QTest::newRow("rounded") << QByteArray("22.5") << 22 << 22 << false;
+    QTest::newRow("zero") << QByteArray("0") << 3000 << 24 << true;
+    QTest::newRow("negative") << QByteArray("-23") << 3000 << 24 << true;
+    QTest::newRow("above 16 bits") << QByteArray("70000") << 3000 << 24 << true;
+    QTest::newRow("garbage") << QByteArray("telnet") << 3000 << 24 << true;
+}
+
+void TestSettings::portGetters()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(int, lan);
+    QFETCH(int, erb);
+    QFETCH(bool, told);
+    if (!stored.isEmpty())
+        writeAll(path(), "[config]\r\nlanport=" + stored + "\r\nerbport=" + stored + "\r\n");
+    Settings s(m_dir.path());
+    QStringList notices;
+    s.setNoticeHandler([&notices](const QString &text) { notices << text; });
+    QCOMPARE(int(s.lanPort()), lan);
+    QCOMPARE(int(s.erbPort()), erb);
+    if (!told) {
+        QCOMPARE(notices, QStringList());
+        return;
+    }
+    // Each key is told with the text as it stands in the file and the port used instead.
+    QCOMPARE(notices.size(), 2);
+    QVERIFY2(notices[0].contains(QLatin1String("lanport \"") + QLatin1String(stored) + QLatin1Char('"')) &&
+                 notices[0].contains(QLatin1String("uses port 3000")),
+             qPrintable(notices[0]));
+    QVERIFY2(notices[1].contains(QLatin1String("erbport \"") + QLatin1String(stored) + QLatin1Char('"')) &&
+                 notices[1].contains(QLatin1String("uses port 24")),
+             qPrintable(notices[1]));
 }
 
 void TestSettings::accessorsOnMissingFile()
 {
     Settings s(m_dir.path());
     QCOMPARE(s.portSettings(), QStringLiteral("38400,n,8,1"));
-    QCOMPARE(s.portFlow(), QStringLiteral("2"));
+    QCOMPARE(s.portFlow(), 2);
     QVERIFY(!s.hasPortCom());
     QVERIFY(s.printerAlwaysIsFile());
     QVERIFY(!s.printerAlwaysIsPrint());
     QVERIFY(s.printerFileUseIsAppend());
     QCOMPARE(s.printerFont(), QStringLiteral("Arial"));
     QCOMPARE(s.screenFont(), QStringLiteral("Courier"));
-    QCOMPARE(s.termTop(), QStringLiteral("500"));
-    QCOMPARE(s.trcTop(), QStringLiteral("3000"));
+    QCOMPARE(s.termTop(), 500);
+    QCOMPARE(s.termLeft(), 500);
+    QCOMPARE(s.trcTop(), 3000);
+    QCOMPARE(s.trcLeft(), 500);
     QCOMPARE(s.loggingInterval(), 5);
     QCOMPARE(s.loggingLastTime(), QString());
     QCOMPARE(s.brand(), QStringLiteral("Hovra"));
@@ -318,11 +426,12 @@ void TestSettings::accessorsOnMissingFile()
     QCOMPARE(s.mmiPhase(), 2);
     QVERIFY(!s.lan());
     QCOMPARE(s.lanAddress(), QStringLiteral("192.168.1.1"));
-    QCOMPARE(s.lanPort(), QStringLiteral("3000"));
+    QCOMPARE(s.lanPort(), quint16(3000));
+    QCOMPARE(s.erbPort(), quint16(24));
     QCOMPARE(s.password(), QString::fromLatin1(Settings::PasswordPlaceholder));
     QCOMPARE(s.mubSelect(), QStringLiteral("0"));
     QCOMPARE(s.download(), QStringLiteral("unknown"));
-    QCOMPARE(s.blocks(), QStringLiteral("600"));
+    QCOMPARE(s.blocks(), 600);
     QCOMPARE(s.downloadTime(), QString());
     QVERIFY(!QFileInfo::exists(path())); // reading never creates the file
 }
@@ -353,14 +462,16 @@ void TestSettings::sentinelKeys()
     Settings s(m_dir.path());
     QCOMPARE(s.doidPath(), m_dir.path() + QLatin1Char('/'));
     QCOMPARE(s.doidFile(), QString());
-    QCOMPARE(s.portCom(), QStringLiteral("?"));
+    QVERIFY(!s.hasPortCom());
+    QCOMPARE(s.portCom(), 0);
     // A stored "?" is exactly an absent key.
     writeAll(path(), "[config]\r\ndoidpath=?\r\ndoidfile= ? \r\n[port]\r\ncom=?\r\n");
     QCOMPARE(s.doidPath(), m_dir.path() + QLatin1Char('/'));
     QCOMPARE(s.doidFile(), QString());
     QVERIFY(!s.hasPortCom());
-    s.setPortCom(QStringLiteral(" 2"));
+    s.setPortCom(2);
     QVERIFY(s.hasPortCom());
+    QCOMPARE(s.portCom(), 2);
 }
 
 void TestSettings::preparePrintFile()
@@ -735,7 +846,7 @@ void TestSettings::unreadableFileIsToldAndKept()
     Settings s(m_dir.path());
     s.setNoticeHandler([&notices](const QString &text) { notices << text; });
     QCOMPARE(s.brand(), QStringLiteral("Hovra"));
-    QCOMPARE(s.portCom(), QStringLiteral("?"));
+    QVERIFY(!s.hasPortCom());
     QCOMPARE(notices.size(), 1);
     QVERIFY2(notices[0].contains(path()) && notices[0].contains(reason) &&
                  notices[0].contains(QLatin1String("built-in settings")),

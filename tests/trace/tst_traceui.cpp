@@ -107,7 +107,7 @@ void TestTraceUi::switchOnAndOff()
     QCOMPARE(sent(r.spy), QByteArray("\x03\x05\x04"));
     QCOMPARE(active.count(), 2);
     // Its position is kept for the next time.
-    QVERIFY(r.settings.trcLeft() != QStringLiteral("500"));
+    QVERIFY(r.settings.trcLeft() != 500);
 
     // A mode change closes it only while tracing is on.
     r.spy.clear();

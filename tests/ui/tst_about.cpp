@@ -1,3 +1,4 @@
+#include "common/Child.h"
 #include "settings/Settings.h"
 #include "ui/Twips.h"
 #include "ui/frmAbout.h"
@@ -80,8 +81,8 @@ void TestAbout::texts()
     QCOMPARE(box.lblVersion()->text(), version);
     QCOMPARE(box.lblbuild()->text(), buildText);
     QCOMPARE(box.lblConf()->text(), conf);
-    QCOMPARE(box.cmdOK()->text(), QStringLiteral("OK"));
-    QVERIFY(box.cmdOK()->isDefault());
+    QCOMPARE(Child<QPushButton>(box, QStringLiteral("cmdOK"))->text(), QStringLiteral("OK"));
+    QVERIFY(Child<QPushButton>(box, QStringLiteral("cmdOK"))->isDefault());
     QVERIFY(!(box.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
 }
 
@@ -120,7 +121,7 @@ void TestAbout::closesWith()
     QCOMPARE(box->maximumSize(), size);
 
     // Through the focus, which the box gives its OK button.
-    QCOMPARE(QApplication::focusWidget(), box->cmdOK());
+    QCOMPARE(QApplication::focusWidget(), Child<QPushButton>(*box, QStringLiteral("cmdOK")));
     QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key(key));
     QTRY_VERIFY(box.isNull()); // closed and deleted
 }

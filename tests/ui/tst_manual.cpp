@@ -1,5 +1,6 @@
 // The user manual opens from the program itself, whole.
 
+#include "common/Child.h"
 #include "ui/frmManual.h"
 
 #include <QTest>
@@ -26,7 +27,9 @@ void TestManual::manualIsBuiltIn()
         QVERIFY2(text.contains(QLatin1String(mode)), mode);
     frmManual *window = frmManual::ShowManual(nullptr);
     QVERIFY(window->isVisible());
-    QVERIFY(window->browser()->toPlainText().contains(QLatin1String("When the link does not work")));
+    QVERIFY(Child<QTextBrowser>(*window, QStringLiteral("browser"))
+                ->toPlainText()
+                .contains(QLatin1String("When the link does not work")));
     // Asked again, the same window comes to the front.
     QCOMPARE(frmManual::ShowManual(nullptr), window);
     window->close();

@@ -1,6 +1,7 @@
 // The upgrade dialog offscreen: opening, choosing and dropping files, the
 // file check, and the keys that close it.
 
+#include "common/Child.h"
 #include "common/ImageBuilder.h"
 #include "common/ScriptedDialogs.h"
 #include "common/SimFixture.h"
@@ -49,6 +50,19 @@ private:
             dialog.restartSession = [this] { ++restarts; };
         }
         ScriptedDialogs dialogs;
+        FileTarget *fileBox() const { return Child<FileTarget>(dialog, QStringLiteral("Text1")); }
+        QLabel *fileLabel() const { return Child<QLabel>(dialog, QStringLiteral("Label2_0")); }
+        QLabel *warning() const { return Child<QLabel>(dialog, QStringLiteral("Label3")); }
+        QLabel *progressLabel() const { return Child<QLabel>(dialog, QStringLiteral("lblProg_1")); }
+        QLabel *timeLabel() const { return Child<QLabel>(dialog, QStringLiteral("lblTime_0")); }
+        QProgressBar *progressBar() const { return Child<QProgressBar>(dialog, QStringLiteral("progbar")); }
+        QPushButton *okButton() const { return Child<QPushButton>(dialog, QStringLiteral("OKButton")); }
+        QPushButton *cancelButton() const
+        {
+            return Child<QPushButton>(dialog, QStringLiteral("CancelButton"));
+        }
+        QPushButton *browseButton() const { return Child<QPushButton>(dialog, QStringLiteral("Command1")); }
+
         LinkChannel link;
         frmUpgrade dialog;
         // What the dialog told the operator, and the questions it asked.
@@ -85,49 +99,47 @@ void TestUpgradeUi::openingTakesStoredFile()
     // A stored file that was deleted: its path stays, OK is off until a file
     // is chosen, and nothing is checked.
     m_settings->setDownload(m_dir->filePath(QStringLiteral("deleted.mbd")));
-    m_settings->setBlocks(QStringLiteral(" 17"));
+    m_settings->setBlocks(17);
     {
         Dialog d(*m_settings);
         QCOMPARE(d.dialog.windowTitle(), QStringLiteral("Modem Software Upgrade"));
-        QCOMPARE(d.dialog.text1()->text(), m_dir->filePath(QStringLiteral("deleted.mbd")));
-        QVERIFY(!d.dialog.okButton()->isEnabled());
-        QVERIFY(d.dialog.cancelButton()->isEnabled());
-        QVERIFY(d.dialog.cancelButton()->isDefault());
-        QCOMPARE(d.dialog.fileLabel()->text(), QStringLiteral("File Target"));
-        QVERIFY(d.dialog.progressLabel()->isHidden());
-        QVERIFY(d.dialog.timeLabel()->isHidden());
-        QCOMPARE(m_settings->blocks(), QStringLiteral("17"));
+        QCOMPARE(d.fileBox()->text(), m_dir->filePath(QStringLiteral("deleted.mbd")));
+        QVERIFY(!d.okButton()->isEnabled());
+        QVERIFY(d.cancelButton()->isEnabled());
+        QVERIFY(d.cancelButton()->isDefault());
+        QCOMPARE(d.fileLabel()->text(), QStringLiteral("File Target"));
+        QVERIFY(d.progressLabel()->isHidden());
+        QVERIFY(d.timeLabel()->isHidden());
+        QCOMPARE(m_settings->blocks(), 17);
         QVERIFY(d.messages().isEmpty());
     }
     // A stored file that exists: OK is on, still without a check.
     m_settings->setDownload(goodImage());
     Dialog d(*m_settings);
-    QVERIFY(d.dialog.okButton()->isEnabled());
-    QCOMPARE(m_settings->blocks(), QStringLiteral("17"));
+    QVERIFY(d.okButton()->isEnabled());
+    QCOMPARE(m_settings->blocks(), 17);
 }
 
 void TestUpgradeUi::browseChecksTheFile_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("blocks");
+    QTest::addColumn<int>("blocks");
     QTest::addColumn<QString>("ready");
     QTest::addColumn<bool>("okEnabled");
     QTest::addColumn<QString>("message");
     ImageBuilder good;
     good.record(0xA0, CatalogBuilder().cpm4(1, 0, 0).data).block(0xB0, 4, 1, 0, 0, "abcd").record(0xC8, {});
-    QTest::newRow("good") << good.bytes << QStringLiteral("3") << QStringLiteral("Downloader Ready") << true
-                          << QString();
-    QTest::newRow("empty") << QByteArray() << QStringLiteral("0") << QStringLiteral("No File Selected")
-                           << false << QString();
-    QTest::newRow("cut") << good.bytes.chopped(2) << QStringLiteral("0") << QStringLiteral("No File Selected")
-                         << false << QStringLiteral("bad file format: the file ends inside record 3");
-    QTest::newRow("no catalog") << ImageBuilder().record(0x00, "x").bytes << QStringLiteral("0")
+    QTest::newRow("good") << good.bytes << 3 << QStringLiteral("Downloader Ready") << true << QString();
+    QTest::newRow("empty") << QByteArray() << 0 << QStringLiteral("No File Selected") << false << QString();
+    QTest::newRow("cut") << good.bytes.chopped(2) << 0 << QStringLiteral("No File Selected") << false
+                         << QStringLiteral("bad file format: the file ends inside record 3");
+    QTest::newRow("no catalog") << ImageBuilder().record(0x00, "x").bytes << 0
                                 << QStringLiteral("No File Selected") << false
                                 << QStringLiteral("bad file format: the file holds no catalog");
     ImageBuilder outside;
     outside.record(0xA0, CatalogBuilder().cpm4(1, 0, 0x100).data).block(0xB0, 4, 1, 0, 0x10, "abcd");
     QTest::newRow("block outside its segment")
-        << outside.bytes << QStringLiteral("0") << QStringLiteral("No File Selected") << false
+        << outside.bytes << 0 << QStringLiteral("No File Selected") << false
         << QStringLiteral("bad file format: record 2 is a data block at address 0x00000010, outside CPM4 "
                           "segment 1 (module type 0), which begins at 0x00000100");
 }
@@ -135,7 +147,7 @@ void TestUpgradeUi::browseChecksTheFile_data()
 void TestUpgradeUi::browseChecksTheFile()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(QString, blocks);
+    QFETCH(int, blocks);
     QFETCH(QString, ready);
     QFETCH(bool, okEnabled);
     QFETCH(QString, message);
@@ -152,15 +164,15 @@ void TestUpgradeUi::browseChecksTheFile()
     QStringList seen;
     QTimer probe;
     connect(&probe, &QTimer::timeout, &d.dialog, [&] {
-        if (!d.dialog.progressLabel()->isHidden() && !seen.contains(d.dialog.progressLabel()->text())) {
-            seen << d.dialog.progressLabel()->text();
-            QVERIFY(!d.dialog.okButton()->isEnabled());
-            QVERIFY(!d.dialog.cancelButton()->isEnabled());
-            QVERIFY(d.dialog.label3()->isHidden());
+        if (!d.progressLabel()->isHidden() && !seen.contains(d.progressLabel()->text())) {
+            seen << d.progressLabel()->text();
+            QVERIFY(!d.okButton()->isEnabled());
+            QVERIFY(!d.cancelButton()->isEnabled());
+            QVERIFY(d.warning()->isHidden());
         }
     });
     probe.start(50);
-    d.dialog.browseButton()->click();
+    d.browseButton()->click();
     // The check runs on from the event loop, with its pause at the end.
     QTRY_VERIFY_WITH_TIMEOUT(!d.dialog.checking(), 10000);
     probe.stop();
@@ -168,15 +180,15 @@ void TestUpgradeUi::browseChecksTheFile()
     const QString proposed = d.dialogs.fileChoices.constFirst().start;
     QCOMPARE(proposed, QString()); // nothing stored yet: "unknown" is no file to propose
     QVERIFY(seen.contains(ready));
-    QCOMPARE(d.dialog.text1()->text(), path);
+    QCOMPARE(d.fileBox()->text(), path);
     QCOMPARE(m_settings->download(), path);
     QCOMPARE(m_settings->blocks(), blocks);
     QCOMPARE(m_settings->downloadTime(), QString()); // a new file has no duration yet
-    QCOMPARE(d.dialog.okButton()->isEnabled(), okEnabled);
-    QVERIFY(d.dialog.cancelButton()->isEnabled());
-    QVERIFY(d.dialog.progressLabel()->isHidden());
-    QVERIFY(d.dialog.progressBar()->isHidden());
-    QVERIFY(!d.dialog.label3()->isHidden());
+    QCOMPARE(d.okButton()->isEnabled(), okEnabled);
+    QVERIFY(d.cancelButton()->isEnabled());
+    QVERIFY(d.progressLabel()->isHidden());
+    QVERIFY(d.progressBar()->isHidden());
+    QVERIFY(!d.warning()->isHidden());
     QCOMPARE(d.messages(), message.isEmpty() ? QStringList() : QStringList{message});
 }
 
@@ -195,14 +207,14 @@ void TestUpgradeUi::specialFilesRefused()
     QVERIFY(!path.isEmpty());
     Dialog d(*m_settings);
     d.dialogs.standingFile = path;
-    d.dialog.browseButton()->click();
+    d.browseButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!d.dialog.checking(), 10000);
     QCOMPARE(d.messages(), QStringList{QStringLiteral("Cannot read the image file %1: %2.").arg(path, why)});
-    QCOMPARE(d.dialog.text1()->text(), path);
-    QCOMPARE(m_settings->blocks(), QStringLiteral("0"));
-    QVERIFY(!d.dialog.okButton()->isEnabled());
-    QVERIFY(d.dialog.cancelButton()->isEnabled());
-    QCOMPARE(d.dialog.fileLabel()->text(), QStringLiteral("File Target"));
+    QCOMPARE(d.fileBox()->text(), path);
+    QCOMPARE(m_settings->blocks(), 0);
+    QVERIFY(!d.okButton()->isEnabled());
+    QVERIFY(d.cancelButton()->isEnabled());
+    QCOMPARE(d.fileLabel()->text(), QStringLiteral("File Target"));
 }
 
 void TestUpgradeUi::dropRules_data()
@@ -210,21 +222,19 @@ void TestUpgradeUi::dropRules_data()
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<bool>("shift");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("blocks");
+    QTest::addColumn<int>("blocks");
     QTest::addColumn<bool>("okEnabled");
     QTest::newRow("two files") << QStringList{QStringLiteral("a.mbd"), QStringLiteral("b.mbd")} << false
-                               << QStringLiteral("Select exactly one file") << QStringLiteral("17") << false;
-    QTest::newRow("none") << QStringList() << false << QStringLiteral("Select exactly one file")
-                          << QStringLiteral("17") << false;
-    QTest::newRow("mbd") << QStringList{QStringLiteral("good.mbd")} << false << QString()
-                         << QStringLiteral("4") << true;
-    QTest::newRow("capitals") << QStringList{QStringLiteral("GOOD.MBD")} << false << QString()
-                              << QStringLiteral("4") << true;
-    QTest::newRow("shift: not read") << QStringList{QStringLiteral("good.mbd")} << true << QString()
-                                     << QStringLiteral("700") << true;
+                               << QStringLiteral("Select exactly one file") << 17 << false;
+    QTest::newRow("none") << QStringList() << false << QStringLiteral("Select exactly one file") << 17
+                          << false;
+    QTest::newRow("mbd") << QStringList{QStringLiteral("good.mbd")} << false << QString() << 4 << true;
+    QTest::newRow("capitals") << QStringList{QStringLiteral("GOOD.MBD")} << false << QString() << 4 << true;
+    QTest::newRow("shift: not read") << QStringList{QStringLiteral("good.mbd")} << true << QString() << 700
+                                     << true;
     // Checked when it lands in the box (it counts), then refused by its name.
     QTest::newRow("bin") << QStringList{QStringLiteral("good.bin")} << false
-                         << QStringLiteral("Must be MBD file") << QStringLiteral("4") << true;
+                         << QStringLiteral("Must be MBD file") << 4 << true;
 }
 
 void TestUpgradeUi::dropRules()
@@ -232,9 +242,9 @@ void TestUpgradeUi::dropRules()
     QFETCH(QStringList, names);
     QFETCH(bool, shift);
     QFETCH(QString, message);
-    QFETCH(QString, blocks);
+    QFETCH(int, blocks);
     QFETCH(bool, okEnabled);
-    m_settings->setBlocks(QStringLiteral(" 17"));
+    m_settings->setBlocks(17);
     QStringList paths;
     for (const QString &name : names)
         paths << goodImage(name);
@@ -243,9 +253,9 @@ void TestUpgradeUi::dropRules()
     QTRY_VERIFY_WITH_TIMEOUT(!d.dialog.checking(), 10000);
     QCOMPARE(d.messages(), message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(m_settings->blocks(), blocks);
-    QCOMPARE(d.dialog.okButton()->isEnabled(), okEnabled);
+    QCOMPARE(d.okButton()->isEnabled(), okEnabled);
     if (paths.size() == 1)
-        QCOMPARE(d.dialog.text1()->text(), paths.constFirst());
+        QCOMPARE(d.fileBox()->text(), paths.constFirst());
 }
 
 void TestUpgradeUi::okRefusesOtherFiles()
@@ -253,14 +263,14 @@ void TestUpgradeUi::okRefusesOtherFiles()
     m_settings->setDownload(goodImage(QStringLiteral("image.bin")));
     Dialog d(*m_settings);
     d.dialog.show();
-    QVERIFY(d.dialog.okButton()->isEnabled());
-    d.dialog.okButton()->click();
+    QVERIFY(d.okButton()->isEnabled());
+    d.okButton()->click();
     QCOMPARE(d.messages(), QStringList{QStringLiteral("bad file format")});
     // Nothing changed: no upload, the dialog stays as it was.
     QVERIFY(d.dialog.isVisible());
-    QVERIFY(d.dialog.okButton()->isEnabled());
-    QVERIFY(d.dialog.text1()->isEnabled());
-    QVERIFY(d.dialog.progressLabel()->isHidden());
+    QVERIFY(d.okButton()->isEnabled());
+    QVERIFY(d.fileBox()->isEnabled());
+    QVERIFY(d.progressLabel()->isHidden());
     QCOMPARE(d.restarts, 0);
     QVERIFY(d.link.rx().RxTake().isEmpty());
 }
@@ -287,12 +297,12 @@ void TestUpgradeUi::wholeUploadFromTheDialog()
     const QString path = f.dir.filePath(QStringLiteral("new software.MBD"));
     QVERIFY(image.save(path));
     f.settings.setDownload(path);
-    f.settings.setBlocks(QStringLiteral(" 7"));
+    f.settings.setBlocks(7);
     f.settings.setDownloadTime(QStringLiteral(" 245.6"));
 
     Dialog d(f.settings);
     d.dialog.show();
-    QVERIFY(d.dialog.okButton()->isEnabled());
+    QVERIFY(d.okButton()->isEnabled());
     // Watched while the upload runs: every input is off, Escape and the
     // window's close ask first and change nothing when declined, the time
     // counts down.
@@ -304,19 +314,19 @@ void TestUpgradeUi::wholeUploadFromTheDialog()
     connect(&watch, &QTimer::timeout, &d.dialog, [&] {
         if (!d.dialog.uploading())
             return;
-        sawDisabled = !d.dialog.okButton()->isEnabled() && !d.dialog.cancelButton()->isEnabled() &&
-                      !d.dialog.text1()->isEnabled() && !d.dialog.browseButton()->isEnabled() &&
-                      d.dialog.label3()->isHidden() && !d.dialog.progressBar()->isHidden();
+        sawDisabled = !d.okButton()->isEnabled() && !d.cancelButton()->isEnabled() &&
+                      !d.fileBox()->isEnabled() && !d.browseButton()->isEnabled() &&
+                      d.warning()->isHidden() && !d.progressBar()->isHidden();
         QTest::keyClick(&d.dialog, Qt::Key_Escape);
         d.dialog.close();
         stayedAfterEscape = d.dialog.isVisible() && d.restarts == 0;
         // The first count; once the upload has stored its own duration the
         // label counts from that.
-        if (countdown.isEmpty() && d.dialog.timeLabel()->text().startsWith(QLatin1String("Time remaining ")))
-            countdown = d.dialog.timeLabel()->text();
+        if (countdown.isEmpty() && d.timeLabel()->text().startsWith(QLatin1String("Time remaining ")))
+            countdown = d.timeLabel()->text();
     });
     watch.start(100);
-    d.dialog.okButton()->click();
+    d.okButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(d.restarts > 0, 60000);
     watch.stop();
 
@@ -330,8 +340,8 @@ void TestUpgradeUi::wholeUploadFromTheDialog()
     QVERIFY(d.messages().isEmpty());
     QVERIFY(f.unit().loader().booted());
     QCOMPARE(f.unit().loader().blocks().size(), 6);
-    QCOMPARE(d.dialog.progressBar()->maximum(), 7 + 96);
-    QCOMPARE(d.dialog.progressBar()->value(), d.dialog.progressBar()->maximum());
+    QCOMPARE(d.progressBar()->maximum(), 7 + 96);
+    QCOMPARE(d.progressBar()->value(), d.progressBar()->maximum());
     // Done: the dialog has closed itself and the session is to start again.
     QVERIFY(!d.dialog.isVisible());
     QCOMPARE(d.restarts, 1);
@@ -356,12 +366,12 @@ void TestUpgradeUi::closingDuringUploadAsks()
     const QString path = f.dir.filePath(QStringLiteral("new.mbd"));
     QVERIFY(image.save(path));
     f.settings.setDownload(path);
-    f.settings.setBlocks(QStringLiteral(" 4"));
+    f.settings.setBlocks(4);
 
     Dialog d(f.settings);
     d.dialogs.standing[ScriptedDialogs::Kind::Question] = OperatorDialogs::Answer::Yes;
     d.dialog.show();
-    d.dialog.okButton()->click();
+    d.okButton()->click();
     QVERIFY(d.dialog.uploading());
     QTRY_VERIFY_WITH_TIMEOUT(f.unit().loader().catalog() && f.unit().loader().catalog()->complete(), 10000);
     QTest::qWait(200);

@@ -91,7 +91,7 @@ void TestUploadCli::uploadsAndBoots()
     QVERIFY(f.unit().loader().booted());
     QCOMPARE(f.unit().loader().blocks().size(), 4);
     QVERIFY(WholeNumber(f.settings.downloadTime()).has_value());
-    QCOMPARE(f.settings.blocks(), QStringLiteral("5"));
+    QCOMPARE(f.settings.blocks(), 5);
     QCOMPARE(f.settings.download(), image);
 }
 

@@ -2,7 +2,7 @@
 
 #include "devconf/DeviceRecord.h"
 #include "devconf/DeviceRegistry.h"
-#include "devconf/ui/WizardRules.h"
+#include "devconf/WizardRules.h"
 #include "ui/CenterOver.h"
 
 #include <QApplication>

@@ -4,7 +4,7 @@
 // the id range and the ids in use as they are typed. Either button ends it;
 // the fields' selOK tells the Device Manager whether to write the port.
 
-#include "devconf/ui/WizardFields.h"
+#include "devconf/WizardFields.h"
 #include "ui/OperatorDialogs.h"
 
 #include <QDialog>

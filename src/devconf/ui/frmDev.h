@@ -14,7 +14,7 @@
 #include "devconf/DeviceConfig.h"
 #include "devconf/DeviceRegistry.h"
 #include "devconf/DeviceViews.h"
-#include "devconf/ui/WizardFields.h"
+#include "devconf/WizardFields.h"
 #include "link/Await.h"
 #include "ui/OperatorDialogs.h"
 #include "ui/Resizer.h"

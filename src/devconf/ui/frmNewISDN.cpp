@@ -1,7 +1,7 @@
 #include "devconf/ui/frmNewISDN.h"
 
 #include "devconf/DeviceRegistry.h"
-#include "devconf/ui/WizardRules.h"
+#include "devconf/WizardRules.h"
 #include "ui/CenterOver.h"
 
 #include <QApplication>

@@ -8,7 +8,7 @@
 // to the unit itself.
 
 #include "devconf/DeviceRecord.h"
-#include "devconf/ui/WizardFields.h"
+#include "devconf/WizardFields.h"
 #include "ui/OperatorDialogs.h"
 
 #include <QDialog>

@@ -2,7 +2,7 @@
 // MSN entries, each with its own service, MSN and terminal id.
 
 #include "devconf/DeviceRegistry.h"
-#include "devconf/ui/WizardRules.h"
+#include "devconf/WizardRules.h"
 #include "devconf/ui/frmNewISDN.h"
 
 #include <QCheckBox>

@@ -111,6 +111,23 @@ ConnectionPanel::ConnectionPanel(LinkChannel &link, Settings &settings, QWidget 
     m_saveLan->setGeometry(m_saveSerial->geometry());
     m_lanFrame->hide();
 
+    // Object names, by which the controls can be found.
+    m_tabs->setObjectName(QStringLiteral("tabConnect"));
+    m_txtPort->setObjectName(QStringLiteral("txtPort"));
+    m_txtData->setObjectName(QStringLiteral("txtData"));
+    m_txtStop->setObjectName(QStringLiteral("txtStopBits"));
+    m_txtSpeed->setObjectName(QStringLiteral("txtSpeed"));
+    m_port->setObjectName(QStringLiteral("portSpinner"));
+    m_data->setObjectName(QStringLiteral("dataSpinner"));
+    m_stop->setObjectName(QStringLiteral("stopSpinner"));
+    m_speed->setObjectName(QStringLiteral("speedSpinner"));
+    m_device->setObjectName(QStringLiteral("deviceBox"));
+    m_saveSerial->setObjectName(QStringLiteral("saveSerialButton"));
+    m_chkLan->setObjectName(QStringLiteral("chkEnableLAN"));
+    m_chkErb->setObjectName(QStringLiteral("chkEnableERB"));
+    m_txtLanIP->setObjectName(QStringLiteral("txtLanIP"));
+    m_saveLan->setObjectName(QStringLiteral("Command1"));
+
     connect(m_chkLan, &QCheckBox::clicked, this, [this](bool on) { m_txtLanIP->setEnabled(on); });
     connect(m_chkErb, &QCheckBox::clicked, this, [this](bool on) {
         m_settings.setErbAccess(on);

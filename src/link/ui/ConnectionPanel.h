@@ -34,21 +34,6 @@ public:
     void selectTab(int index); // 0 "Com settings", 1 "Telnet settings"
 
     // The controls, by the names the rest of the program knows them.
-    QLineEdit *txtPort() const { return m_txtPort; }
-    QLineEdit *txtData() const { return m_txtData; }
-    QLineEdit *txtStopBits() const { return m_txtStop; }
-    QLineEdit *txtSpeed() const { return m_txtSpeed; }
-    UpDown *portSpinner() const { return m_port; }
-    UpDown *dataSpinner() const { return m_data; }
-    UpDown *stopSpinner() const { return m_stop; }
-    UpDown *speedSpinner() const { return m_speed; }
-    QComboBox *deviceBox() const { return m_device; }
-    QCheckBox *chkEnableLAN() const { return m_chkLan; }
-    QCheckBox *chkEnableERB() const { return m_chkErb; }
-    QLineEdit *txtLanIP() const { return m_txtLanIP; }
-    QPushButton *saveSerialButton() const { return m_saveSerial; }
-    QPushButton *saveLanButton() const { return m_saveLan; }
-    QTabBar *tabConnect() const { return m_tabs; }
 
 signals:
     // The serial page was saved; the window leaves the panel.

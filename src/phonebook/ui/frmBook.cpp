@@ -51,10 +51,10 @@ frmBook::frmBook(LinkChannel &link, const QString &folder, QWidget *parent)
     m_frmWorking = new QWidget(this);
     m_frmWorking->setObjectName(QStringLiteral("frmWorking"));
     auto *working = new QVBoxLayout(m_frmWorking);
-    m_label1 = new QLabel(QStringLiteral("Working......"), m_frmWorking);
-    m_label1->setObjectName(QStringLiteral("Label1"));
-    m_label1->setMinimumWidth(320);
-    m_label1->setWordWrap(true);
+    m_status = new QLabel(QStringLiteral("Working......"), m_frmWorking);
+    m_status->setObjectName(QStringLiteral("Label1"));
+    m_status->setMinimumWidth(320);
+    m_status->setWordWrap(true);
     m_pbwork = new QProgressBar(m_frmWorking);
     m_pbwork->setObjectName(QStringLiteral("pbwork"));
     m_pbwork->setRange(0, 100);
@@ -64,12 +64,12 @@ frmBook::frmBook(LinkChannel &link, const QString &folder, QWidget *parent)
     // never holds the operator.
     m_cmdStop = new QPushButton(QStringLiteral("Cancel"), m_frmWorking);
     m_cmdStop->setObjectName(QStringLiteral("cmdStop"));
-    m_command2 = new QPushButton(QStringLiteral("OK"), m_frmWorking);
-    m_command2->setObjectName(QStringLiteral("Command2"));
-    m_command2->setVisible(false);
+    m_doneButton = new QPushButton(QStringLiteral("OK"), m_frmWorking);
+    m_doneButton->setObjectName(QStringLiteral("Command2"));
+    m_doneButton->setVisible(false);
     end->addWidget(m_cmdStop);
-    end->addWidget(m_command2);
-    working->addWidget(m_label1);
+    end->addWidget(m_doneButton);
+    working->addWidget(m_status);
     working->addWidget(m_pbwork);
     working->addLayout(end);
     m_frmWorking->setVisible(false);
@@ -78,7 +78,7 @@ frmBook::frmBook(LinkChannel &link, const QString &folder, QWidget *parent)
 
     connect(m_cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_cmdOk, &QPushButton::clicked, this, &frmBook::start);
-    connect(m_command2, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_doneButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cmdStop, &QPushButton::clicked, this, &frmBook::askToStop);
     // Someone else stops the dialog (the link is taken back): without a
     // transfer it just closes; a transfer stops its own way first.
@@ -87,7 +87,7 @@ frmBook::frmBook(LinkChannel &link, const QString &folder, QWidget *parent)
             reject();
     });
     m_transfer.progress = [this](int percent) { m_pbwork->setValue(percent); };
-    m_transfer.status = [this](const QString &text) { m_label1->setText(text); };
+    m_transfer.status = [this](const QString &text) { m_status->setText(text); };
 }
 
 QString frmBook::filePath() const
@@ -125,7 +125,7 @@ void frmBook::showMessage(const QString &text)
 
 void frmBook::status(const QString &text)
 {
-    m_label1->setText(text);
+    m_status->setText(text);
 }
 
 void frmBook::start()
@@ -166,13 +166,13 @@ QCoro::Task<void> frmBook::finish(PhoneBookTransfer::Result result)
         m_quitSent = true;
     m_cmdStop->setVisible(false);
     if (result.outcome == PhoneBookTransfer::Outcome::Done) {
-        m_label1->setText(result.message);
+        m_status->setText(result.message);
         if (m_closeWhenDone) {
             accept();
             co_return;
         }
-        m_command2->setVisible(true);
-        m_command2->setFocus();
+        m_doneButton->setVisible(true);
+        m_doneButton->setFocus();
         co_return;
     }
     // Stopped from outside: whoever took the link waits for the dialog.

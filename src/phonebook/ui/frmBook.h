@@ -58,13 +58,6 @@ public:
     QCoro::Task<std::optional<QString>> askOwnerPassword() override { co_return std::nullopt; }
 
     QString filePath() const;
-    QRadioButton *option(int i) const { return m_option[size_t(i)]; }
-    QPushButton *okButton() const { return m_cmdOk; }
-    QPushButton *cancelButton() const { return m_cmdCancel; }
-    QPushButton *transferCancelButton() const { return m_cmdStop; }
-    QPushButton *doneButton() const { return m_command2; }
-    QLabel *label() const { return m_label1; }
-    QProgressBar *progressBar() const { return m_pbwork; }
     bool transferring() const { return m_transferring; }
     QDialog *openedBox() const { return m_box; }
 
@@ -89,9 +82,9 @@ private:
     std::array<QRadioButton *, 4> m_option{};
     QPushButton *m_cmdCancel;
     QPushButton *m_cmdOk;
-    QLabel *m_label1;
+    QLabel *m_status;
     QProgressBar *m_pbwork;
-    QPushButton *m_command2;
+    QPushButton *m_doneButton;
     QPushButton *m_cmdStop;
     JobControl m_control;
     OperatorDialogs *m_dialogs = &DefaultOperatorDialogs();

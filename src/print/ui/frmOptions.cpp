@@ -69,13 +69,13 @@ void frmOptions::build()
         connect(r, &QRadioButton::clicked, this, &frmOptions::applyEnableRules);
     }
 
-    m_frame1 = new QGroupBox(QStringLiteral("Printer settings"), page);
-    m_frame1->setObjectName(QStringLiteral("Frame1"));
-    auto *printerGrid = new QGridLayout(m_frame1);
-    m_lblPrinter = label({}, m_frame1, QStringLiteral("lblPrinter"));
-    m_cmdPrinter = button(QStringLiteral("Printer..."), m_frame1, QStringLiteral("cmdPrinter"));
-    m_lblFont = label({}, m_frame1, QStringLiteral("lblFont"));
-    m_cmdFont = button(QStringLiteral("Font..."), m_frame1, QStringLiteral("cmdFont"));
+    m_printerGroup = new QGroupBox(QStringLiteral("Printer settings"), page);
+    m_printerGroup->setObjectName(QStringLiteral("Frame1"));
+    auto *printerGrid = new QGridLayout(m_printerGroup);
+    m_lblPrinter = label({}, m_printerGroup, QStringLiteral("lblPrinter"));
+    m_cmdPrinter = button(QStringLiteral("Printer..."), m_printerGroup, QStringLiteral("cmdPrinter"));
+    m_lblFont = label({}, m_printerGroup, QStringLiteral("lblFont"));
+    m_cmdFont = button(QStringLiteral("Font..."), m_printerGroup, QStringLiteral("cmdFont"));
     printerGrid->addWidget(m_lblPrinter, 0, 0);
     printerGrid->addWidget(m_cmdPrinter, 0, 1);
     printerGrid->addWidget(m_lblFont, 1, 0);
@@ -91,32 +91,32 @@ void frmOptions::build()
     about->setWordWrap(true);
     m_lblScreenFont = label({}, m_frmPath, QStringLiteral("lblScreenFont"));
     m_cmdScreenFont = button(QStringLiteral("Font..."), m_frmPath, QStringLiteral("cmdScreenFont"));
-    m_option1[0] =
+    m_fileUse[0] =
         radio(QStringLiteral("Clear this screen area automatically each time a new print job is performed"),
               m_frmPath, QStringLiteral("Option1_0"));
-    m_option1[1] = radio(QStringLiteral("Concatenate print jobs"), m_frmPath, QStringLiteral("Option1_1"));
+    m_fileUse[1] = radio(QStringLiteral("Concatenate print jobs"), m_frmPath, QStringLiteral("Option1_1"));
     screenGrid->addWidget(about, 0, 0, 1, 2);
     screenGrid->addWidget(m_lblScreenFont, 1, 0);
     screenGrid->addWidget(m_cmdScreenFont, 1, 1);
-    screenGrid->addWidget(m_option1[0], 2, 0, 1, 2);
-    screenGrid->addWidget(m_option1[1], 3, 0, 1, 2);
+    screenGrid->addWidget(m_fileUse[0], 2, 0, 1, 2);
+    screenGrid->addWidget(m_fileUse[1], 3, 0, 1, 2);
     screenGrid->setColumnStretch(0, 1);
 
     auto *pageRows = new QVBoxLayout(page);
     pageRows->addWidget(action);
-    pageRows->addWidget(m_frame1);
+    pageRows->addWidget(m_printerGroup);
     pageRows->addWidget(m_frmPath);
     pageRows->addStretch(1);
 
     m_cmdOK = new QPushButton(QStringLiteral("Save"), this);
     m_cmdOK->setObjectName(QStringLiteral("cmdOK"));
     m_cmdOK->setDefault(true);
-    m_command3 = new QPushButton(QStringLiteral("Quit"), this);
-    m_command3->setObjectName(QStringLiteral("Command3"));
+    m_quitButton = new QPushButton(QStringLiteral("Quit"), this);
+    m_quitButton->setObjectName(QStringLiteral("Command3"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(m_cmdOK);
-    buttons->addWidget(m_command3);
+    buttons->addWidget(m_quitButton);
 
     auto *rows = new QVBoxLayout(this);
     rows->addWidget(m_tbsOptions);
@@ -125,7 +125,7 @@ void frmOptions::build()
 
     connect(m_cmdOK, &QPushButton::clicked, this, &frmOptions::Save);
     // Quit and Escape close without saving.
-    connect(m_command3, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_quitButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_cmdFont, &QPushButton::clicked, this, [this] { chooseFont(true); });
     connect(m_cmdScreenFont, &QPushButton::clicked, this, [this] { chooseFont(false); });
     connect(m_cmdPrinter, &QPushButton::clicked, this, &frmOptions::choosePrinter);
@@ -140,7 +140,7 @@ void frmOptions::fill()
     m_optGen[0]->setChecked(state.destination == PrintDestination::Screen);
     m_optGen[1]->setChecked(state.destination == PrintDestination::Printer);
     applyEnableRules();
-    m_option1[state.concatenate ? 1 : 0]->setChecked(true);
+    m_fileUse[state.concatenate ? 1 : 0]->setChecked(true);
     m_chooser.setCurrent(state.chooser);
     showPrinter();
 }
@@ -166,7 +166,7 @@ void frmOptions::applyEnableRules()
 {
     const PrintDestination d = destination();
     m_frmPath->setEnabled(ScreenGroupEnabled(d));
-    m_frame1->setEnabled(PrinterGroupEnabled(d));
+    m_printerGroup->setEnabled(PrinterGroupEnabled(d));
 }
 
 void frmOptions::chooseFont(bool printer)
@@ -192,7 +192,7 @@ void frmOptions::Save()
 {
     PrintOptionsState state;
     state.destination = destination();
-    state.concatenate = m_option1[1]->isChecked();
+    state.concatenate = m_fileUse[1]->isChecked();
     state.chooser = m_chooser.current();
     SavePrintOptions(m_ctx.settings, state);
     accept();

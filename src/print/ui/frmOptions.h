@@ -31,19 +31,6 @@ public:
     PrintDestination destination() const;
     const FontChooser &chooser() const { return m_chooser; }
 
-    QRadioButton *optGen(int index) const { return m_optGen[size_t(index)]; }
-    QRadioButton *option1(int index) const { return m_option1[size_t(index)]; }
-    QGroupBox *printerGroup() const { return m_frame1; }
-    QGroupBox *screenGroup() const { return m_frmPath; }
-    QLabel *lblPrinter() const { return m_lblPrinter; }
-    QLabel *lblFont() const { return m_lblFont; }
-    QLabel *lblScreenFont() const { return m_lblScreenFont; }
-    QPushButton *cmdPrinter() const { return m_cmdPrinter; }
-    QPushButton *cmdFont() const { return m_cmdFont; }
-    QPushButton *cmdScreenFont() const { return m_cmdScreenFont; }
-    QPushButton *cmdOK() const { return m_cmdOK; }
-    QPushButton *command3() const { return m_command3; }
-
     void Save();
 
 private:
@@ -58,8 +45,8 @@ private:
     FontChooser m_chooser;
     QTabWidget *m_tbsOptions = nullptr;
     std::array<QRadioButton *, 2> m_optGen{};
-    std::array<QRadioButton *, 2> m_option1{};
-    QGroupBox *m_frame1 = nullptr;
+    std::array<QRadioButton *, 2> m_fileUse{};
+    QGroupBox *m_printerGroup = nullptr;
     QGroupBox *m_frmPath = nullptr;
     QLabel *m_lblPrinter = nullptr;
     QLabel *m_lblFont = nullptr;
@@ -68,7 +55,7 @@ private:
     QPushButton *m_cmdFont = nullptr;
     QPushButton *m_cmdScreenFont = nullptr;
     QPushButton *m_cmdOK = nullptr;
-    QPushButton *m_command3 = nullptr;
+    QPushButton *m_quitButton = nullptr;
 };
 
 } // namespace orvel

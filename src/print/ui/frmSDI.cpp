@@ -423,8 +423,8 @@ void frmSDI::closeEvent(QCloseEvent *event)
 void frmSDI::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow() && !isMinimized()) {
-        m_ctx.settings.setPrtViewTop(QString::number(PixelsToTwipsY(this, y())));
-        m_ctx.settings.setPrtViewLeft(QString::number(PixelsToTwipsX(this, x())));
+        m_ctx.settings.setPrtViewTop(PixelsToTwipsY(this, y()));
+        m_ctx.settings.setPrtViewLeft(PixelsToTwipsX(this, x()));
     }
     QMainWindow::changeEvent(event);
 }

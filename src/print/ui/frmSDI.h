@@ -62,7 +62,6 @@ public:
     // One search step with the shared state; "Cannot find" when nothing.
     void FindNext();
 
-    QPlainTextEdit *txtNote() const { return m_txtNote; }
     QToolBar *picToolbar() const { return m_toolbar; }
     SafetyCopy *safetyCopy() const { return m_safety; }
     frmFind *findDialog() const;

@@ -53,7 +53,6 @@ public:
     QByteArray BuildChannelCommand();
 
     ChannelTest::Settings settings() const;
-    const ChannelTest &channelTest() const { return m_channelTest; }
     bool commandFileRunning() const { return m_commandFile.isRunning(); }
     // Starts sending a command file as a drop of exactly that one file does
     // (a file still being sent stops first).

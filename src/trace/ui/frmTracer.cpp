@@ -18,8 +18,7 @@ frmTracer::frmTracer(Settings &settings, QWidget *parent)
     setObjectName(QStringLiteral("frmTracer"));
     setWindowTitle(QStringLiteral("trace "));
     setAttribute(Qt::WA_DeleteOnClose);
-    move(TwipsToPixelsX(this, IntValue(settings.trcLeft())),
-         TwipsToPixelsY(this, IntValue(settings.trcTop())));
+    move(TwipsToPixelsX(this, settings.trcLeft()), TwipsToPixelsY(this, settings.trcTop()));
     connect(button(QuitButton), &QPushButton::clicked, this, &frmTracer::quitRequested);
     connect(button(FlushButton), &QPushButton::clicked, this, &frmTracer::flushRequested);
 }
@@ -31,8 +30,8 @@ void frmTracer::TraceText(const QByteArray &text)
 
 void frmTracer::storePosition()
 {
-    m_settings.setTrcTop(QString::number(PixelsToTwipsY(this, y())));
-    m_settings.setTrcLeft(QString::number(PixelsToTwipsX(this, x())));
+    m_settings.setTrcTop(PixelsToTwipsY(this, y()));
+    m_settings.setTrcLeft(PixelsToTwipsX(this, x()));
 }
 
 void frmTracer::closeEvent(QCloseEvent *event)

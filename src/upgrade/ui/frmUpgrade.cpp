@@ -94,7 +94,7 @@ frmUpgrade::frmUpgrade(LinkChannel &link, Settings &settings, PrintSink *printSi
     // Fixed border, no minimise, maximise or close box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     auto *layout = new QVBoxLayout(this);
-    m_label1 = new QLabel(
+    m_instructions = new QLabel(
         QStringLiteral(
             "Select the file to download to the modem by dragging it to the file target box below. "
             "Press OK to spawn the software uploader process.  The operation is only possible if "
@@ -102,33 +102,34 @@ frmUpgrade::frmUpgrade(LinkChannel &link, Settings &settings, PrintSink *printSi
             "installed on the modem supports this operation. The terminal will be unusable during "
             "the operation which will last apprximately 4 minutes. "),
         this);
-    m_label1->setObjectName(QStringLiteral("Label1"));
-    m_label1->setWordWrap(true);
-    layout->addWidget(m_label1);
+    m_instructions->setObjectName(QStringLiteral("Label1"));
+    m_instructions->setWordWrap(true);
+    layout->addWidget(m_instructions);
 
-    m_label2 = new QLabel(QStringLiteral("File Target"), this);
-    m_label2->setObjectName(QStringLiteral("Label2_0"));
-    layout->addWidget(m_label2);
+    m_fileLabel = new QLabel(QStringLiteral("File Target"), this);
+    m_fileLabel->setObjectName(QStringLiteral("Label2_0"));
+    layout->addWidget(m_fileLabel);
     auto *fileRow = new QHBoxLayout;
-    m_text1 = new FileTarget(this);
-    m_text1->setObjectName(QStringLiteral("Text1"));
-    m_command1 = new QPushButton(QStringLiteral("..."), this);
-    m_command1->setObjectName(QStringLiteral("Command1"));
-    m_command1->setFixedWidth(m_command1->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 16);
-    fileRow->addWidget(m_text1, 1);
-    fileRow->addWidget(m_command1);
+    m_fileBox = new FileTarget(this);
+    m_fileBox->setObjectName(QStringLiteral("Text1"));
+    m_browseButton = new QPushButton(QStringLiteral("..."), this);
+    m_browseButton->setObjectName(QStringLiteral("Command1"));
+    m_browseButton->setFixedWidth(m_browseButton->fontMetrics().horizontalAdvance(QStringLiteral("....")) +
+                                  16);
+    fileRow->addWidget(m_fileBox, 1);
+    fileRow->addWidget(m_browseButton);
     layout->addLayout(fileRow);
 
-    m_label3 = new QLabel(
+    m_warning = new QLabel(
         QStringLiteral(
             "All configuration data, logs and settings will be reset by the download operation. The "
             "modem unit, PC and their interconnection should not be disturbed until the operation "
             "is complete. After pressing OK it will not be possible to cancel the operation which "
             "should then be left to completion."),
         this);
-    m_label3->setObjectName(QStringLiteral("Label3"));
-    m_label3->setWordWrap(true);
-    layout->addWidget(m_label3);
+    m_warning->setObjectName(QStringLiteral("Label3"));
+    m_warning->setWordWrap(true);
+    layout->addWidget(m_warning);
 
     m_lblProg = new QLabel(QStringLiteral("Progress"), this);
     m_lblProg->setObjectName(QStringLiteral("lblProg_1"));
@@ -158,16 +159,16 @@ frmUpgrade::frmUpgrade(LinkChannel &link, Settings &settings, PrintSink *printSi
     // One width for the whole dialog, wide enough for the long texts to wrap
     // into a few lines, so that it keeps its width when the warning gives way
     // to the progress; the height follows the labels shown.
-    const int width = m_label1->fontMetrics().averageCharWidth() * 72;
-    m_label1->setFixedWidth(width);
-    m_label3->setFixedWidth(width);
+    const int width = m_instructions->fontMetrics().averageCharWidth() * 72;
+    m_instructions->setFixedWidth(width);
+    m_warning->setFixedWidth(width);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     m_tmrCountdown.setInterval(1000);
     connect(&m_tmrCountdown, &QTimer::timeout, this, &frmUpgrade::countdownTick);
-    connect(m_text1, &QLineEdit::textChanged, this, &frmUpgrade::textChanged);
-    connect(m_text1, &FileTarget::filesDropped, this, &frmUpgrade::DropFiles);
-    connect(m_command1, &QPushButton::clicked, this, &frmUpgrade::browse);
+    connect(m_fileBox, &QLineEdit::textChanged, this, &frmUpgrade::textChanged);
+    connect(m_fileBox, &FileTarget::filesDropped, this, &frmUpgrade::DropFiles);
+    connect(m_browseButton, &QPushButton::clicked, this, &frmUpgrade::browse);
     connect(m_okButton, &QPushButton::clicked, this, &frmUpgrade::okClicked);
     connect(m_cancelButton, &QPushButton::clicked, this, &frmUpgrade::cancel);
     // Someone else stops the dialog (the link is taken back, the terminal
@@ -187,8 +188,8 @@ frmUpgrade::frmUpgrade(LinkChannel &link, Settings &settings, PrintSink *printSi
     if (parent)
         CenterOver(this, parent);
     m_uploader.setProgress(1, m_progbar->maximum());
-    m_text1->setText(m_settings.download());
-    if (!QFileInfo(m_text1->text()).isFile()) {
+    m_fileBox->setText(m_settings.download());
+    if (!QFileInfo(m_fileBox->text()).isFile()) {
         m_okButton->setEnabled(false);
         m_cancelButton->setEnabled(true);
     }
@@ -208,7 +209,7 @@ void frmUpgrade::textChanged(const QString &text)
 
 void frmUpgrade::showFileOpen(bool open)
 {
-    m_label2->setText(open ? QStringLiteral("File Target*") : QStringLiteral("File Target"));
+    m_fileLabel->setText(open ? QStringLiteral("File Target*") : QStringLiteral("File Target"));
 }
 
 QCoro::Task<void> frmUpgrade::checkFile(QString path, bool fromDrop, bool shiftAlone)
@@ -230,7 +231,7 @@ QCoro::Task<void> frmUpgrade::checkFile(QString path, bool fromDrop, bool shiftA
     m_progbar->setRange(0, 600);
     m_progbar->setValue(1);
     m_progbar->show();
-    m_label3->hide();
+    m_warning->hide();
     m_settings.setDownloadTime(QString());
     m_okButton->setEnabled(false);
     m_cancelButton->setEnabled(false);
@@ -255,7 +256,7 @@ QCoro::Task<void> frmUpgrade::checkFile(QString path, bool fromDrop, bool shiftA
         } else {
             // No such file: the path shows as unknown (and is stored so).
             m_settingUnknown = true;
-            m_text1->setText(QStringLiteral("unknown"));
+            m_fileBox->setText(QStringLiteral("unknown"));
             m_settingUnknown = false;
             m_settings.setDownload(QStringLiteral("unknown"));
         }
@@ -276,8 +277,8 @@ QCoro::Task<void> frmUpgrade::checkFile(QString path, bool fromDrop, bool shiftA
     m_cancelButton->setEnabled(true);
     m_lblProg->hide();
     m_progbar->hide();
-    m_label3->show();
-    m_settings.setBlocks(NumText(count));
+    m_warning->show();
+    m_settings.setBlocks(count);
     m_checking = false;
     busy.reset();
     emit checkEnded();
@@ -292,7 +293,7 @@ void frmUpgrade::DropFiles(const QStringList &files, bool shiftAlone)
         return;
     }
     const QString path = files.constFirst();
-    m_text1->setText(path);
+    m_fileBox->setText(path);
     if (!isMbdPath(path)) {
         showMessage(QStringLiteral("Must be MBD file"));
         return;
@@ -305,12 +306,12 @@ void frmUpgrade::browse()
 {
     if (m_checking || uploading())
         return;
-    const QString proposed = m_text1->text() == QLatin1String("unknown") ? QString() : m_text1->text();
+    const QString proposed = m_fileBox->text() == QLatin1String("unknown") ? QString() : m_fileBox->text();
     const QString chosen =
         m_dialogs->openFile(this, {QStringLiteral("Select Download File"), proposed,
                                    QStringLiteral("Target Images (*.mbd)"), QStringLiteral("mbd")});
     if (!chosen.isEmpty())
-        m_text1->setText(chosen);
+        m_fileBox->setText(chosen);
 }
 
 void frmUpgrade::okClicked()
@@ -318,7 +319,7 @@ void frmUpgrade::okClicked()
     if (m_checking || uploading())
         return;
     m_uploader.setTotalBlocks(0);
-    const QString path = m_text1->text();
+    const QString path = m_fileBox->text();
     if (!isMbdPath(path)) {
         showMessage(QStringLiteral("bad file format"));
         return;
@@ -326,12 +327,12 @@ void frmUpgrade::okClicked()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_cancelButton->setEnabled(false);
     m_okButton->setEnabled(false);
-    m_text1->setEnabled(false);
-    m_command1->setEnabled(false);
+    m_fileBox->setEnabled(false);
+    m_browseButton->setEnabled(false);
     m_lblProg->setText(QStringLiteral("Opening channel to modem"));
-    m_label3->hide();
+    m_warning->hide();
     m_lblProg->show();
-    const int total = IntValue(m_settings.blocks());
+    const int total = m_settings.blocks();
     m_uploader.setTotalBlocks(total);
     m_progbar->show();
     m_uploader.setProgress(1, total + 96);

@@ -78,16 +78,6 @@ public:
     // The text of the time label at the next countdown tick.
     QString TimeLabelText() const;
 
-    FileTarget *text1() const { return m_text1; }
-    QLabel *fileLabel() const { return m_label2; }
-    QLabel *label3() const { return m_label3; }
-    QLabel *progressLabel() const { return m_lblProg; }
-    QLabel *timeLabel() const { return m_lblTime; }
-    QProgressBar *progressBar() const { return m_progbar; }
-    QPushButton *okButton() const { return m_okButton; }
-    QPushButton *cancelButton() const { return m_cancelButton; }
-    QPushButton *browseButton() const { return m_command1; }
-
     // UploadFront
     void message(const QString &text) override;
     void progressText(const QString &text) override;
@@ -123,13 +113,13 @@ private:
     CatalogTable m_catalog;
     Uploader m_uploader;
     UploadResult m_lastResult;
-    QLabel *m_label1;
-    QLabel *m_label2;
-    FileTarget *m_text1;
-    QPushButton *m_command1;
+    QLabel *m_instructions;
+    QLabel *m_fileLabel;
+    FileTarget *m_fileBox;
+    QPushButton *m_browseButton;
     QPushButton *m_okButton;
     QPushButton *m_cancelButton;
-    QLabel *m_label3;
+    QLabel *m_warning;
     QLabel *m_lblProg;
     QProgressBar *m_progbar;
     QLabel *m_lblTime;

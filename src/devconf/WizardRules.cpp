@@ -1,4 +1,4 @@
-#include "devconf/ui/WizardRules.h"
+#include "devconf/WizardRules.h"
 
 #include "base/Numbers.h"
 #include "devconf/DeviceRecord.h"
