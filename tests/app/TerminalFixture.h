@@ -2,11 +2,14 @@
 // The terminal window on a simulated modem unit over a pseudo-terminal, with
 // the operator's message boxes recorded instead of shown.
 
-#include "app/TermScreen.h"
+#include "app/TermKeyboard.h"
+#include "app/TermMenus.h"
 #include "app/frmTerm.h"
 #include "common/SimFixture.h"
 #include "modemsim/HmlBytes.h"
+#include "session/ui/TermScreen.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QTest>
 
@@ -57,18 +60,32 @@ private:
     bool m_answer;
 };
 
-// Waits until no transition of the window's session runs: a menu entry
-// starts one and returns, the transition runs on from the event loop.
-inline bool settle(frmTerm &window, int timeoutMs = 20000)
+// Waits until no transition of the session runs: a menu entry starts one
+// and returns, the transition runs on from the event loop.
+inline bool settle(TermSession &session, int timeoutMs = 20000)
 {
-    return QTest::qWaitFor([&window] { return !window.session().inTransition(); }, timeoutMs);
+    return QTest::qWaitFor([&session] { return !session.inTransition(); }, timeoutMs);
+}
+
+// An entry of the terminal window's menus, found by its object name.
+inline QAction *menuEntry(const QWidget &window, const QString &name)
+{
+    return window.findChild<QAction *>(name);
+}
+inline QAction *menuEntry(const QWidget &window, const char *name)
+{
+    return menuEntry(window, QLatin1String(name));
 }
 
 struct Terminal
 {
-    explicit Terminal(const SimOptions &options = {}, bool answerYes = true) : fixture(options)
+    explicit Terminal(const SimOptions &options = {}, bool answerYes = true)
+        : fixture(options), session(fixture.settings)
     {
-        window = std::make_unique<frmTerm>(fixture.settings);
+        // Started by its owner, as the program starts it, before the window.
+        session.Start();
+        window = std::make_unique<frmTerm>(fixture.settings, session);
+        window->closeSession = [this] { return session.Close(); };
         auto prompter = std::make_unique<RecordingPrompter>(prompts, answerYes);
         m_recorder = prompter.get();
         window->setPrompter(std::move(prompter));
@@ -80,17 +97,20 @@ struct Terminal
         // window became active, and the first connect then waits for the
         // operator. Run it as the timer would have, now that it is active.
         // While the start itself still runs, its timer is yet to come.
-        TermSession &session = window->session();
         if (!session.inTransition() && !session.startTimer().isActive() &&
             session.lastDetection().isEmpty() && session.state() == TerminalState::Connecting)
             session.FirstConnect();
     }
     // The window goes only once its session has closed: a transition still
-    // running must not outlive the session.
+    // running must not outlive the session. A test that took the window away
+    // leaves the session to be closed here.
     ~Terminal()
     {
         if (window)
             closeWindow(*window);
+        window.reset();
+        if (!session.closing())
+            QCoro::waitFor(session.Close());
     }
     static void closeWindow(frmTerm &w)
     {
@@ -99,7 +119,8 @@ struct Terminal
             qWarning("the terminal window did not close");
     }
     TermScreen &screen() { return *window->screen(); }
-    bool settle() { return termtest::settle(*window); }
+    TermKeyboard &keyboard() { return *window->findChild<TermKeyboard *>(QStringLiteral("keyboard")); }
+    bool settle() { return termtest::settle(session); }
     RecordingPrompter *recorder() const { return m_recorder; }
     orvel::modemsim::SimUnit &unit() { return fixture.unit(); }
     // Sends bytes from the unit and waits until the window applied them.
@@ -112,6 +133,8 @@ struct Terminal
     }
 
     SimFixture fixture;
+    // The session outlives its window, as in the program.
+    TermSession session;
     QStringList prompts;
     std::unique_ptr<frmTerm> window;
 
@@ -126,7 +149,7 @@ private:
 // its start, so that what a test streams afterwards is not painted over.
 #define WAIT_FOR_SESSION(t)                                                                                  \
     do {                                                                                                     \
-        QTRY_COMPARE_WITH_TIMEOUT((t).window->terminalState(), TerminalState::Session, 10000);               \
+        QTRY_COMPARE_WITH_TIMEOUT((t).session.state(), TerminalState::Session, 10000);                       \
         QTRY_VERIFY((t).unit().received().count("\x1b\x12\x1b") >= 2);                                       \
         (t).stream({});                                                                                      \
     } while (false)
