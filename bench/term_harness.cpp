@@ -82,7 +82,7 @@ int main(int argc, char *argv[])
     window.closeSession = [&session] { return session.Close(); };
     window.show();
     window.activateWindow();
-    TermScreen &screen = *window.screen();
+    TermScreen &screen = *window.findChild<TermScreen *>(QStringLiteral("TermScreen"));
     if (!waitFor([&] { return !screen.displayLine(0).trimmed().isEmpty() || screen.menuShown(); })) {
         std::fprintf(stderr, "no screen drawn\n");
         return 1;

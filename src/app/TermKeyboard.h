@@ -29,7 +29,8 @@ class TermKeyboard : public QObject
 
 public:
     // consoleSends: whether the console's typing goes out as typed (AT mode).
-    TermKeyboard(TermSession &session, TermScreen &screen, QWidget &window, std::function<bool()> consoleSends);
+    TermKeyboard(TermSession &session, TermScreen &screen, QWidget &window,
+                 std::function<bool()> consoleSends);
     ~TermKeyboard() override;
 
     void ActOnMenuEntry();

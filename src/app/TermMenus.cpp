@@ -27,7 +27,8 @@ QMenu *menuOf(QMenuBar &bar, const QString &title, const char *name)
 
 } // namespace
 
-TermMenus::TermMenus(QMenuBar &bar, Settings &settings, QObject *parent) : QObject(parent), m_settings(settings)
+TermMenus::TermMenus(QMenuBar &bar, Settings &settings, QObject *parent)
+    : QObject(parent), m_settings(settings)
 {
     setObjectName(QStringLiteral("menus"));
     QMenu *mode = menuOf(bar, QStringLiteral("&Mode"), "mnuMode");

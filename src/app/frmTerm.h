@@ -134,7 +134,6 @@ public:
     void OpenUpgrade(LinkLoan &loan);
 
     const QString &applicationTitle() const { return m_session.applicationTitle(); }
-    TermScreen *screen() const { return m_screen; }
     bool isGrown() const { return m_grown; }
 
 protected:

@@ -118,7 +118,7 @@ struct Terminal
         if (!QTest::qWaitFor([&w] { return w.closed(); }, 20000))
             qWarning("the terminal window did not close");
     }
-    TermScreen &screen() { return *window->screen(); }
+    TermScreen &screen() { return *window->findChild<TermScreen *>(QStringLiteral("TermScreen")); }
     TermKeyboard &keyboard() { return *window->findChild<TermKeyboard *>(QStringLiteral("keyboard")); }
     bool settle() { return termtest::settle(session); }
     RecordingPrompter *recorder() const { return m_recorder; }
