@@ -3,10 +3,11 @@
 // its first menu are drawn, and the CPU cost of applying one menu screen and
 // one full text screen. Prints figures; asserts nothing.
 
-#include "app/TermScreen.h"
 #include "app/frmTerm.h"
 #include "modemsim/HmlBytes.h"
 #include "modemsim/ModemSim.h"
+#include "session/TermSession.h"
+#include "session/ui/TermScreen.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
@@ -75,10 +76,13 @@ int main(int argc, char *argv[])
     QElapsedTimer wall;
     wall.start();
     const double cpu0 = cpuSeconds();
-    frmTerm window(settings);
+    TermSession session(settings);
+    session.Start();
+    frmTerm window(settings, session);
+    window.closeSession = [&session] { return session.Close(); };
     window.show();
     window.activateWindow();
-    TermScreen &screen = *window.screen();
+    TermScreen &screen = *window.findChild<TermScreen *>(QStringLiteral("TermScreen"));
     if (!waitFor([&] { return !screen.displayLine(0).trimmed().isEmpty() || screen.menuShown(); })) {
         std::fprintf(stderr, "no screen drawn\n");
         return 1;
@@ -87,7 +91,7 @@ int main(int argc, char *argv[])
     // The session start asks twice for a redraw (ESC, Ctrl-R, ESC); the key goes after both.
     waitFor([&] { return sim.serialUnit()->received().count("\x1b\x12\x1b") >= 2; });
     QTest::qWait(50);
-    window.link().LinkSend(QByteArray(1, char(21))); // soft key 1 of the idle screen: the main menu
+    session.link().LinkSend(QByteArray(1, char(21))); // soft key 1 of the idle screen: the main menu
     if (!waitFor([&] { return screen.menuShown(); })) {
         std::fprintf(stderr, "no menu drawn\n");
         return 1;
@@ -104,8 +108,8 @@ int main(int argc, char *argv[])
         QElapsedTimer w;
         w.start();
         for (int i = 0; i < rounds; ++i) {
-            window.link().rx().RxAppend(make(i));
-            window.session().InboundDispatch();
+            session.link().rx().RxAppend(make(i));
+            session.InboundDispatch();
         }
         const double cpu = (cpuSeconds() - c0) / rounds;
         std::printf("%s: %.0f us CPU per screen, %.1f ms wall per screen (%d screens)\n", what, cpu * 1e6,
@@ -114,5 +118,6 @@ int main(int argc, char *argv[])
     measure("menu screen (12 entries)", menuScreen, 200);
     measure("text screen (7 rows, soft keys)", textScreen, 2000);
     window.close();
+    waitFor([&] { return window.closed(); });
     return 0;
 }

@@ -1,8 +1,9 @@
 #include "app/frmTerm.h"
+#include "app/TermKeyboard.h"
+#include "app/TermMenus.h"
 #include "devconf/ui/frmDev.h"
 #include "upgrade/ui/frmUpgrade.h"
 
-#include "app/TermScreen.h"
 #include "base/Numbers.h"
 #include "base/TextUtil.h"
 #include "keycapture/KeyCapture.h"
@@ -11,6 +12,7 @@
 #include "print/ui/PrintChoosers.h"
 #include "print/ui/PrintSystem.h"
 #include "print/ui/Printouts.h"
+#include "session/ui/TermScreen.h"
 #include "settings/Settings.h"
 #include "testif/ui/ConsoleBox.h"
 #include "testif/ui/RawConsolePage.h"
@@ -39,16 +41,13 @@ QString latin1(const QByteArray &bytes)
 
 } // namespace
 
-frmTerm::frmTerm(Settings &settings, OperatorDialogs &dialogs, QWidget *parent)
-    : QMainWindow(parent), m_settings(settings), m_session(settings), m_dialogs(dialogs)
+frmTerm::frmTerm(Settings &settings, TermSession &session, OperatorDialogs &dialogs, QWidget *parent)
+    : QMainWindow(parent), m_settings(settings), m_session(session), m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("frmTerm"));
     m_session.setFront(this);
-    m_session.decoder().setSink(this);
 
-    HmlDecoder &decoder = m_session.decoder();
-    m_screen = new TermScreen(
-        settings, decoder.model(), decoder.screen(), [this] { return m_session.state(); }, this);
+    m_screen = new TermScreen(settings, m_session, this);
     // The screen on top, the auxiliary panel (panel modes) under it.
     auto *central = new QWidget(this);
     auto *column = new QVBoxLayout(central);
@@ -72,8 +71,8 @@ frmTerm::frmTerm(Settings &settings, OperatorDialogs &dialogs, QWidget *parent)
         // At once, not at the first resize: the fonts take their registered
         // size from the start.
         m_rez.AdjustControls(m_screen, m_screen->height(), m_screen->width());
-        m_mnuZoomIn->setEnabled(true);
-        m_mnuZoomOut->setEnabled(true);
+        m_menus->zoomIn->setEnabled(true);
+        m_menus->zoomOut->setEnabled(true);
     });
     m_screen->installEventFilter(this);
     setPrintServices({}, {});
@@ -81,9 +80,11 @@ frmTerm::frmTerm(Settings &settings, OperatorDialogs &dialogs, QWidget *parent)
     openUpgradeDialog = [this](LinkLoan &loan) { OpenUpgrade(loan); };
 
     buildMenus();
-    wireKeyboard();
+    m_keyboard = new TermKeyboard(m_session, *m_screen, *this, [this] { return m_pageConsole->autoSend(); });
     wireSession();
     buildBulletinLog();
+    m_sessionPasswordPrompt = m_session.link().loginPasswordPrompt;
+    m_sessionTakeOverPrompt = m_session.link().takeOverPrompt;
     m_session.link().loginPasswordPrompt = [this](const QString &title, const QString &text) {
         return m_dialogs.passwordNow(this, {title, text, QString()});
     };
@@ -91,45 +92,50 @@ frmTerm::frmTerm(Settings &settings, OperatorDialogs &dialogs, QWidget *parent)
         return askTakeOver(mubSelect, said);
     };
 
-    // Start-up: the window's part, then the session's.
-    syncSoundMenu();
-    ApplyMenuVisibility();
+    // The window's part of the start-up; the owner started the session.
+    m_menus->syncSoundMenu();
+    m_menus->ApplyMenuVisibility();
     RestoreWindowPosition();
-    // Runs on from the event loop; the first connect follows it.
-    m_session.Start();
+    // What the session's start said before this window was there to draw it.
+    setWindowTitle(m_session.applicationTitle());
+    m_menus->UpdateModeMenu(m_session.state());
+    m_session.showWholeScreen();
+    m_screen->RedrawSoftKeys();
     m_pageConnection->PortPanelRefresh();
     CompactWindow();
     m_screen->ClearPopUp();
     m_screen->SetFramePositions();
     m_aux->hide();
-    m_screen->RefreshPending = false;
     m_tmrResize->start();
     if (m_settings.brand() != QLatin1String("Hovra"))
         m_screen->setBrandLogo(m_settings.folder() + QLatin1Char('/') + m_settings.logo());
     m_screen->setGpsShown(m_settings.showGps());
-    TelnetMenuSync();
+    m_menus->TelnetMenuSync();
 }
 
 frmTerm::~frmTerm()
 {
     // Keys not sent yet go nowhere.
-    dropKeyQueue();
+    m_keyboard->dropKeyQueue();
     // A window destroyed without being closed must not restart the session
     // when its panel mode's loan ends.
     m_session.TakeBackLink();
     m_panelLoan.reset();
-    // The upgrade dialog ends its loan as it goes, which needs the session:
-    // it goes now, not with the window's children after the session.
+    // The upgrade dialog ends its loan as it goes: it goes now, while the
+    // window that holds the loan is still whole.
     delete m_upgrade.data();
+    // The session outlives the window: nothing of it may call back here.
+    m_session.link().loginPasswordPrompt = std::move(m_sessionPasswordPrompt);
+    m_session.link().takeOverPrompt = std::move(m_sessionTakeOverPrompt);
     m_session.setFront(nullptr);
-    m_session.decoder().setSink(nullptr);
+    m_session.setTraceActive(false);
 }
 
 // What the session reports, drawn.
 void frmTerm::wireSession()
 {
     TermSession *s = &m_session;
-    connect(s, &TermSession::stateChanged, this, &frmTerm::UpdateModeMenu);
+    connect(s, &TermSession::stateChanged, m_menus, &TermMenus::UpdateModeMenu);
     connect(s, &TermSession::popUp, m_screen, &TermScreen::ShowPopUp);
     connect(s, &TermSession::busyChanged, this, [](bool busy) {
         if (busy)
@@ -150,7 +156,7 @@ void frmTerm::wireSession()
     connect(s, &TermSession::sessionEntered, this, [this] {
         m_screen->ClearPopUp();
         if (isActiveWindow())
-            m_keyCapture->setFocus();
+            m_keyboard->keyCapture()->setFocus();
     });
     connect(s, &TermSession::contactLost, this, [this](const QTime &since, const QString &text) {
         m_screen->setStale(true,
@@ -163,23 +169,29 @@ void frmTerm::wireSession()
     });
     connect(s, &TermSession::wentOffline, this, &frmTerm::showOffline);
     connect(s, &TermSession::timersStopped, this, &frmTerm::StopTimers);
-    connect(s, &TermSession::textLinesChanged, m_screen, &TermScreen::RedrawTextLines);
+    // The screen stream, one way: the session hands out each change with its
+    // values and the display lines that changed.
+    connect(s, &TermSession::screenChange, m_screen, &TermScreen::applyChange);
+    connect(s, &TermSession::displayRows, m_screen, &TermScreen::showRows);
+    connect(s, &TermSession::traceText, m_trace, &TraceController::traceText);
+    connect(s, &TermSession::channelTraceText, m_trace, &TraceController::channelTraceText);
+    connect(s, &TermSession::compressionChanged, this,
+            [this](const QByteArray &caption, bool visible, const QByteArray &tooltip) {
+                m_screen->setCompression(latin1(caption), visible, latin1(tooltip));
+            });
     connect(s, &TermSession::linkIndicatorChanged, m_screen, &TermScreen::setLinkIndicator);
     connect(s, &TermSession::applicationTitleChanged, this, &QWidget::setWindowTitle);
     connect(s, &TermSession::captionChanged, this, &QWidget::setWindowTitle);
     connect(s, &TermSession::upgradeEntryChanged, this, [this](bool visible, bool enabled) {
-        m_mnuUpgrade->setVisible(visible);
-        m_mnuUpgrade->setEnabled(enabled);
+        m_menus->upgrade->setVisible(visible);
+        m_menus->upgrade->setEnabled(enabled);
     });
-    connect(s, &TermSession::screenChange, this, &frmTerm::applyChange);
     connect(s, &TermSession::consoleText, this, [this](const QByteArray &text) {
         if (m_session.state() == TerminalState::AtMode)
             m_pageConsole->showReceived(latin1(text));
         else
             m_txtRx->ConsoleAppend(latin1(text));
     });
-    connect(s, &TermSession::refreshStarted, this, [this] { m_screen->RefreshPending = true; });
-    connect(s, &TermSession::refreshEnded, this, [this] { m_screen->RefreshPending = false; });
     connect(s, &TermSession::portSetupRequested, this, &frmTerm::EnterPortSetup);
     connect(s, &TermSession::phoneBookRequested, this, &frmTerm::OpenPhoneBook);
     // The print hooks, routed by [printer] always.
@@ -254,7 +266,7 @@ bool frmTerm::askTakeOver(const QString &mubSelect, const QByteArray &said)
 void frmTerm::connectAgain()
 {
     if (refusedWhileJobHoldsLink()) {
-        UpdateModeMenu();
+        m_menus->UpdateModeMenu(m_session.state());
         return;
     }
     m_unitLeftToOther = false;
@@ -315,15 +327,6 @@ void frmTerm::StopTimers()
     m_screen->ClearPopUp();
 }
 
-void frmTerm::UpdateModeMenu()
-{
-    const TerminalState state = m_session.state();
-    m_mnuTerminal->setChecked(state == TerminalState::Session);
-    m_mnuPort->setChecked(state == TerminalState::PortSetup);
-    m_mnuAtMode->setChecked(state == TerminalState::AtMode);
-    m_mnuTest->setChecked(state == TerminalState::TestInterface);
-}
-
 // The screen as detection leaves it: no panel page, no console, compact,
 // focused, soft keys shown.
 void frmTerm::prepareForDetection()
@@ -345,7 +348,7 @@ void frmTerm::showOffline()
     m_trace->CloseTrace();
     m_screen->HideIndicators();
     m_screen->HideMenu();
-    m_screen->RedrawTextLines();
+    // The text lines come from the session as it goes offline.
     m_screen->RedrawSoftKeys();
     m_aux->hide();
     CompactWindow();
@@ -355,121 +358,6 @@ void frmTerm::showOffline()
     // An empty screen could be a unit that says nothing: the word says why.
     m_screen->setStale(false);
     m_screen->ShowSteadyMessage(QStringLiteral("Offline|Mode > Terminal MMI connects again"));
-}
-
-void frmTerm::beep(qint16 tone)
-{
-    if (!m_settings.soundIsBeep() || m_beeping)
-        return;
-    // The desktop's bell stands in for the PC beeper; its pitch cannot be set.
-    Q_UNUSED(tone);
-    m_beeping = true;
-    QApplication::beep();
-    QTimer::singleShot(100, this, [this] { m_beeping = false; });
-}
-
-void frmTerm::applyChange(HmlChange change)
-{
-    const ScreenChanges &c = m_session.decoder().changes();
-    TermScreen &s = *m_screen;
-    switch (change) {
-    case HmlChange::Tone:
-        beep(c.toneValue);
-        break;
-    case HmlChange::DisplayUnfreeze:
-        s.DisplayFrozen = false;
-        break;
-    case HmlChange::Signal:
-        s.ShowSignal(latin1(c.signalText));
-        break;
-    case HmlChange::SoftKeys:
-        s.RedrawSoftKeys();
-        break;
-    case HmlChange::Text:
-        s.RedrawTextLines();
-        break;
-    case HmlChange::Message:
-        s.ShowPopUp(latin1(c.messageText));
-        break;
-    case HmlChange::Choice:
-        s.ReturnToDisplay();
-        s.ShowChoice();
-        break;
-    case HmlChange::ChoiceClosed:
-        s.HideChoice();
-        break;
-    case HmlChange::Menu:
-        // Keys given while it is drawn wait for it.
-        queueKeys(
-            [this, hides = s.menuHides()](JobControl &control) { return showMenuStep(control, hides); });
-        break;
-    case HmlChange::Table:
-    case HmlChange::Screen:
-        s.ReturnToDisplay();
-        break;
-    case HmlChange::NoMail:
-        s.setMailShown(false);
-        break;
-    case HmlChange::NewMail:
-    case HmlChange::Mail:
-        s.setMailShown(true);
-        break;
-    case HmlChange::Time:
-        s.showTime(latin1(c.timeText), latin1(c.zoneText), c.longDateText());
-        break;
-    case HmlChange::SimIn:
-        s.setSimShown(true);
-        break;
-    case HmlChange::SimOut:
-        s.setSimShown(false);
-        break;
-    case HmlChange::Heading:
-        s.setHeading(latin1(c.headingText));
-        break;
-    case HmlChange::Position:
-        s.setPosition(latin1(c.positionText));
-        break;
-    case HmlChange::Temp:
-        s.ShowTemperature(c.tempText);
-        break;
-    case HmlChange::PsuTemp:
-        s.ShowPsuTemperature(c.psuTempText);
-        break;
-    case HmlChange::SpotInfo:
-        s.setSpotInfo(latin1(c.spotInfoText));
-        break;
-    default:
-        break; // the session's own (print pieces, caption, DSP, shutdown, phone book)
-    }
-}
-
-QCoro::Task<bool> frmTerm::showMenuStep(JobControl &control, quint64 hides)
-{
-    // Another screen came while it waited in the queue: that screen stays.
-    if (m_screen->menuHides() != hides)
-        co_return true;
-    const bool shown = co_await m_screen->ShowMenu(control);
-    if (shown)
-        m_screen->SetMenuIconSpacing();
-    co_return !control.cancelled();
-}
-
-bool frmTerm::traceActive() const
-{
-    return m_trace->traceActive();
-}
-void frmTerm::traceText(const QByteArray &text)
-{
-    m_trace->traceText(text);
-}
-void frmTerm::channelTraceText(int channel, const QByteArray &text)
-{
-    m_trace->channelTraceText(channel, text);
-}
-
-void frmTerm::compressionChanged(const QByteArray &caption, bool visible, const QByteArray &tooltip)
-{
-    m_screen->setCompression(latin1(caption), visible, latin1(tooltip));
 }
 
 void frmTerm::changeEvent(QEvent *event)
@@ -485,23 +373,6 @@ void frmTerm::changeEvent(QEvent *event)
 
 bool frmTerm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
-        auto *w = qobject_cast<QWidget *>(watched);
-        if (w && w->window() == this && w->isActiveWindow() && w == QApplication::focusWidget()) {
-            const auto *key = static_cast<QKeyEvent *>(event);
-            if (event->type() == QEvent::ShortcutOverride) {
-                // A soft key's Alt accelerator is the window's to handle, not
-                // the button's own shortcut.
-                if (softKeyForAlt(key->key(), key->modifiers()) > 0)
-                    event->accept();
-                return false;
-            }
-            if (WindowKeyDown(key->key(), key->modifiers()))
-                return true;
-            if (listKeyPress(watched, key->key()))
-                return true;
-        }
-    }
     if (watched == m_screen && event->type() == QEvent::Resize && !isMinimized() && m_rez.HasRegistered()) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         m_rez.AdjustControls(m_screen, m_screen->height(), m_screen->width());
@@ -557,8 +428,10 @@ QCoro::Task<bool> frmTerm::closeTerminal()
     if (auto *dev = findChild<frmDev *>(); dev && dev->isVisible() && !m_session.loanJob())
         dev->close();
     SaveWindowPosition();
-    // Cancels a borrower's job and awaits its end before the session closes.
-    co_await m_session.Close();
+    // The owner's close cancels a borrower's job and awaits its end before
+    // the session closes.
+    if (closeSession)
+        co_await closeSession();
     co_return true;
 }
 

@@ -4,7 +4,6 @@
 // pop-up, the status strip), takes the operator's keys and menu commands, and
 // shows the panel modes, for which it borrows the link from the session.
 
-#include "hml/HmlSink.h"
 #include "session/BulletinLog.h"
 #include "session/TermSession.h"
 #include "ui/OperatorDialogs.h"
@@ -33,6 +32,8 @@ class frmBook;
 class frmDev;
 
 class KeyCapture;
+class TermKeyboard;
+class TermMenus;
 
 class PrintChoosers;
 class PrintSink;
@@ -47,16 +48,23 @@ class TraceController;
 class Settings;
 class TermScreen;
 
-class frmTerm : public QMainWindow, public HmlSink, public SessionFront
+class frmTerm : public QMainWindow, public SessionFront
 {
     Q_OBJECT
 
 public:
-    // dialogs: how the window and the windows it opens ask the operator
-    // (tests hand in scripted ones); they must outlive the window.
-    explicit frmTerm(Settings &settings, OperatorDialogs &dialogs = DefaultOperatorDialogs(),
-                     QWidget *parent = nullptr);
+    // The window draws the given session, which its owner created and
+    // started, and which outlives the window. dialogs: how the window and
+    // the windows it opens ask the operator (tests hand in scripted ones);
+    // they must outlive the window.
+    frmTerm(Settings &settings, TermSession &session, OperatorDialogs &dialogs = DefaultOperatorDialogs(),
+            QWidget *parent = nullptr);
     ~frmTerm() override;
+
+    // How the owner closes the session once the window's close was agreed to
+    // (the operator was asked about a running job). Awaited: the window closes
+    // after it. Unset, the window closes and leaves the session running.
+    std::function<QCoro::Task<void>()> closeSession;
 
     OperatorDialogs &dialogs() const { return m_dialogs; }
     // What the settings must tell the operator (Settings::setNoticeHandler),
@@ -64,21 +72,12 @@ public:
     // settings read; once the window is gone, whenGone takes it.
     std::function<void(const QString &)> settingsNoticeHandler(std::function<void(const QString &)> whenGone);
 
-    TermSession &session() { return m_session; }
-
     // The printout viewer, for every subsystem that writes into it.
     PrintSink &printSink();
     Printouts &printouts() { return *m_printouts; }
     // Replaces the print and font choosers and the system's print queues
     // (tests); before the first printout.
     void setPrintServices(std::unique_ptr<PrintChoosers> choosers, std::unique_ptr<PrintSystem> system);
-    TerminalState terminalState() const { return m_session.state(); }
-
-    // HmlSink
-    bool traceActive() const override;
-    void traceText(const QByteArray &text) override;
-    void channelTraceText(int channel, const QByteArray &text) override;
-    void compressionChanged(const QByteArray &caption, bool visible, const QByteArray &tooltip) override;
 
     // SessionFront
     bool frontActive() const override { return isActiveWindow(); }
@@ -91,7 +90,6 @@ public:
     // then the window must not be destroyed.
     bool closed() const { return m_closed; }
 
-    void UpdateModeMenu();
     void CompactWindow();
     void ExtendWindowForPanel();
 
@@ -106,26 +104,10 @@ public:
     // The hidden command buttons: 0 restarts the session, 1 opens the Device
     // Manager, 2 toggles AT mode.
     void cmdTopClick(int index);
-    void ApplyMenuVisibility();
-    void TelnetMenuSync();
     // The Telnet menu's entry mub (0..3) was chosen and stored. The number
     // itself is not used here: the login that follows reads the stored choice.
     void SwitchMub(int mub);
 
-    // Keyboard, soft keys and list navigation. What the operator's keys send
-    // goes out in the order they were given: a key given while a paced
-    // sequence (the choice list's cursor keys, the menu's display) runs waits
-    // behind it.
-    void ActOnMenuEntry();
-    // Returns true when the key is swallowed (the focused control does not get it).
-    bool WindowKeyDown(int key, Qt::KeyboardModifiers modifiers);
-    void TableLineClick(int line);
-    void softKeyClick(int index);
-    void escClick();
-    KeySender &keys() { return m_session.keys(); }
-    KeyCapture *keyCapture() const { return m_keyCapture; }
-    // Whether a paced sequence of keys or the menu's display runs now.
-    bool keysPacing() const { return !m_keyJob.isNull(); }
     // Whether a job holds the link (the Device Manager, the phone book, the
     // upgrade): what would take the link from it or start another dialogue
     // on it is refused meanwhile. The panel mode shown now is not such a job.
@@ -147,41 +129,14 @@ public:
 
     // The bulletin log: checked every 50 s, written when due.
     void LogCheck();
-    BulletinLog &bulletinLog() { return *m_bulletin; }
-    QTimer *logCheckTimer() const { return m_logCheck; }
-    QAction *showGpsAction() const { return m_mnuShowGps; }
     // Opens the upgrade dialog (not modal) on the link the session lends in
     // the Upgrade state; the loan lasts as long as the dialog.
     std::function<void(LinkLoan &loan)> openUpgradeDialog;
     std::function<void(frmUpgrade &)> configureUpgrade;
     void OpenUpgrade(LinkLoan &loan);
-    frmUpgrade *upgradeDialog() const { return m_upgrade; }
 
     const QString &applicationTitle() const { return m_session.applicationTitle(); }
-    LinkChannel &link() { return m_session.link(); }
-    TermScreen *screen() const { return m_screen; }
-    QTimer *watchdogTimer() { return &m_session.watchdogTimer(); }
-    QAction *upgradeAction() const { return m_mnuUpgrade; }
-    QAction *terminalAction() const { return m_mnuTerminal; }
-    QAction *offlineAction() const { return m_mnuOffline; }
-    QAction *zoomInAction() const { return m_mnuZoomIn; }
-    QAction *portAction() const { return m_mnuPort; }
-    QAction *atModeAction() const { return m_mnuAtMode; }
-    QAction *testAction() const { return m_mnuTest; }
-    QAction *deviceManagerAction() const { return m_mnuDevMgr; }
-    QAction *printHandlingAction() const { return m_mnuPrintHandling; }
-    QMenu *telnetMenu() const { return m_mnuTelnet; }
-    QAction *telnetEntry(int mub) const { return m_mnuMub[size_t(mub)]; }
-    ConnectionPanel *connectionPanel() const { return m_pageConnection; }
-    RawConsolePage *rawConsolePage() const { return m_pageConsole; }
-    TestPage *testPage() const { return m_pageTest; }
-    ConsoleBox *console() const { return m_txtRx; }
-    TraceController *trace() const { return m_trace; }
-    QAction *traceAction() const { return m_mnuTrace; }
-    QWidget *auxPanel() const { return m_aux; }
     bool isGrown() const { return m_grown; }
-    QAction *zoomOutAction() const { return m_mnuZoomOut; }
-    const Resizer &resizer() const { return m_rez; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -201,38 +156,11 @@ private:
     void windowActivated();
     void prepareForDetection();
     void showOffline();
-    void applyChange(HmlChange change);
-    void beep(qint16 tone);
-    void syncSoundMenu();
     void zoom(bool in);
     QCoro::Task<> growAfterZoom();
     void buildAuxPanel();
-    void wireKeyboard();
-    // One step of the keyboard's queue: true to go on with the next; false
-    // when the queue was dropped meanwhile (the step then touched nothing
-    // more of the window).
-    using KeyStep = std::function<QCoro::Task<bool>(JobControl &control)>;
-    void queueKeys(KeyStep step);
-    // A step that sends at once.
-    void queueKeysNow(std::function<void()> send);
-    QCoro::Task<> runKeyQueue();
-    // Forgets the keys not sent yet and stops the paced sequence that runs
-    // (the screen they were meant for is gone).
-    void dropKeyQueue();
-    // Moves the unit's highlight to the row chosen in the choice list, one
-    // paced cursor key at a time.
-    QCoro::Task<bool> moveChoiceHighlight(JobControl &control);
-    // The choice list's row taken (Enter, a double click): the highlight
-    // moved there, then confirmed.
-    void takeChoice();
-    void sendTableLine(int line);
-    QCoro::Task<bool> showMenuStep(JobControl &control, quint64 hides);
     // Tells the operator why a menu command waits; true when a job holds the link.
     bool refusedWhileJobHoldsLink();
-    void onOutFromFocus(QString &rx);
-    bool listKeyPress(QObject *list, int key);
-    // The soft key (1..4) an Alt key stands for in the session, else 0.
-    int softKeyForAlt(int key, Qt::KeyboardModifiers modifiers);
     // Ends the panel mode's loan of the link: the session resumes or goes offline.
     void leavePanel();
     // The panel modes, each toggling its own; started by the commands above.
@@ -252,14 +180,20 @@ private:
     void showPage(QWidget *page);
 
     Settings &m_settings;
-    TermSession m_session;
+    TermSession &m_session;
+    // The link's questions to the operator as they were before this window
+    // asked them; given back when it goes.
+    LinkChannel::PasswordPrompt m_sessionPasswordPrompt;
+    LinkChannel::TakeOverPrompt m_sessionTakeOverPrompt;
     // The link as the panel mode shown now holds it.
     std::unique_ptr<LinkLoan> m_panelLoan;
     std::unique_ptr<LinkLoan> m_upgradeLoan;
     std::unique_ptr<BulletinLog> m_bulletin;
     QTimer *m_logCheck = nullptr;
     QPointer<frmUpgrade> m_upgrade;
-    KeyCapture *m_keyCapture = nullptr;
+    TermMenus *m_menus = nullptr;
+    // The operator's keys: the key-capture control, soft keys, lists.
+    TermKeyboard *m_keyboard = nullptr;
     OperatorDialogs &m_dialogs;
     // The session's messages still open, closed once the session runs again.
     QList<QPointer<QWidget>> m_staleBoxes;
@@ -279,34 +213,12 @@ private:
     bool m_unitLeftToOther = false;
     bool m_askingTakeOver = false;
 
-    bool m_beeping = false;
-
-    std::deque<KeyStep> m_keyQueue;
-    QPointer<JobControl> m_keyJob; // the running queue's, null when none runs
-
     QTimer *m_tmrResize = nullptr;
 
     Resizer m_rez;
     QSize m_baseSize; // client size of the compact window, set by the first CompactWindow
     bool m_grown = false;
     int m_heightBeforeGrowing = 0;
-
-    QAction *m_mnuTerminal = nullptr;
-    QAction *m_mnuUpgrade = nullptr;
-    QAction *m_mnuOffline = nullptr;
-    QAction *m_mnuSoundBeep = nullptr;
-    QAction *m_mnuSoundOff = nullptr;
-    QAction *m_mnuShowGps = nullptr;
-    QAction *m_mnuZoomIn = nullptr;
-    QAction *m_mnuPort = nullptr;
-    QAction *m_mnuAtMode = nullptr;
-    QAction *m_mnuTest = nullptr;
-    QAction *m_mnuDevMgr = nullptr;
-    QAction *m_mnuPrintHandling = nullptr;
-    QAction *m_mnuTrace = nullptr;
-    QMenu *m_mnuTelnet = nullptr;
-    std::array<QAction *, 4> m_mnuMub{};
-    QAction *m_mnuZoomOut = nullptr;
 };
 
 } // namespace orvel

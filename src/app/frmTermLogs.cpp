@@ -1,10 +1,11 @@
 // The terminal window's bulletin log and the view entries that follow the
 // settings whenever the window comes to the front.
 
-#include "app/TermScreen.h"
+#include "app/TermMenus.h"
 #include "app/frmTerm.h"
 #include "base/TextUtil.h"
 #include "print/ui/Printouts.h"
+#include "session/ui/TermScreen.h"
 #include "settings/Settings.h"
 #include "trace/ui/TraceController.h"
 
@@ -19,11 +20,11 @@ void frmTerm::buildBulletinLog()
     screen.displayLine = [this](int line) { return m_screen->displayLine(line); };
     screen.positionText = [this] { return m_screen->positionText(); };
     screen.popUp = [this](const QString &text) { m_screen->ShowPopUp(text); };
-    screen.send = [this](const QByteArray &text) { m_session.link().LinkSend(text); };
     m_bulletin = std::make_unique<BulletinLog>(m_settings, m_session.keys(), std::move(screen));
     // The tick looks at the state itself, so the check keeps its interval
     // across the panel modes instead of stopping with their timers.
     m_logCheck = new QTimer(this);
+    m_logCheck->setObjectName(QStringLiteral("logCheck"));
     m_logCheck->setInterval(BulletinLog::CheckIntervalMs);
     connect(m_logCheck, &QTimer::timeout, this, &frmTerm::LogCheck);
     m_logCheck->start();
@@ -31,9 +32,9 @@ void frmTerm::buildBulletinLog()
 
 void frmTerm::windowActivated()
 {
-    m_mnuTrace->setChecked(traceActive());
+    m_menus->trace->setChecked(m_trace->traceActive());
     const bool gps = m_settings.showGps();
-    m_mnuShowGps->setChecked(gps);
+    m_menus->showGps->setChecked(gps);
     m_screen->setGpsShown(gps);
     if (!m_logCheck->isActive())
         m_logCheck->start();

@@ -2,12 +2,14 @@
 // mode), the Device Manager and the upgrade, each holding the link as a loan
 // from the session, and the Telnet menu.
 
+#include "app/TermKeyboard.h"
+#include "app/TermMenus.h"
 #include "app/frmTerm.h"
 
-#include "app/TermScreen.h"
 #include "keycapture/KeyCapture.h"
 #include "link/Await.h"
 #include "link/ui/ConnectionPanel.h"
+#include "session/ui/TermScreen.h"
 #include "settings/Settings.h"
 #include "testif/ui/ConsoleBox.h"
 #include "testif/ui/RawConsolePage.h"
@@ -34,14 +36,17 @@ void frmTerm::buildAuxPanel()
     m_aux->setObjectName(QStringLiteral("frmAux"));
     m_aux->setFixedHeight(TwipsToPixelsY(this, AuxHeightTwips));
     m_pageConnection = new ConnectionPanel(m_session.link(), m_settings, m_aux);
+    m_pageConnection->setObjectName(QStringLiteral("connectionPanel"));
     m_pageConnection->move(TwipsToPixelsX(this, 90), TwipsToPixelsY(this, 60));
     // The console box takes the place of the display and the soft keys, which
     // the console modes hide.
     m_txtRx = new ConsoleBox(m_screen);
     m_txtRx->setGeometry(m_screen->consoleArea());
     m_pageConsole = new RawConsolePage(m_txtRx, m_aux);
+    m_pageConsole->setObjectName(QStringLiteral("rawConsolePage"));
     m_pageConsole->move(TwipsToPixelsX(this, 90), TwipsToPixelsY(this, 60));
     m_pageTest = new TestPage(m_aux);
+    m_pageTest->setObjectName(QStringLiteral("testPage"));
     m_pageTest->move(TwipsToPixelsX(this, 90), TwipsToPixelsY(this, 60));
     LinkChannel *link = &m_session.link();
     // A page's command goes out when the link is open; a link that went
@@ -63,33 +68,36 @@ void frmTerm::buildAuxPanel()
     connect(m_pageConsole, &RawConsolePage::quitRequested, this, &frmTerm::EnterAtMode);
     connect(m_pageConsole, &RawConsolePage::autoSendChanged, this, [this](bool on) {
         if (on)
-            m_keyCapture->setFocus();
+            m_keyboard->keyCapture()->setFocus();
     });
     m_pageConsole->setDialogs(m_dialogs, [this] { return applicationTitle(); });
-    connect(m_pageConsole, &RawConsolePage::beepRequested, this, [this] { beep(0); });
+    connect(m_pageConsole, &RawConsolePage::beepRequested, this, [this] { m_screen->beep(0); });
     connect(m_pageTest, &TestPage::sendBytes, this, sendOnLoan);
     connect(m_pageTest, &TestPage::quitRequested, this, &frmTerm::EnterTestInterface);
     m_pageTest->setDialogs(m_dialogs, [this] { return applicationTitle(); });
-    connect(m_pageTest, &TestPage::beepRequested, this, [this] { beep(0); });
+    connect(m_pageTest, &TestPage::beepRequested, this, [this] { m_screen->beep(0); });
 
     m_trace = new TraceController(m_settings, this, this);
+    m_trace->setObjectName(QStringLiteral("trace"));
     connect(m_trace, &TraceController::sendToUnit, link, &LinkChannel::LinkSend);
-    connect(m_trace, &TraceController::traceActiveChanged, this,
-            [this](bool on) { m_mnuTrace->setChecked(on); });
+    connect(m_trace, &TraceController::traceActiveChanged, this, [this](bool on) {
+        m_menus->trace->setChecked(on);
+        m_session.setTraceActive(on);
+    });
     m_trace->setDialogs(m_dialogs, [this] { return applicationTitle(); });
-    connect(m_trace, &TraceController::beepRequested, this, [this] { beep(0); });
+    connect(m_trace, &TraceController::beepRequested, this, [this] { m_screen->beep(0); });
     for (QWidget *w : std::initializer_list<QWidget *>{m_pageConnection, m_pageTest, m_pageConsole, m_txtRx})
         w->hide();
     m_aux->hide();
 
     connect(m_pageConnection, &ConnectionPanel::serialSaved, this, &frmTerm::EnterPortSetup);
     connect(m_pageConnection, &ConnectionPanel::lanSaved, this, [this] {
-        TelnetMenuSync();
+        m_menus->TelnetMenuSync();
         EnterPortSetup();
     });
     connect(m_pageConnection, &ConnectionPanel::erbAccessChanged, this, [this](bool on) {
         if (on)
-            m_mnuTelnet->menuAction()->setVisible(true);
+            m_menus->telnet->menuAction()->setVisible(true);
     });
 }
 
@@ -146,7 +154,7 @@ bool frmTerm::refusedWhileJobHoldsLink()
 {
     if (!linkHeldByJob())
         return false;
-    UpdateModeMenu(); // a checked entry shows the mode that stays
+    m_menus->UpdateModeMenu(m_session.state()); // a checked entry shows the mode that stays
     // Taking the link now would cut the job's dialogue with the unit short.
     tell(QStringLiteral("The modem unit is busy with a job (the Device Manager, the phone book or the "
                         "software upgrade).\n\nFinish or close it first, then choose again."));
@@ -164,7 +172,7 @@ QCoro::Task<> frmTerm::enterPortSetup()
 {
     m_trace->CloseTrace();
     m_pageConnection->fillFromSettings();
-    m_mnuTelnet->menuAction()->setVisible(m_settings.lan());
+    m_menus->telnet->menuAction()->setVisible(m_settings.lan());
     m_session.StopAllTimers();
     switch (m_session.state()) {
     case TerminalState::PortSetup:
@@ -353,37 +361,14 @@ void frmTerm::cmdTopClick(int index)
     }
 }
 
-void frmTerm::ApplyMenuVisibility()
-{
-    const QString phone = m_settings.phone();
-    if (phone != QLatin1String("M4") && phone != QLatin1String("F1"))
-        return;
-    if (!m_settings.testMode())
-        m_mnuTest->setVisible(false);
-    if (!m_settings.configMode())
-        m_mnuDevMgr->setVisible(false);
-    if (!m_settings.atMode())
-        m_mnuAtMode->setVisible(false);
-    if (!m_settings.traceMenu())
-        m_mnuTrace->setVisible(false);
-}
-
-void frmTerm::TelnetMenuSync()
-{
-    m_mnuTelnet->menuAction()->setVisible(m_settings.lan() || m_settings.erbAccess());
-    const QString mub = m_settings.mubSelect();
-    for (int i = 0; i < 4; ++i)
-        m_mnuMub[size_t(i)]->setChecked(mub == QString::number(i));
-}
-
 void frmTerm::SwitchMub(int)
 {
     if (refusedWhileJobHoldsLink()) {
-        TelnetMenuSync();
+        m_menus->TelnetMenuSync();
         return;
     }
     m_unitLeftToOther = false; // another unit, or the same one chosen again: ask anew
-    TelnetMenuSync();
+    m_menus->TelnetMenuSync();
     m_session.SwitchMub();
 }
 

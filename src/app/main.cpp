@@ -11,6 +11,7 @@
 #include "base/Secrets.h"
 #include "link/LinkChannel.h"
 #include "link/SerialPorts.h"
+#include "session/TermSession.h"
 #include "settings/AppFolder.h"
 #include "settings/Settings.h"
 
@@ -317,7 +318,13 @@ int main(int argc, char *argv[])
         return status;
     }
 
-    frmTerm window(settings);
+    // The session lives as long as the program; the window draws it. When
+    // the operator closes the window and agrees to it, the session's close is
+    // awaited before the window goes.
+    TermSession session(settings);
+    session.Start();
+    frmTerm window(settings, session);
+    window.closeSession = [&session] { return session.Close(); };
     window.show();
     window.activateWindow();
     if (!folder.notice.isEmpty())
@@ -327,5 +334,12 @@ int main(int argc, char *argv[])
     settings.setNoticeHandler(window.settingsNoticeHandler(toStandardError));
     const int status = app->exec();
     settings.setNoticeHandler(toStandardError);
+    // Whatever else ended the event loop, the session closes before it goes.
+    if (!session.closing()) {
+        QTimer::singleShot(0, app.get(), [&session, &app] {
+            QCoro::connect(session.Close(), app.get(), [] { QCoreApplication::exit(0); });
+        });
+        app->exec();
+    }
     return status;
 }

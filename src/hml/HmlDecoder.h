@@ -112,7 +112,9 @@ public:
     const ScreenChanges &changes() const { return m_changes; }
     ScreenChanges &changes() { return m_changes; }
     ScreenModel &model() { return m_model; }
+    const ScreenModel &model() const { return m_model; }
     VtScreen &screen() { return m_screen; }
+    const VtScreen &screen() const { return m_screen; }
     DecoderState state() const { return m_state; }
     qsizetype pendingSize() const { return m_buffer.size() - m_head; }
 

@@ -80,4 +80,14 @@ void KeySender::SendConfirm()
     send(QByteArray(1, Confirm));
 }
 
+void KeySender::SendKey(char code)
+{
+    send(QByteArray(1, code));
+}
+
+void KeySender::SendTyped(const QByteArray &text)
+{
+    send(text);
+}
+
 } // namespace orvel

@@ -1,8 +1,9 @@
 #pragma once
-// The operator's keys on their way out. The terminal window calls one send
-// operation per soft key, cursor key, escape, menu choice or redraw request;
-// each turns it into the bytes the modem unit expects and hands them to the
-// link through the hooks the terminal session supplies. No state of its own.
+// The operator's keys on their way out, every one of them. The terminal window
+// calls one send operation per soft key, cursor key, escape, menu choice,
+// digit, typed text or redraw request; each turns it into the bytes the modem
+// unit expects and hands them to the link through the hooks the terminal
+// session supplies. No state of its own.
 
 #include <QByteArray>
 
@@ -62,6 +63,11 @@ public:
     // The single refresh request (Ctrl-R) and carriage return.
     void SendRefreshRequest();
     void SendConfirm();
+    // One key code as it is (the escape that closes a list, a digit that
+    // picks a menu entry), on the link as it is: not opened for it.
+    void SendKey(char code);
+    // What the operator typed, as it is, on the link as it is.
+    void SendTyped(const QByteArray &text);
 
 private:
     void openLink();

@@ -94,7 +94,7 @@ QCoro::Task<void> BulletinLog::backOut()
 QCoro::Task<void> BulletinLog::keys(QByteArray digits)
 {
     for (const char digit : std::as_const(digits)) {
-        key([this, digit] { m_screen.send(QByteArray(1, digit)); });
+        key([this, digit] { m_keys.SendKey(digit); });
         co_await pause();
     }
 }

@@ -20,7 +20,7 @@ class KeySender;
 class PrintSink;
 class Settings;
 
-// What the log reads from the window and how it reaches the unit.
+// What the log reads from the window; its keys go out through the key sender.
 struct BulletinScreen
 {
     // Display line 0..7 as drawn.
@@ -28,8 +28,6 @@ struct BulletinScreen
     // The GPS position as shown.
     std::function<QString()> positionText;
     std::function<void(const QString &text)> popUp;
-    // A digit key goes out as its single character.
-    std::function<void(const QByteArray &text)> send;
 };
 
 class BulletinLog

@@ -55,12 +55,13 @@ TermSession::TermSession(Settings &settings, QObject *parent)
               },
               [this](const QByteArray &b) { m_link.LinkSend(b); }, [this] { m_link.RxDiscard(); },
               [this] {
-                  emit refreshStarted();
+                  m_refreshPending = true;
                   m_tmrRefresh.start();
               }},
              m_decoder.screen(), m_decoder.model())
 {
     m_link.setHost(this);
+    m_decoder.setSink(&m_outlet);
 
     setUpTimer(m_tmrStart, StartDelayMs, true);
     setUpTimer(m_tmrWatchdog, WatchdogMs, false);
@@ -82,6 +83,7 @@ TermSession::TermSession(Settings &settings, QObject *parent)
 
 TermSession::~TermSession()
 {
+    m_decoder.setSink(nullptr);
     m_link.setHost(nullptr);
 }
 
@@ -464,6 +466,7 @@ QCoro::Task<void> TermSession::goOffline()
     if (m_state == TerminalState::Session)
         co_await m_link.LinkCancel();
     emit wentOffline();
+    handOutRows();
     m_dataSeen = false;
     setState(TerminalState::Offline);
 }
@@ -502,7 +505,7 @@ QCoro::Task<void> TermSession::restartAfterSilence()
     // what waits in it; over LAN access too, as the unit may be on either.
     m_link.ReopenSerial();
     m_decoder.screen().VtReset();
-    emit textLinesChanged();
+    handOutRows();
     co_await awaitHmlIntro();
 }
 
@@ -519,12 +522,12 @@ QCoro::Task<void> TermSession::shutDownByUnit()
 void TermSession::refreshTick()
 {
     m_tmrRefresh.stop();
-    emit refreshEnded();
+    m_refreshPending = false;
     if (m_state == TerminalState::Closing)
         return;
     m_keys.SendRefreshRequest();
     m_decoder.screen().VtMarkAllDirty();
-    emit textLinesChanged();
+    handOutRows();
 }
 
 void TermSession::InboundDispatch()
@@ -588,10 +591,48 @@ void TermSession::applyChange(HmlChange change)
     case HmlChange::BookMode:
         m_tmrSpawnBook.start();
         return;
+    case HmlChange::DisplayUnfreeze:
+        m_displayFrozen = false;
+        break;
+    case HmlChange::Text:
+        handOutRows();
+        break;
     default:
         break;
     }
-    emit screenChange(change);
+    emit screenChange(change, c);
+}
+
+void TermSession::handOutRows()
+{
+    if (m_refreshPending || m_displayFrozen)
+        return;
+    VtScreen &vt = m_decoder.screen();
+    QList<DisplayRow> rows;
+    // Display lines 0..6 are rows 2..8 of the character screen.
+    for (int line = 0; line <= 6; ++line) {
+        const int row = line + 2;
+        if (vt.isShown(row))
+            continue;
+        DisplayRow shown;
+        shown.line = line;
+        shown.text = vt.VtTakeRow(row);
+        shown.highlights = vt.VtReverseSpans(row);
+        rows.append(std::move(shown));
+    }
+    if (!rows.isEmpty())
+        emit displayRows(rows);
+}
+
+void TermSession::showWholeScreen()
+{
+    m_decoder.screen().VtMarkAllDirty();
+    handOutRows();
+}
+
+void TermSession::menuDrawn()
+{
+    m_decoder.model().clearSoftKeyLabels();
 }
 
 QCoro::Task<void> TermSession::SwitchMub()
@@ -646,14 +687,14 @@ QCoro::Task<void> TermSession::leaveFor(TerminalState borrowed)
         co_await m_link.LinkClose();
         m_decoder.ResetMailLabel();
         m_decoder.screen().VtReset();
-        emit textLinesChanged();
+        handOutRows();
         break;
     case TerminalState::AtMode:
     case TerminalState::TestInterface:
         if (m_state == TerminalState::Session) {
             co_await m_link.LinkCancel();
             m_decoder.screen().VtReset();
-            emit textLinesChanged();
+            handOutRows();
             co_await m_link.LinkCancel();
         }
         break;

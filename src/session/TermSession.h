@@ -18,6 +18,7 @@
 // destroys the session, so that no transition outlives it.
 
 #include "hml/HmlDecoder.h"
+#include "hml/HmlSink.h"
 #include "hml/KeySender.h"
 #include "link/Await.h"
 #include "link/LinkChannel.h"
@@ -34,6 +35,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 namespace orvel {
 
@@ -58,6 +60,17 @@ public:
         Q_UNUSED(text);
         co_return false;
     }
+};
+
+// One display line (0..6) as the session hands it to its view: the text of
+// its row of the character screen and the stretches drawn highlighted. A row
+// is handed out once, when it changed; the character screen then counts it as
+// shown.
+struct DisplayRow
+{
+    int line = 0;
+    QByteArray text;
+    QList<std::pair<int, int>> highlights;
 };
 
 // How the session resumes when a loan of the link ends.
@@ -130,8 +143,29 @@ public:
     Settings &settings() { return m_settings; }
     LinkChannel &link() { return m_link; }
     ModemDetector &detector() { return m_detector; }
+    const ModemDetector &detector() const { return m_detector; }
     HmlDecoder &decoder() { return m_decoder; }
     KeySender &keys() { return m_keys; }
+    // The unit's screen as the decoder keeps it, for the views to read; what
+    // changed is handed out by screenChange and displayRows.
+    const ScreenModel &screenModel() const { return m_decoder.model(); }
+
+    // The display lines wait while the display is frozen (the choice
+    // highlight is moved one paced key at a time, until the unit unfreezes
+    // it) or a table refresh is pending (for 800 ms after a table line was
+    // chosen); what changed meanwhile is handed out afterwards.
+    bool displayFrozen() const { return m_displayFrozen; }
+    void setDisplayFrozen(bool frozen) { m_displayFrozen = frozen; }
+    bool refreshPending() const { return m_refreshPending; }
+    void setRefreshPending(bool pending) { m_refreshPending = pending; }
+    // A menu was drawn over the soft keys: their labels are gone until the
+    // unit sends new ones.
+    void menuDrawn();
+    // A new view draws the whole screen: every display line is handed out
+    // again (unless the lines wait, see displayFrozen).
+    void showWholeScreen();
+    // General trace records are decoded only while the view traces.
+    void setTraceActive(bool active) { m_traceActive = active; }
     QTimer &watchdogTimer() { return m_tmrWatchdog; }
     const QTimer &startTimer() const { return m_tmrStart; }
 
@@ -209,19 +243,24 @@ signals:
     void contactRestored();
     // Every timer stopped (the front end stops its own and clears the pop-up).
     void timersStopped();
-    // The character screen was reset or marked dirty: redraw the text lines.
-    void textLinesChanged();
+    // Display lines that changed, handed out once each.
+    void displayRows(const QList<orvel::DisplayRow> &rows);
     void linkIndicatorChanged(const QString &caption, const QString &tooltip);
     void applicationTitleChanged(const QString &title);
     void captionChanged(const QString &caption);
     void upgradeEntryChanged(bool visible, bool enabled);
-    // A change of the screen stream for the view to draw, in the fixed order.
-    void screenChange(HmlChange change);
+    // A change of the screen stream for the view to draw, in the fixed order,
+    // with the decoder's values (the view reads the model through
+    // screenModel()).
+    void screenChange(orvel::HmlChange change, const orvel::ScreenChanges &values);
+    // Records of the trace stream as they arrive: the general trace (while
+    // tracing) and a DSP channel's (1..10).
+    void traceText(const QByteArray &text);
+    void channelTraceText(int channel, const QByteArray &text);
+    // The compression indicator; the tooltip is empty when it is hidden.
+    void compressionChanged(const QByteArray &caption, bool visible, const QByteArray &tooltip);
     // Text for the console in the console modes.
     void consoleText(const QByteArray &text);
-    // A table refresh was asked for; it ends 800 ms later (refreshEnded).
-    void refreshStarted();
-    void refreshEnded();
     // First connect found wrong line parameters and the operator wants the
     // connection settings.
     void portSetupRequested();
@@ -240,6 +279,27 @@ signals:
 
 private:
     friend class LinkLoan;
+
+    // Where the decoder hands what does not wait for the fixed order: on to
+    // the session's signals.
+    class DecoderOutlet : public HmlSink
+    {
+    public:
+        explicit DecoderOutlet(TermSession &session) : m_session(session) {}
+        bool traceActive() const override { return m_session.m_traceActive; }
+        void traceText(const QByteArray &text) override { emit m_session.traceText(text); }
+        void channelTraceText(int channel, const QByteArray &text) override
+        {
+            emit m_session.channelTraceText(channel, text);
+        }
+        void compressionChanged(const QByteArray &caption, bool visible, const QByteArray &tooltip) override
+        {
+            emit m_session.compressionChanged(caption, visible, tooltip);
+        }
+
+    private:
+        TermSession &m_session;
+    };
     friend class TransitionTurn;
 
     // Waits for the session's turn: the running transition ended, a
@@ -273,6 +333,8 @@ private:
     void watchdogTick();
     void refreshTick();
     void applyChange(HmlChange change);
+    // Hands out the display lines that changed, unless they wait.
+    void handOutRows();
     QCoro::Task<void> leaveFor(TerminalState borrowed);
     void giveBack(quint64 id);
     bool loanActive(quint64 id) const { return id != 0 && id == m_loanId; }
@@ -283,6 +345,7 @@ private:
     LinkChannel m_link;
     ModemDetector m_detector;
     HmlDecoder m_decoder;
+    DecoderOutlet m_outlet{*this};
     DspChannel m_dsp;
     KeySender m_keys;
 
@@ -292,6 +355,9 @@ private:
     QString m_appTitle;
     QString m_lastDetection;
     int m_busy = 0;
+    bool m_displayFrozen = false;
+    bool m_refreshPending = false;
+    bool m_traceActive = false;
 
     quint64 m_loanId = 0; // the loan that holds the link now; 0: none
     quint64 m_lastLoan = 0;

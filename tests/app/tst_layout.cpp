@@ -169,7 +169,7 @@ void TestLayout::wholeAtEverySize()
     QFETCH(int, zoom);
     Terminal t;
     WAIT_FOR_SESSION(t);
-    QTRY_VERIFY(t.window->zoomInAction()->isEnabled());
+    QTRY_VERIFY(menuEntry(*t.window, "mnuZoomIn")->isEnabled());
     // The status strip's readings and a long device name are showing.
     t.stream(HmlPacket("<Temp>", "43") + HmlPacket("<PsuTemp>", "38") + HmlPacket("<Sim>") +
              HmlPacket("<Mail>") + HmlPacket("<Date>", "12:00|2026.12.15|CET") +
@@ -177,7 +177,7 @@ void TestLayout::wholeAtEverySize()
     if (size.isValid())
         t.window->resize(size);
     for (int i = 0; i < std::abs(zoom); ++i)
-        (zoom > 0 ? t.window->zoomInAction() : t.window->zoomOutAction())->trigger();
+        (zoom > 0 ? menuEntry(*t.window, "mnuZoomIn") : menuEntry(*t.window, "mnuZoomOut"))->trigger();
     QTest::qWait(50);
     const QStringList faults = layoutFaults(t.screen());
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("window %1x%2, screen %3x%4:\n")
@@ -192,7 +192,7 @@ void TestLayout::minimumSizeHoldsEveryControl()
 {
     Terminal t;
     WAIT_FOR_SESSION(t);
-    QTRY_VERIFY(t.window->zoomInAction()->isEnabled());
+    QTRY_VERIFY(menuEntry(*t.window, "mnuZoomIn")->isEnabled());
     const QSize least = t.window->minimumSize();
     QVERIFY2(least.width() > 0 && least.height() > 0, "the window has no minimum size");
     t.window->resize(least);
@@ -206,7 +206,7 @@ void TestLayout::backToTheStartSize()
 {
     Terminal t;
     WAIT_FOR_SESSION(t);
-    QTRY_VERIFY(t.window->zoomInAction()->isEnabled());
+    QTRY_VERIFY(menuEntry(*t.window, "mnuZoomIn")->isEnabled());
     const QSize start = t.window->size();
     const auto scrollBarsShown = [&] {
         for (QListWidget *list : t.screen().findChildren<QListWidget *>()) {
@@ -220,7 +220,7 @@ void TestLayout::backToTheStartSize()
     t.stream(HmlPacket("<MenuScreen>", "<Title>Main<1>001Calls|5<2>002Setup|8<3>003Channels|2<4>004Service|9"
                                        "<INDEXLINE>1"));
     // The entries are spaced once the paced drawing is over.
-    QTRY_VERIFY(t.screen().menuShown() && !t.window->keysPacing());
+    QTRY_VERIFY(t.screen().menuShown() && !t.keyboard().keysPacing());
     // Each entry's label on one line: a number is never wrapped away from
     // its text ("4." over "Channels").
     const auto labelsOnOneLine = [&] {

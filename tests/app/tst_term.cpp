@@ -72,6 +72,7 @@ private slots:
     void checkSpeedAtStart_data();
     void checkSpeedAtStart();
     void restartThroughTerminalMmi();
+    void sessionOutlivesItsWindow();
     void unfreezeBeforeText();
     void textWaitsForPaint();
     void choiceHidesMenu();
@@ -104,8 +105,8 @@ void TestTerm::startUpReachesSession()
     QVERIFY(t.window->windowTitle().startsWith(QLatin1String("Hovra Wenta ")));
     // The device named in the settings, not a port number.
     QCOMPARE(t.screen().statusLabel("lblPort")->text(), QStringLiteral("modem-pty"));
-    QVERIFY(t.window->terminalAction()->isChecked());
-    QVERIFY(t.window->watchdogTimer()->isActive());
+    QVERIFY(menuEntry(*t.window, "mnuTerminal")->isChecked());
+    QVERIFY(t.session.watchdogTimer().isActive());
     // The unit's first screen and status arrive and are drawn.
     QTRY_VERIFY_WITH_TIMEOUT(t.screen().menuShown() || !t.screen().displayLine(0).trimmed().isEmpty(), 5000);
     QTRY_VERIFY(t.screen().statusLabel("lblTime")->isVisible());
@@ -117,17 +118,17 @@ void TestTerm::noContactAndWatchdogRestart()
     SimOptions o;
     o.silent = true;
     Terminal t(o);
-    QTRY_COMPARE_WITH_TIMEOUT(t.window->terminalState(), TerminalState::NoContact, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(t.session.state(), TerminalState::NoContact, 10000);
     QCOMPARE(t.prompts(), QStringList{QStringLiteral("No contact - please check connections")});
-    QVERIFY(t.window->watchdogTimer()->isActive());
+    QVERIFY(t.session.watchdogTimer().isActive());
     const qsizetype asked = t.unit().received().count("at+gmm");
 
     // No data for a watchdog period: the link is reset and detection runs again.
-    t.window->watchdogTimer()->setInterval(300);
+    t.session.watchdogTimer().setInterval(300);
     QTRY_VERIFY_WITH_TIMEOUT(t.unit().received().count("at+gmm") > asked, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(t.screen().popUpLine(0), QStringLiteral("No response."), 10000);
     QCOMPARE(t.screen().popUpLine(1), QStringLiteral("Check connection to modem"));
-    QCOMPARE(t.window->terminalState(), TerminalState::NoContact);
+    QCOMPARE(t.session.state(), TerminalState::NoContact);
 }
 
 void TestTerm::silentSessionIsRestartedByWatchdog()
@@ -136,10 +137,10 @@ void TestTerm::silentSessionIsRestartedByWatchdog()
     o.silentAfter = 0.5;
     Terminal t(o);
     WAIT_FOR_SESSION(t);
-    t.window->watchdogTimer()->setInterval(1500);
-    t.window->watchdogTimer()->start();
+    t.session.watchdogTimer().setInterval(1500);
+    t.session.watchdogTimer().start();
     // The unit fell silent: the watchdog restarts, detection finds nobody.
-    QTRY_COMPARE_WITH_TIMEOUT(t.window->terminalState(), TerminalState::NoContact, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(t.session.state(), TerminalState::NoContact, 15000);
     QCOMPARE(t.screen().popUpLine(0), QStringLiteral("No response."));
 }
 
@@ -147,13 +148,13 @@ void TestTerm::shutdownTakesWindowOffline()
 {
     Terminal t;
     WAIT_FOR_SESSION(t);
-    QVERIFY(t.window->link().serialOpen());
+    QVERIFY(t.session.link().serialOpen());
     t.unit().send(HmlPacket("<Shutdown>"));
-    QTRY_COMPARE_WITH_TIMEOUT(t.window->terminalState(), TerminalState::Offline, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(t.session.state(), TerminalState::Offline, 5000);
     QVERIFY(t.settle());
-    QVERIFY(!t.window->link().serialOpen());
-    QVERIFY(!t.window->watchdogTimer()->isActive());
-    QVERIFY(!t.window->terminalAction()->isChecked());
+    QVERIFY(!t.session.link().serialOpen());
+    QVERIFY(!t.session.watchdogTimer().isActive());
+    QVERIFY(!menuEntry(*t.window, "mnuTerminal")->isChecked());
     QVERIFY(!t.screen().statusLabel("lblsim")->isVisible());
 }
 
@@ -175,8 +176,8 @@ void TestTerm::checkSpeedAtStart()
     QTRY_COMPARE_WITH_TIMEOUT(t.prompts(),
                               QStringList{QStringLiteral("Bad response - try and autodetect modem?")}, 10000);
     QVERIFY(t.settle());
-    QCOMPARE(t.window->terminalState(), state);
-    QVERIFY(!t.window->watchdogTimer()->isActive());
+    QCOMPARE(t.session.state(), state);
+    QVERIFY(!t.session.watchdogTimer().isActive());
 }
 
 void TestTerm::restartThroughTerminalMmi()
@@ -184,21 +185,44 @@ void TestTerm::restartThroughTerminalMmi()
     Terminal t;
     WAIT_FOR_SESSION(t);
     const qsizetype starts = t.unit().received().count("AT+WHOVRASTARTHMLB");
-    t.window->terminalAction()->trigger();
+    menuEntry(*t.window, "mnuTerminal")->trigger();
     QVERIFY(t.settle());
-    QCOMPARE(t.window->terminalState(), TerminalState::Session); // the restart ran to its end
+    QCOMPARE(t.session.state(), TerminalState::Session); // the restart ran to its end
     QVERIFY(t.unit().received().count("AT+WHOVRASTARTHMLB") > starts);
+}
+
+// The window only draws the session: taking it away leaves the session
+// running on the unit, and a new window on it draws what arrives next.
+void TestTerm::sessionOutlivesItsWindow()
+{
+    Terminal t;
+    WAIT_FOR_SESSION(t);
+    t.stream(HmlPacket("<TextScreen>") + "\x1b[2;2HBefore the window" + HmlPacket("<Paint>") + "\x1b[3;1H ");
+    QCOMPARE(t.screen().displayLine(0).trimmed(), QStringLiteral("Before the window"));
+    t.window.reset();
+    QCOMPARE(t.session.state(), TerminalState::Session);
+    QVERIFY(t.session.link().linkIsOpen());
+    QVERIFY(t.session.watchdogTimer().isActive());
+
+    // The new window draws the screen as the session has it, then what comes.
+    t.window = std::make_unique<frmTerm>(t.fixture.settings, t.session);
+    t.window->closeSession = [&t] { return t.session.Close(); };
+    QVERIFY(menuEntry(*t.window, "mnuTerminal")->isChecked());
+    QCOMPARE(t.screen().displayLine(0).trimmed(), QStringLiteral("Before the window"));
+    t.stream(HmlPacket("<TextScreen>") + "\x1b[2;2HAfter the window" + HmlPacket("<Paint>") + "\x1b[3;1H ");
+    QTRY_COMPARE(t.screen().displayLine(0).trimmed(), QStringLiteral("After the window"));
+    QCOMPARE(t.session.state(), TerminalState::Session);
 }
 
 void TestTerm::unfreezeBeforeText()
 {
     Terminal t;
     WAIT_FOR_SESSION(t);
-    t.screen().DisplayFrozen = true;
+    t.session.setDisplayFrozen(true);
     // One arrival unfreezes the display and paints: the text is drawn.
     t.stream(HmlPacket("<TextScreen>") + "\x1b[2;2HFrozen no more" + HmlPacket("<Paint>") + "\x1b[3;1H ");
     QTRY_COMPARE(t.screen().displayLine(0).trimmed(), QStringLiteral("Frozen no more"));
-    QVERIFY(!t.screen().DisplayFrozen);
+    QVERIFY(!t.session.displayFrozen());
 }
 
 void TestTerm::textWaitsForPaint()
@@ -258,7 +282,7 @@ void TestTerm::statusIndicators()
              HmlPacket("<NoSim>") + HmlPacket("<Date>", "12:00|2026.12.15|CET"));
     QCOMPARE(t.screen().statusLabel("lblSpot")->text(), QStringLiteral("SBS"));
     QVERIFY(!t.screen().statusLabel("lblTempPsu")->isVisible());
-    QVERIFY(!t.window->upgradeAction()->isEnabled());
+    QVERIFY(!menuEntry(*t.window, "mnuUpgrade")->isEnabled());
     QVERIFY(t.screen().popUpShown());
     QCOMPARE(t.screen().popUpLine(0), QStringLiteral("Call ended"));
     QCOMPARE(t.screen().popUpLine(1), QStringLiteral("Duration 1:02"));
@@ -267,7 +291,7 @@ void TestTerm::statusIndicators()
     QVERIFY(!t.screen().statusLabel("lblTime")->toolTip().isEmpty());
     t.stream(HmlPacket("<Spotinfo>", "Spot beam 3") + HmlPacket("<Userinfo>", "Service"));
     QCOMPARE(t.screen().statusLabel("lblSpot")->text(), QStringLiteral("SPT"));
-    QVERIFY(t.window->upgradeAction()->isEnabled());
+    QVERIFY(menuEntry(*t.window, "mnuUpgrade")->isEnabled());
     // The pop-up ends by itself.
     QTRY_VERIFY_WITH_TIMEOUT(!t.screen().popUpShown(), 5000);
 }
@@ -280,7 +304,7 @@ void TestTerm::tableCurrentLineIsHighlighted()
     // reverse video, on display line 2 with the lines before it above.
     t.screen().softKey(0)->click();
     // The menu takes the focus at the end of its paced drawing.
-    QTRY_VERIFY_WITH_TIMEOUT(t.screen().menuShown() && !t.window->keysPacing(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(t.screen().menuShown() && !t.keyboard().keysPacing(), 5000);
     QTest::keyClick(t.screen().menuList(), Qt::Key_4);
     QTRY_VERIFY_WITH_TIMEOUT(t.screen().displayLine(2).contains(QLatin1String("Ch  1")), 5000);
     QCOMPARE(t.screen().displayLineHighlights(2).size(), 1);
@@ -325,11 +349,11 @@ void TestTerm::zoomScalesTheScreen()
 {
     Terminal t;
     WAIT_FOR_SESSION(t);
-    QTRY_VERIFY(t.window->zoomInAction()->isEnabled());
+    QTRY_VERIFY(menuEntry(*t.window, "mnuZoomIn")->isEnabled());
     const int before = t.screen().softKey(0)->width();
-    t.window->zoomInAction()->trigger();
+    menuEntry(*t.window, "mnuZoomIn")->trigger();
     QTRY_VERIFY(t.screen().softKey(0)->width() > before);
-    t.window->zoomOutAction()->trigger();
+    menuEntry(*t.window, "mnuZoomOut")->trigger();
     QTRY_COMPARE(t.screen().softKey(0)->width(), before);
 }
 
@@ -339,8 +363,8 @@ void TestTerm::closingCancelsTheUnitsScreen()
     WAIT_FOR_SESSION(t);
     Terminal::closeWindow(*t.window);
     QVERIFY(t.window->closed());
-    QCOMPARE(t.window->terminalState(), TerminalState::Closing);
-    QVERIFY(!t.window->link().serialOpen());
+    QCOMPARE(t.session.state(), TerminalState::Closing);
+    QVERIFY(!t.session.link().serialOpen());
     QCOMPARE(t.unit().mode(), orvel::modemsim::SimUnit::Mode::Command);
     // The position is stored in twips.
     QVERIFY(t.fixture.settings.ReadSetting(QStringLiteral("positions"), QStringLiteral("termtop"), {}) !=
@@ -352,26 +376,28 @@ void TestTerm::portTwiceFromSessionRestarts()
     Terminal t;
     WAIT_FOR_SESSION(t);
     const int height = t.window->height();
-    t.window->portAction()->trigger();
+    menuEntry(*t.window, "mnuPort")->trigger();
     QVERIFY(t.settle());
-    QCOMPARE(t.window->terminalState(), TerminalState::PortSetup);
-    QVERIFY(t.window->session().resumeSession());
-    QVERIFY(!t.window->link().serialOpen());
-    QVERIFY(t.window->connectionPanel()->isVisible());
+    QCOMPARE(t.session.state(), TerminalState::PortSetup);
+    QVERIFY(t.session.resumeSession());
+    QVERIFY(!t.session.link().serialOpen());
+    QVERIFY(t.window->findChild<ConnectionPanel *>(QStringLiteral("connectionPanel"))->isVisible());
     QVERIFY(t.window->isGrown());
     QTRY_VERIFY(t.window->height() > height);
-    QVERIFY(t.window->portAction()->isChecked());
-    QCOMPARE(Child<QLineEdit>(*t.window->connectionPanel(), QStringLiteral("txtPort"))->text(),
+    QVERIFY(menuEntry(*t.window, "mnuPort")->isChecked());
+    QCOMPARE(Child<QLineEdit>(*t.window->findChild<ConnectionPanel *>(QStringLiteral("connectionPanel")),
+                              QStringLiteral("txtPort"))
+                 ->text(),
              QStringLiteral("com 1"));
     if (qEnvironmentVariableIsSet("ORVEL_GRAB"))
         t.window->grab().save(qEnvironmentVariable("ORVEL_GRAB"));
     // The second use leaves the panel and restarts the session, detection included.
     const qsizetype asked = t.unit().received().count("at+gmm");
-    t.window->portAction()->trigger();
+    menuEntry(*t.window, "mnuPort")->trigger();
     QVERIFY(t.settle());
-    QCOMPARE(t.window->terminalState(), TerminalState::Session);
+    QCOMPARE(t.session.state(), TerminalState::Session);
     QVERIFY(t.unit().received().count("at+gmm") > asked);
-    QVERIFY(!t.window->connectionPanel()->isVisible());
+    QVERIFY(!t.window->findChild<ConnectionPanel *>(QStringLiteral("connectionPanel"))->isVisible());
     QTRY_COMPARE(t.window->height(), height);
 }
 
@@ -390,13 +416,13 @@ void TestTerm::deviceManagerBorrowsTheLink()
     Terminal t;
     WAIT_FOR_SESSION(t);
     if (!fromSession) {
-        t.window->offlineAction()->trigger();
+        menuEntry(*t.window, "mnuOffline")->trigger();
         QVERIFY(t.settle());
     }
     TerminalState during = TerminalState::None;
     QByteArray answer;
     const auto borrowed = [&](LinkLoan &loan) {
-        during = t.window->terminalState();
+        during = t.session.state();
         // The borrower has the unit to itself: its screen is cancelled and
         // answers wait in the receive buffer instead of reaching the screen.
         QVERIFY(loan.active());
@@ -411,12 +437,12 @@ void TestTerm::deviceManagerBorrowsTheLink()
         borrowed(loan);
         co_return;
     };
-    t.window->deviceManagerAction()->setVisible(true);
-    t.window->deviceManagerAction()->trigger();
+    menuEntry(*t.window, "mnuDevMgr")->setVisible(true);
+    menuEntry(*t.window, "mnuDevMgr")->trigger();
     QVERIFY(t.settle());
     QCOMPARE(during, TerminalState::DeviceManager);
     QVERIFY(answer.contains("Hovra mobile satellite modem unit"));
-    QCOMPARE(t.window->terminalState(), after);
+    QCOMPARE(t.session.state(), after);
 }
 
 // The unit's book mode opens the phone book dialog on the borrowed link; a
@@ -438,7 +464,7 @@ void TestTerm::phoneBookFromBookMode()
                 QTimer::singleShot(50, &book, driveWhenShown);
                 return;
             }
-            during = t.window->terminalState();
+            during = t.session.state();
             QTest::mouseClick(Child<QPushButton>(book, QStringLiteral("Command1_1")), Qt::LeftButton);
             // The save runs as a job; the dialog offers OK when it has ended.
             QTRY_VERIFY_WITH_TIMEOUT(Child<QPushButton>(book, QStringLiteral("Command2"))->isVisible(),
@@ -460,7 +486,7 @@ void TestTerm::phoneBookFromBookMode()
     QVERIFY(t.unit().received().contains("gfbook\r\n"));
     // The dialog's "quit" goes out as it closes and reaches the unit a little later.
     QTRY_VERIFY(t.unit().received().contains("quit\r\n"));
-    QTRY_COMPARE_WITH_TIMEOUT(t.window->terminalState(), TerminalState::Session, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(t.session.state(), TerminalState::Session, 15000);
 }
 
 void TestTerm::phoneBookClearAsksFirst_data()
@@ -526,31 +552,31 @@ void TestTerm::atModeFromOfflineEndsOffline()
 {
     Terminal t;
     WAIT_FOR_SESSION(t);
-    t.window->offlineAction()->trigger();
+    menuEntry(*t.window, "mnuOffline")->trigger();
     QVERIFY(t.settle());
-    QCOMPARE(t.window->terminalState(), TerminalState::Offline);
-    t.window->atModeAction()->trigger();
-    QCOMPARE(t.window->terminalState(), TerminalState::AtMode);
-    QVERIFY(t.window->link().serialOpen());
-    t.window->atModeAction()->trigger();
+    QCOMPARE(t.session.state(), TerminalState::Offline);
+    menuEntry(*t.window, "mnuAtMode")->trigger();
+    QCOMPARE(t.session.state(), TerminalState::AtMode);
+    QVERIFY(t.session.link().serialOpen());
+    menuEntry(*t.window, "mnuAtMode")->trigger();
     QVERIFY(t.settle());
-    QCOMPARE(t.window->terminalState(), TerminalState::Offline);
-    QVERIFY(!t.window->link().serialOpen());
+    QCOMPARE(t.session.state(), TerminalState::Offline);
+    QVERIFY(!t.session.link().serialOpen());
 }
 
 void TestTerm::panelModesNeedTheLink()
 {
     Terminal t;
     WAIT_FOR_SESSION(t);
-    t.window->offlineAction()->trigger();
+    menuEntry(*t.window, "mnuOffline")->trigger();
     QVERIFY(t.settle());
     // The port cannot be opened: AT mode and the test interface are not entered.
     t.fixture.settings.setPortDevice(t.fixture.dir.filePath(QStringLiteral("no-such-device")));
     t.fixture.settings.setErbAccess(true);
-    t.window->atModeAction()->trigger();
-    QCOMPARE(t.window->terminalState(), TerminalState::Offline);
-    t.window->testAction()->trigger();
-    QCOMPARE(t.window->terminalState(), TerminalState::Offline);
+    menuEntry(*t.window, "mnuAtMode")->trigger();
+    QCOMPARE(t.session.state(), TerminalState::Offline);
+    menuEntry(*t.window, "mnuTest")->trigger();
+    QCOMPARE(t.session.state(), TerminalState::Offline);
 }
 
 // While a job holds the link, nothing of the window takes it away or starts
@@ -559,18 +585,21 @@ void TestTerm::modesWaitWhileAJobHoldsTheLink()
 {
     Terminal t;
     WAIT_FOR_SESSION(t);
-    TermSession &session = t.window->session();
+    TermSession &session = t.session;
     HeldLink held;
     QCoro::connect(holdTheLink(session, held), this, [] {});
     QTRY_VERIFY(held.running);
-    QCOMPARE(t.window->terminalState(), TerminalState::DeviceManager);
+    QCOMPARE(t.session.state(), TerminalState::DeviceManager);
     t.fixture.settings.setErbAccess(true);
     const QString mub = t.fixture.settings.mubSelect();
-    const QList<QAction *> commands{
-        t.window->terminalAction(), t.window->testAction(),
-        t.window->atModeAction(),   t.window->portAction(),
-        t.window->offlineAction(),  t.window->deviceManagerAction(),
-        t.window->upgradeAction(),  t.window->telnetEntry(mub == QLatin1String("1") ? 2 : 1)};
+    const QList<QAction *> commands{menuEntry(*t.window, "mnuTerminal"),
+                                    menuEntry(*t.window, "mnuTest"),
+                                    menuEntry(*t.window, "mnuAtMode"),
+                                    menuEntry(*t.window, "mnuPort"),
+                                    menuEntry(*t.window, "mnuOffline"),
+                                    menuEntry(*t.window, "mnuDevMgr"),
+                                    menuEntry(*t.window, "mnuUpgrade"),
+                                    menuEntry(*t.window, mub == QLatin1String("1") ? "mnuMub2" : "mnuMub1")};
     const qsizetype mark = t.unit().received().size();
     for (QAction *command : commands) {
         t.dialogs.calls.clear();
@@ -578,17 +607,17 @@ void TestTerm::modesWaitWhileAJobHoldsTheLink()
         command->trigger();
         QCOMPARE(t.prompts().size(), 1);
         QVERIFY2(t.prompts().first().contains(QLatin1String("busy with a job")), qPrintable(command->text()));
-        QCOMPARE(t.window->terminalState(), TerminalState::DeviceManager);
+        QCOMPARE(t.session.state(), TerminalState::DeviceManager);
         QVERIFY(session.linkLent());
         QVERIFY(held.running);
         QVERIFY2(!command->isChecked(), qPrintable(command->text()));
     }
     for (int hidden : {0, 2}) {
         t.window->cmdTopClick(hidden);
-        QCOMPARE(t.window->terminalState(), TerminalState::DeviceManager);
+        QCOMPARE(t.session.state(), TerminalState::DeviceManager);
     }
     QCOMPARE(t.fixture.settings.mubSelect(), mub);
-    QVERIFY(t.window->upgradeDialog() == nullptr);
+    QVERIFY(t.window->findChild<frmUpgrade *>() == nullptr);
     QTest::qWait(200);
     QCOMPARE(t.unit().received().size(), mark); // nothing went out on the job's link
 
@@ -597,9 +626,9 @@ void TestTerm::modesWaitWhileAJobHoldsTheLink()
     QVERIFY(!session.linkLent());
     // The session's own restart follows; the window no longer refuses.
     t.dialogs.calls.clear();
-    t.window->offlineAction()->trigger();
+    menuEntry(*t.window, "mnuOffline")->trigger();
     QVERIFY(t.settle());
-    QCOMPARE(t.window->terminalState(), TerminalState::Offline);
+    QCOMPARE(t.session.state(), TerminalState::Offline);
     QVERIFY(t.prompts().isEmpty());
 }
 
@@ -615,7 +644,7 @@ void TestTerm::closingDuringAJobAsksFirst()
     QFETCH(bool, yes);
     Terminal t({}, yes);
     WAIT_FOR_SESSION(t);
-    TermSession &session = t.window->session();
+    TermSession &session = t.session;
     HeldLink held;
     QCoro::connect(holdTheLink(session, held), this, [] {});
     QTRY_VERIFY(held.running);
@@ -648,19 +677,19 @@ void TestTerm::testInterfaceFromSessionAndBack()
 {
     Terminal t;
     WAIT_FOR_SESSION(t);
-    t.window->testAction()->trigger();
+    menuEntry(*t.window, "mnuTest")->trigger();
     QVERIFY(t.settle());
-    QCOMPARE(t.window->terminalState(), TerminalState::TestInterface);
+    QCOMPARE(t.session.state(), TerminalState::TestInterface);
     // The test page's commands reach the unit while the mode holds the link.
     QTRY_COMPARE(t.unit().mode(), orvel::modemsim::SimUnit::Mode::Test);
-    QVERIFY(t.window->console()->isVisible());
+    QVERIFY(t.window->findChild<ConsoleBox *>(QStringLiteral("txtRx"))->isVisible());
     const qsizetype asked = t.unit().received().count("at+gmm");
-    t.window->testAction()->trigger();
+    menuEntry(*t.window, "mnuTest")->trigger();
     QVERIFY(t.settle());
-    QCOMPARE(t.window->terminalState(), TerminalState::Session);
+    QCOMPARE(t.session.state(), TerminalState::Session);
     QVERIFY(t.unit().received().contains("quit\r\n"));
     QVERIFY(t.unit().received().count("at+gmm") > asked);
-    QVERIFY(!t.window->console()->isVisible());
+    QVERIFY(!t.window->findChild<ConsoleBox *>(QStringLiteral("txtRx"))->isVisible());
 }
 
 void TestTerm::telnetMenu()
@@ -669,20 +698,26 @@ void TestTerm::telnetMenu()
     o.silent = true; // the menu is what matters here, not the session
     SimFixture f(o);
     f.settings.setMubSelect(QStringLiteral("2"));
-    frmTerm window(f.settings);
-    QVERIFY(!window.telnetMenu()->menuAction()->isVisible()); // serial access, no ERB access mode
-    QVERIFY(window.telnetEntry(2)->isChecked());
-    QCOMPARE(window.telnetEntry(2)->text(), QStringLiteral("Master MUB on slave SDU"));
+    TermSession session(f.settings);
+    session.Start();
+    frmTerm window(f.settings, session);
+    window.closeSession = [&session] { return session.Close(); };
+    QVERIFY(!window.findChild<QMenu *>(QStringLiteral("mnuTelnet"))
+                 ->menuAction()
+                 ->isVisible()); // serial access, no ERB access mode
+    QVERIFY(menuEntry(window, QStringLiteral("mnuMub") + QString::number(2))->isChecked());
+    QCOMPARE(menuEntry(window, QStringLiteral("mnuMub") + QString::number(2))->text(),
+             QStringLiteral("Master MUB on slave SDU"));
     f.settings.setErbAccess(true);
-    window.TelnetMenuSync();
-    QVERIFY(window.telnetMenu()->menuAction()->isVisible());
+    window.findChild<TermMenus *>()->TelnetMenuSync();
+    QVERIFY(window.findChild<QMenu *>(QStringLiteral("mnuTelnet"))->menuAction()->isVisible());
     // Choosing an entry stores it and checks only it.
-    window.telnetEntry(1)->trigger();
-    QVERIFY(settle(window));
+    menuEntry(window, QStringLiteral("mnuMub") + QString::number(1))->trigger();
+    QVERIFY(settle(session));
     QCOMPARE(f.settings.mubSelect(), QStringLiteral("1"));
-    QVERIFY(window.telnetEntry(1)->isChecked());
-    QVERIFY(!window.telnetEntry(2)->isChecked());
-    QCOMPARE(window.terminalState(), TerminalState::Offline);
+    QVERIFY(menuEntry(window, QStringLiteral("mnuMub") + QString::number(1))->isChecked());
+    QVERIFY(!menuEntry(window, QStringLiteral("mnuMub") + QString::number(2))->isChecked());
+    QCOMPARE(session.state(), TerminalState::Offline);
     Terminal::closeWindow(window);
 }
 
@@ -713,7 +748,7 @@ void TestTerm::lostPortIsShownAndComesBack()
 
     // The adapter is back on the same path: the session returns by itself.
     QVERIFY(t.fixture.sim.openPty(link));
-    QTRY_COMPARE_WITH_TIMEOUT(t.window->terminalState(), TerminalState::Session, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(t.session.state(), TerminalState::Session, 20000);
     QTRY_VERIFY(!t.screen().stale());
     QVERIFY(clock->isEnabled());
     QCOMPARE(clock->toolTip(), freshTip);
@@ -733,16 +768,16 @@ void TestTerm::offlineIsSaid()
 {
     Terminal t;
     WAIT_FOR_SESSION(t);
-    t.window->offlineAction()->trigger();
+    menuEntry(*t.window, "mnuOffline")->trigger();
     QVERIFY(t.settle());
-    QCOMPARE(t.window->terminalState(), TerminalState::Offline);
+    QCOMPARE(t.session.state(), TerminalState::Offline);
     QVERIFY(t.screen().popUpShown());
     QCOMPARE(t.screen().popUpLine(0), QStringLiteral("Offline"));
     QTest::qWait(2500);
     QVERIFY(t.screen().popUpShown());
-    t.window->terminalAction()->trigger();
+    menuEntry(*t.window, "mnuTerminal")->trigger();
     QVERIFY(t.settle());
-    QCOMPARE(t.window->terminalState(), TerminalState::Session);
+    QCOMPARE(t.session.state(), TerminalState::Session);
     QVERIFY(!t.screen().popUpShown());
 }
 
@@ -759,7 +794,7 @@ void TestTerm::bulletinLogFromTheUnit()
     // The log is a job that walks the unit's pages; the file is written at its end.
     const auto written = [&t] { return QDir(t.fixture.dir.path()).entryList({QStringLiteral("Blog*.txt")}); };
     QTRY_VERIFY_WITH_TIMEOUT(!written().isEmpty(), 30000);
-    QVERIFY(t.window->logCheckTimer()->isActive());
+    QVERIFY(t.window->findChild<QTimer *>(QStringLiteral("logCheck"))->isActive());
     const QStringList logs = written();
     QCOMPARE(logs.size(), 1);
     QVERIFY(logs.first() == BulletinLog::FileName(before) ||
@@ -783,7 +818,7 @@ void TestTerm::bulletinLogFromTheUnit()
     // The stored time moved on: the next check is not due.
     QVERIFY(BulletinLog::ReadTime(settings.loggingLastTime()) >= before.addSecs(-1));
     // Back at the session, and the next check writes nothing.
-    QCOMPARE(t.window->terminalState(), TerminalState::Session);
+    QCOMPARE(t.session.state(), TerminalState::Session);
     t.window->LogCheck();
     QCOMPARE(QDir(t.fixture.dir.path()).entryList({QStringLiteral("Blog*.txt")}).size(), 1);
 }
@@ -800,22 +835,22 @@ void TestTerm::telnetMenuSwitchesUnits()
     // Nothing here should ask; if the front end refused a login all the same,
     // the right answer keeps the test going and the log tells.
     t.dialogs.standingPassword = QStringLiteral("hovra-erb");
-    t.window->TelnetMenuSync();
-    QVERIFY(t.window->telnetMenu()->menuAction()->isVisible());
-    t.window->terminalAction()->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(t.window->terminalState(), TerminalState::Session, 15000);
+    t.window->findChild<TermMenus *>()->TelnetMenuSync();
+    QVERIFY(t.window->findChild<QMenu *>(QStringLiteral("mnuTelnet"))->menuAction()->isVisible());
+    menuEntry(*t.window, "mnuTerminal")->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(t.session.state(), TerminalState::Session, 15000);
     orvel::modemsim::FrontUnits *units = t.fixture.sim.frontUnits();
     QVERIFY(units->holder(0) != nullptr);
-    QVERIFY(t.window->telnetEntry(0)->isChecked());
+    QVERIFY(menuEntry(*t.window, QStringLiteral("mnuMub") + QString::number(0))->isChecked());
 
     // "Master MUB on slave SDU": the front end is left and unit 2 chosen.
-    t.window->telnetEntry(2)->trigger();
+    menuEntry(*t.window, QStringLiteral("mnuMub") + QString::number(2))->trigger();
     QVERIFY(t.settle());
-    QTRY_COMPARE_WITH_TIMEOUT(t.window->terminalState(), TerminalState::Session, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(t.session.state(), TerminalState::Session, 15000);
     QTRY_VERIFY_WITH_TIMEOUT(units->holder(2) != nullptr, 5000);
     QVERIFY(units->holder(0) == nullptr);
     QCOMPARE(settings.mubSelect(), QStringLiteral("2"));
-    QVERIFY(t.window->telnetEntry(2)->isChecked());
+    QVERIFY(menuEntry(*t.window, QStringLiteral("mnuMub") + QString::number(2))->isChecked());
     QTRY_VERIFY_WITH_TIMEOUT(t.window->windowTitle().contains(QLatin1String("Master MUB on Slave SDU")),
                              5000);
 }
@@ -828,7 +863,7 @@ void useFrontEnd(Terminal &t)
     Settings &settings = t.fixture.settings;
     settings.setErbAccess(true);
     QVERIFY(settings.setPassword(QStringLiteral("hovra-erb")));
-    t.window->TelnetMenuSync();
+    t.window->findChild<TermMenus *>()->TelnetMenuSync();
 }
 
 } // namespace
@@ -851,7 +886,7 @@ void TestTerm::unitInUseIsTakenOverOnlyWhenTheOperatorSays()
     o.frontRetrySeconds = 0.3;
     Terminal t(o);
     // No login of the window's own while the holder logs in.
-    t.window->offlineAction()->trigger();
+    menuEntry(*t.window, "mnuOffline")->trigger();
     QVERIFY(t.settle());
     orvel::modemsim::ModemSim &sim = t.fixture.sim;
     QVERIFY(sim.listenFrontTcp(0));
@@ -872,29 +907,29 @@ void TestTerm::unitInUseIsTakenOverOnlyWhenTheOperatorSays()
     t.dialogs.standing[Kind::Question] =
         takeOver ? OperatorDialogs::Answer::Yes : OperatorDialogs::Answer::No;
     t.dialogs.calls.clear();
-    t.window->terminalAction()->trigger();
+    menuEntry(*t.window, "mnuTerminal")->trigger();
     const auto questions = [&t] { return t.prompts().filter(QStringLiteral("killall -9 modem")); };
     QTRY_COMPARE_WITH_TIMEOUT(questions().size(), 1, 15000);
     QVERIFY2(questions().first().contains(QLatin1String("MODEM 0 ALREADY IN USE")) &&
                  questions().first().contains(QLatin1String("ends the other program's connection")),
              qPrintable(questions().first()));
     if (takeOver) {
-        QTRY_COMPARE_WITH_TIMEOUT(t.window->terminalState(), TerminalState::Session, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(t.session.state(), TerminalState::Session, 15000);
         QCOMPARE(sim.frontUnits()->killRequests(), 1);
         QTRY_COMPARE(holder.socketState(), LinkChannel::SocketClosed);
         return;
     }
-    QVERIFY(t.window->terminalState() != TerminalState::Session);
+    QVERIFY(t.session.state() != TerminalState::Session);
     QCOMPARE(sim.frontUnits()->killRequests(), 0);
     QCOMPARE(sim.frontUnits()->holder(0), held);
     QVERIFY2(t.prompts().filter(QStringLiteral("No contact")).isEmpty(),
              qPrintable(t.prompts().join(QLatin1Char('\n'))));
     // The watchdog's restart does not ask again...
-    QCoro::waitFor(t.window->session().state_await_hml_intro());
+    QCoro::waitFor(t.session.state_await_hml_intro());
     QCOMPARE(questions().size(), 1);
     QCOMPARE(sim.frontUnits()->holder(0), held);
     // ...Terminal MMI does.
-    t.window->terminalAction()->trigger();
+    menuEntry(*t.window, "mnuTerminal")->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(questions().size(), 2, 15000);
     QCOMPARE(sim.frontUnits()->killRequests(), 0);
     QCOMPARE(sim.frontUnits()->holder(0), held);
@@ -916,7 +951,7 @@ void TestTerm::refusedKeyFileIsToldInTheWindow()
     QVERIFY(QFile::setPermissions(keyPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                                QFile::ReadOther));
     t.dialogs.standingPassword.reset(); // asked for the password: declined
-    t.window->terminalAction()->trigger();
+    menuEntry(*t.window, "mnuTerminal")->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(!t.prompts().filter(keyPath).isEmpty(), 15000);
     const QString told = t.prompts().filter(keyPath).first();
     QVERIFY2(told.contains(QLatin1String("(mode 644)")), qPrintable(told));

@@ -151,14 +151,14 @@ void TestTermKeys::pacedChoiceKeepsLaterKeysBehind()
     clock.start();
     QTest::keyClick(choice, Qt::Key_Return);
     QVERIFY(!s.choiceShown());
-    QVERIFY(t.window->keysPacing());
+    QVERIFY(t.keyboard().keysPacing());
     s.keyTarget()->setFocus();
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5"));
     s.escButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(receivedSince(t, mark).contains('\r'), 5000);
     QVERIFY2(clock.elapsed() >= leastMs, qPrintable(QString::number(clock.elapsed())));
     QTRY_COMPARE(receivedSince(t, mark), moves + "\r5\x1b");
-    QVERIFY(!t.window->keysPacing());
+    QVERIFY(!t.keyboard().keysPacing());
 }
 
 // A key typed while the unit's menu is being drawn waits for the menu.
@@ -174,13 +174,13 @@ void TestTermKeys::keysTypedWhileAMenuIsDrawnFollowIt()
     bool shownWhenTyped = true;
     bool pacingWhenTyped = false;
     // Connected after the window: the menu's drawing has begun when this runs.
-    connect(&t.window->session(), &TermSession::screenChange, this, [&](HmlChange change) {
+    connect(&t.session, &TermSession::screenChange, this, [&](HmlChange change) {
         if (change != HmlChange::Menu || typed)
             return;
         typed = true;
         QTest::keyClicks(target, QStringLiteral("9"));
         shownWhenTyped = s.menuShown();
-        pacingWhenTyped = t.window->keysPacing();
+        pacingWhenTyped = t.keyboard().keysPacing();
     });
     // When the menu appears, at least two pauses after the key was typed,
     // the key has not reached the unit.
@@ -233,10 +233,10 @@ void TestTermKeys::tableLineClick()
     const qsizetype mark = t.unit().received().size();
     QTest::mouseClick(t.screen().findChild<QLabel *>(QStringLiteral("line%1").arg(line)), Qt::LeftButton);
     QTRY_COMPARE(receivedSince(t, mark), sent);
-    QVERIFY(t.screen().RefreshPending);
+    QVERIFY(t.session.refreshPending());
     // The refresh timer asks once more and ends the refresh.
     QTRY_COMPARE(receivedSince(t, mark), sent + "\x12");
-    QVERIFY(!t.screen().RefreshPending);
+    QVERIFY(!t.session.refreshPending());
 }
 
 void TestTermKeys::altShortcutsAndTab()
@@ -268,7 +268,7 @@ void TestTermKeys::typedKeysOnlyInTheSession()
     QTest::keyClicks(target, QStringLiteral("12"));
     QTest::keyClick(target, Qt::Key_Up);
     QTRY_COMPARE(receivedSince(t, mark), QByteArray("12\x1b[A"));
-    t.window->offlineAction()->trigger();
+    menuEntry(*t.window, "mnuOffline")->trigger();
     QVERIFY(t.settle());
     mark = t.unit().received().size();
     QTest::keyClicks(target, QStringLiteral("34"));
@@ -280,21 +280,22 @@ void TestTermKeys::atModeFromSessionAndBack()
 {
     Terminal t;
     WAIT_FOR_SESSION(t);
-    t.window->atModeAction()->trigger();
-    QTRY_COMPARE(t.window->terminalState(), TerminalState::AtMode);
+    menuEntry(*t.window, "mnuAtMode")->trigger();
+    QTRY_COMPARE(t.session.state(), TerminalState::AtMode);
     QTRY_COMPARE(t.unit().mode(), orvel::modemsim::SimUnit::Mode::Command);
     auto *sendLine = t.window->findChild<QLineEdit *>(QStringLiteral("txtRawBytes"));
     QVERIFY(sendLine && sendLine->isVisible());
     sendLine->setText(QStringLiteral("ati"));
     sendLine->setFocus();
     QTest::keyClick(sendLine, Qt::Key_Return);
-    QTRY_VERIFY(
-        t.window->console()->consoleText().contains(QLatin1String("Hovra mobile satellite modem unit")));
+    QTRY_VERIFY(t.window->findChild<ConsoleBox *>(QStringLiteral("txtRx"))
+                    ->consoleText()
+                    .contains(QLatin1String("Hovra mobile satellite modem unit")));
     QVERIFY(t.unit().received().contains("ati\r"));
     // Back: the session restarts.
-    t.window->atModeAction()->trigger();
-    QTRY_COMPARE(t.window->terminalState(), TerminalState::Session);
-    QVERIFY(!t.window->console()->isVisible());
+    menuEntry(*t.window, "mnuAtMode")->trigger();
+    QTRY_COMPARE(t.session.state(), TerminalState::Session);
+    QVERIFY(!t.window->findChild<ConsoleBox *>(QStringLiteral("txtRx"))->isVisible());
 }
 
 void TestTermKeys::traceFromTheSession()
@@ -302,13 +303,13 @@ void TestTermKeys::traceFromTheSession()
     Terminal t;
     t.fixture.settings.setTraceMenu(true);
     WAIT_FOR_SESSION(t);
-    QVERIFY(!t.window->traceActive());
-    t.window->traceAction()->trigger();
-    QVERIFY(t.window->traceActive());
-    QVERIFY(t.window->traceAction()->isChecked());
+    QVERIFY(!t.window->findChild<TraceController *>(QStringLiteral("trace"))->traceActive());
+    menuEntry(*t.window, "mnuTrace")->trigger();
+    QVERIFY(t.window->findChild<TraceController *>(QStringLiteral("trace"))->traceActive());
+    QVERIFY(menuEntry(*t.window, "mnuTrace")->isChecked());
     QTRY_VERIFY(t.unit().received().contains('\x03')); // trace on
     // The unit's trace records reach the trace window and the per-channel windows.
-    frmTracer *tracer = t.window->trace()->tracer();
+    frmTracer *tracer = t.window->findChild<TraceController *>(QStringLiteral("trace"))->tracer();
     QVERIFY(tracer && tracer->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!tracer->shownText().isEmpty(), 5000);
     QPushButton *logging = nullptr;
@@ -322,10 +323,10 @@ void TestTermKeys::traceFromTheSession()
     const QString shown = tracer->shownText();
     QTRY_VERIFY_WITH_TIMEOUT(tracer->shownText() != shown, 5000); // more records, now logged
     // Offline closes the trace and leaves its log behind.
-    t.window->offlineAction()->trigger();
+    menuEntry(*t.window, "mnuOffline")->trigger();
     QVERIFY(t.settle());
-    QVERIFY(!t.window->traceActive());
-    QVERIFY(!t.window->traceAction()->isChecked());
+    QVERIFY(!t.window->findChild<TraceController *>(QStringLiteral("trace"))->traceActive());
+    QVERIFY(!menuEntry(*t.window, "mnuTrace")->isChecked());
     QFile log(t.fixture.dir.filePath(QStringLiteral("trace.log")));
     QVERIFY(log.open(QIODevice::ReadOnly));
     QVERIFY(log.size() > 0);

@@ -48,7 +48,7 @@ QString writeImage(const QTemporaryDir &dir)
 
 bool waitForSession(Terminal &t)
 {
-    return QTest::qWaitFor([&] { return t.window->terminalState() == TerminalState::Session; }, 20000);
+    return QTest::qWaitFor([&] { return t.session.state() == TerminalState::Session; }, 20000);
 }
 
 } // namespace
@@ -57,17 +57,17 @@ void TestTermUpgrade::cancelResumesTheSession()
 {
     Terminal t(quickUnit());
     QVERIFY(waitForSession(t));
-    QVERIFY(t.window->upgradeAction()->isEnabled());
-    t.window->upgradeAction()->trigger();
+    QVERIFY(menuEntry(*t.window, "mnuUpgrade")->isEnabled());
+    menuEntry(*t.window, "mnuUpgrade")->trigger();
     QVERIFY(t.settle()); // the dialog opens once the session has lent the link
-    QPointer<frmUpgrade> dialog = t.window->upgradeDialog();
+    QPointer<frmUpgrade> dialog = t.window->findChild<frmUpgrade *>();
     QVERIFY(dialog);
     QVERIFY(dialog->isVisible());
     QVERIFY(!dialog->isModal());
-    QCOMPARE(t.window->terminalState(), TerminalState::Upgrade);
+    QCOMPARE(t.session.state(), TerminalState::Upgrade);
     // The entry again brings the same dialog to the front, no second one.
-    t.window->upgradeAction()->trigger();
-    QCOMPARE(t.window->upgradeDialog(), dialog.data());
+    menuEntry(*t.window, "mnuUpgrade")->trigger();
+    QCOMPARE(t.window->findChild<frmUpgrade *>(), dialog.data());
 
     Child<QPushButton>(*dialog, QStringLiteral("CancelButton"))->click();
     QTRY_VERIFY(!dialog);
@@ -83,9 +83,9 @@ void TestTermUpgrade::uploadThenTheUnitIsDetectedAgain()
     t.fixture.settings.setBlocks(5);
     orvel::testing::ScriptedDialogs upgradeDialogs;
     t.window->configureUpgrade = [&](frmUpgrade &d) { d.setDialogs(upgradeDialogs); };
-    t.window->upgradeAction()->trigger();
+    menuEntry(*t.window, "mnuUpgrade")->trigger();
     QVERIFY(t.settle()); // the dialog opens once the session has lent the link
-    QPointer<frmUpgrade> dialog = t.window->upgradeDialog();
+    QPointer<frmUpgrade> dialog = t.window->findChild<frmUpgrade *>();
     QVERIFY(dialog);
 
     // Closing the terminal during the upload asks first; "No" keeps it open.
@@ -120,15 +120,15 @@ void TestTermUpgrade::closingWithTheDialogOpenClosesBoth()
 {
     Terminal t(quickUnit());
     QVERIFY(waitForSession(t));
-    t.window->upgradeAction()->trigger();
+    menuEntry(*t.window, "mnuUpgrade")->trigger();
     QVERIFY(t.settle());
-    QPointer<frmUpgrade> dialog = t.window->upgradeDialog();
+    QPointer<frmUpgrade> dialog = t.window->findChild<frmUpgrade *>();
     QVERIFY(dialog);
     const qsizetype starts = t.unit().received().count("AT+WHOVRASTARTHMLB");
     Terminal::closeWindow(*t.window);
     QVERIFY(t.window->closed());
     QVERIFY(!dialog);
-    QCOMPARE(t.window->terminalState(), TerminalState::Closing);
+    QCOMPARE(t.session.state(), TerminalState::Closing);
     QCOMPARE(t.unit().received().count("AT+WHOVRASTARTHMLB"), starts);
 }
 

@@ -33,7 +33,9 @@ enum class Op
     FullRedraw,
     TableRefresh,
     RefreshRequest,
-    Confirm
+    Confirm,
+    Key,
+    Typed
 };
 
 QString codes(const QByteArray &bytes)
@@ -96,6 +98,17 @@ void run(KeySender &s, Op op, int arg)
     case Op::Confirm:
         s.SendConfirm();
         break;
+    case Op::Key:
+        s.SendKey(char(arg));
+        break;
+    case Op::Typed: {
+        // arg characters of a typed text, counting up from 'a'.
+        QByteArray text;
+        for (int i = 0; i < arg; ++i)
+            text += char('a' + i);
+        s.SendTyped(text);
+        break;
+    }
     }
 }
 
@@ -132,6 +145,11 @@ void TestKeySender::operations_data()
         {QStringLiteral("discard"), QStringLiteral("send 18"), QStringLiteral("refresh timer")});
     row("refresh request", Op::RefreshRequest, 0, {QStringLiteral("send 18")});
     row("confirm", Op::Confirm, 0, {QStringLiteral("send 13")});
+    // The lists' escape and digits and the typed text go out as they are,
+    // without opening the link.
+    row("key escape", Op::Key, 27, {QStringLiteral("send 27")});
+    row("key digit 7", Op::Key, '7', {QStringLiteral("send 55")});
+    row("typed text", Op::Typed, 3, {QStringLiteral("send 97 98 99")});
 }
 
 void TestKeySender::operations()

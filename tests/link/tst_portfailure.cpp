@@ -137,12 +137,14 @@ void TestPortFailure::noContactBoxGoesWhenTheUnitAnswersAgain()
     modemsim::SimOptions o;
     o.silent = true;
     SimFixture f(o);
-    frmTerm window(f.settings);
+    TermSession session(f.settings);
+    session.Start();
+    frmTerm window(f.settings, session);
+    window.closeSession = [&session] { return session.Close(); };
     window.show();
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     // The start timer may have fired before the window was active.
-    TermSession &session = window.session();
     if (!session.inTransition() && !session.startTimer().isActive() && session.lastDetection().isEmpty())
         session.FirstConnect();
 
@@ -156,12 +158,12 @@ void TestPortFailure::noContactBoxGoesWhenTheUnitAnswersAgain()
         return n;
     };
     QTRY_COMPARE_WITH_TIMEOUT(openBoxes(), 1, 20000);
-    QCOMPARE(window.terminalState(), TerminalState::NoContact);
+    QCOMPARE(session.state(), TerminalState::NoContact);
     // The box waits for no one: the watchdog runs on behind it.
     QVERIFY(session.watchdogTimer().isActive());
 
     f.unit().setSilent(false);
-    QTRY_COMPARE_WITH_TIMEOUT(window.terminalState(), TerminalState::Session, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(session.state(), TerminalState::Session, 30000);
     QTRY_COMPARE(openBoxes(), 0);
 
     window.close();

@@ -102,9 +102,9 @@ void TestPrintTerm::statusReportFromTheUnitsKey()
     PrintingTerminal p;
     WAIT_FOR_SESSION(p.t);
     QCOMPARE(p.t.unit().session().current().name, QByteArray("idle"));
-    p.t.window->keys().SendSoftKey(3); // "Status"
+    p.t.session.keys().SendSoftKey(3); // "Status"
     QTRY_COMPARE_WITH_TIMEOUT(p.t.unit().session().current().name, QByteArray("status"), 5000);
-    p.t.window->keys().SendSoftKey(2); // "Print"
+    p.t.session.keys().SendSoftKey(2); // "Print"
     QTRY_VERIFY_WITH_TIMEOUT(p.viewer() && p.viewer()->viewerText().startsWith(u"Status report"_s), 5000);
     QVERIFY(p.viewer()->viewerText().contains(u"Unit temp"_s));
 }
@@ -112,7 +112,7 @@ void TestPrintTerm::statusReportFromTheUnitsKey()
 void TestPrintTerm::printHandlingMenu()
 {
     PrintingTerminal p;
-    QAction *entry = p.t.window->printHandlingAction();
+    QAction *entry = menuEntry(*p.t.window, "mnuPrintHandling");
     QCOMPARE(entry->text(), u"Print &handling"_s);
     QCOMPARE(entry->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_H));
     entry->trigger();

@@ -43,7 +43,6 @@ struct Rig
         s.displayLine = [](int n) { return QStringLiteral("line %1 text").arg(n); };
         s.positionText = [] { return QStringLiteral("56N 10E"); };
         s.popUp = [this](const QString &text) { popUps << text; };
-        s.send = [this](const QByteArray &b) { sent += b; };
         return s;
     }
 

@@ -6,6 +6,7 @@
 #include "modemsim/HmlBytes.h"
 #include "session/TermSession.h"
 
+#include <QMap>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -82,6 +83,7 @@ class TestSession : public QObject
 
 private slots:
     void firstConnectStartsTheSession();
+    void screenReachesTheViewByItsSignals();
     void firstConnectWaitsForAnActiveFront();
     void frontGoneLeavesTheDefaults();
     void firstConnectNoContact();
@@ -114,6 +116,46 @@ void TestSession::firstConnectStartsTheSession()
     QCOMPARE(states.last().first().value<TerminalState>(), TerminalState::Session);
     QCOMPARE(indicator.last().at(0).toString(), QStringLiteral("modem-pty"));
     QVERIFY(r.front.told.isEmpty());
+}
+
+// Without a window: the session hands each change out with its values, and
+// each changed display line once. Frozen, the lines wait and come afterwards.
+void TestSession::screenReachesTheViewByItsSignals()
+{
+    Rig r;
+    QMap<int, QByteArray> lines;
+    QMap<int, int> handedOut;
+    connect(&r.session, &TermSession::displayRows, &r.session, [&](const QList<DisplayRow> &rows) {
+        for (const DisplayRow &row : rows) {
+            lines[row.line] = row.text.trimmed();
+            ++handedOut[row.line];
+        }
+    });
+    QByteArray heading;
+    connect(&r.session, &TermSession::screenChange, &r.session,
+            [&heading](HmlChange change, const ScreenChanges &values) {
+                if (change == HmlChange::Heading)
+                    heading = values.headingText;
+            });
+    r.startSession();
+    const auto stream = [&r, &heading](const QByteArray &bytes, const QByteArray &mark) {
+        r.unit().send(bytes + HmlPacket("<gpshead>", mark));
+        QTRY_COMPARE_WITH_TIMEOUT(heading, mark, 5000);
+    };
+    stream(HmlPacket("<TextScreen>") + "\x1b[2;2HFirst line" + HmlPacket("<Paint>") + "\x1b[3;2H ", "first");
+    QCOMPARE(lines.value(0), QByteArray("First line"));
+    const int firstLineShown = handedOut.value(0);
+
+    r.session.setDisplayFrozen(true);
+    stream("\x1b[3;2HWhile frozen", "frozen");
+    QVERIFY(lines.value(1).isEmpty());
+
+    r.session.setDisplayFrozen(false);
+    stream("\x1b[4;2HThawed", "thawed");
+    QCOMPARE(lines.value(1), QByteArray("While frozen"));
+    QCOMPARE(lines.value(2), QByteArray("Thawed"));
+    // An unchanged line is not handed out again.
+    QCOMPARE(handedOut.value(0), firstLineShown);
 }
 
 void TestSession::firstConnectWaitsForAnActiveFront()

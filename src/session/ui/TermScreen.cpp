@@ -1,10 +1,9 @@
-#include "app/TermScreen.h"
+#include "session/ui/TermScreen.h"
 
 #include "art/Artwork.h"
 #include "base/Numbers.h"
 #include "base/TextUtil.h"
 #include "hml/ScreenModel.h"
-#include "hml/VtScreen.h"
 #include "link/Await.h"
 #include "settings/Settings.h"
 #include "ui/ElidingLabel.h"
@@ -80,9 +79,8 @@ private:
 
 } // namespace
 
-TermScreen::TermScreen(const Settings &settings, ScreenModel &model, VtScreen &vt,
-                       std::function<TerminalState()> state, QWidget *parent)
-    : QWidget(parent), m_settings(settings), m_model(model), m_vt(vt), m_state(std::move(state))
+TermScreen::TermScreen(const Settings &settings, const TermSession &session, QWidget *parent)
+    : QWidget(parent), m_settings(settings), m_session(session), m_model(session.screenModel())
 {
     build();
 }
@@ -239,7 +237,7 @@ void TermScreen::build()
     m_tmrMsg->setInterval(PopUpMilliseconds);
     connect(m_tmrMsg, &QTimer::timeout, this, [this] {
         m_tmrMsg->stop();
-        if (m_state() == TerminalState::Closing)
+        if (m_session.state() == TerminalState::Closing)
             return;
         // A pop-up shown over a steady message gives way to it again.
         const QString steady = m_steadyText;
@@ -275,17 +273,94 @@ bool TermScreen::IsWindowActive() const
     return window()->isActiveWindow();
 }
 
-void TermScreen::RedrawTextLines()
+void TermScreen::showRows(const QList<DisplayRow> &rows)
 {
-    if (RefreshPending || DisplayFrozen)
-        return;
-    for (int i = 0; i <= 6; ++i) {
-        if (!m_vt.isShown(i + 2)) {
-            auto *line = static_cast<DisplayLine *>(m_lines[size_t(i)]);
-            line->setText(latin1(m_vt.VtTakeRow(i + 2)));
-            line->setHighlights(m_vt.VtReverseSpans(i + 2));
-        }
+    for (const DisplayRow &row : rows) {
+        auto *line = static_cast<DisplayLine *>(m_lines.at(size_t(row.line)));
+        line->setText(latin1(row.text));
+        line->setHighlights(row.highlights);
     }
+}
+
+void TermScreen::applyChange(HmlChange change, const ScreenChanges &c)
+{
+    switch (change) {
+    case HmlChange::Tone:
+        beep(c.toneValue);
+        break;
+    case HmlChange::Signal:
+        ShowSignal(latin1(c.signalText));
+        break;
+    case HmlChange::SoftKeys:
+        RedrawSoftKeys();
+        break;
+    case HmlChange::Message:
+        ShowPopUp(latin1(c.messageText));
+        break;
+    case HmlChange::Choice:
+        ReturnToDisplay();
+        ShowChoice();
+        break;
+    case HmlChange::ChoiceClosed:
+        HideChoice();
+        break;
+    case HmlChange::Menu:
+        // Drawn in paced steps by whoever orders the keys: keys given while
+        // it is drawn wait for it.
+        emit menuDue(m_menuHides);
+        break;
+    case HmlChange::Table:
+    case HmlChange::Screen:
+        ReturnToDisplay();
+        break;
+    case HmlChange::NoMail:
+        setMailShown(false);
+        break;
+    case HmlChange::NewMail:
+    case HmlChange::Mail:
+        setMailShown(true);
+        break;
+    case HmlChange::Time:
+        showTime(latin1(c.timeText), latin1(c.zoneText), c.longDateText());
+        break;
+    case HmlChange::SimIn:
+        setSimShown(true);
+        break;
+    case HmlChange::SimOut:
+        setSimShown(false);
+        break;
+    case HmlChange::Heading:
+        setHeading(latin1(c.headingText));
+        break;
+    case HmlChange::Position:
+        setPosition(latin1(c.positionText));
+        break;
+    case HmlChange::Temp:
+        ShowTemperature(c.tempText);
+        break;
+    case HmlChange::PsuTemp:
+        ShowPsuTemperature(c.psuTempText);
+        break;
+    case HmlChange::SpotInfo:
+        setSpotInfo(latin1(c.spotInfoText));
+        break;
+    default:
+        // The text lines come as rows (showRows); the unfreeze and the
+        // session's own changes (print pieces, caption, DSP, shutdown, phone
+        // book) draw nothing here.
+        break;
+    }
+}
+
+void TermScreen::beep(qint16 tone)
+{
+    if (!m_settings.soundIsBeep() || m_beeping)
+        return;
+    // The desktop's bell stands in for the PC beeper; its pitch cannot be set.
+    Q_UNUSED(tone);
+    m_beeping = true;
+    QApplication::beep();
+    QTimer::singleShot(100, this, [this] { m_beeping = false; });
 }
 
 void TermScreen::RedrawSoftKeys()
@@ -364,7 +439,7 @@ void TermScreen::ClearPopUp()
 
 void TermScreen::ShowChoice()
 {
-    if (DisplayFrozen)
+    if (m_session.displayFrozen())
         return;
     m_listChoice->clear();
     const QList<ListRow> rows = ScreenModel::FillChoiceList(m_model.choiceRecord);
@@ -414,8 +489,6 @@ QCoro::Task<bool> TermScreen::ShowMenu(JobControl &control)
         co_return false;
     if (IsWindowActive())
         m_listMenu->setFocus();
-    m_model.clearSoftKeyLabels();
-    RedrawSoftKeys();
     co_return true;
 }
 
@@ -453,7 +526,7 @@ void TermScreen::ReturnToDisplay()
 
 void TermScreen::RefocusInput()
 {
-    if (!IsWindowActive() || m_state() != TerminalState::Session)
+    if (!IsWindowActive() || m_session.state() != TerminalState::Session)
         return;
     if (m_choiceFrame->isVisible())
         m_listChoice->setFocus();

@@ -1,52 +1,58 @@
-// The terminal window's keyboard: soft keys and the ESC button, the menu and
-// choice lists, clicks on table lines, Alt shortcuts, and the characters typed
-// into the key-capture control.
+#include "app/TermKeyboard.h"
 
-#include "app/frmTerm.h"
-
-#include "app/TermScreen.h"
 #include "hml/ScreenModel.h"
 #include "keycapture/KeyCapture.h"
 #include "link/Await.h"
-#include "testif/ui/RawConsolePage.h"
+#include "session/TermSession.h"
+#include "session/ui/TermScreen.h"
 #include "ui/ResizeKinds.h"
 #include "ui/Twips.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 
 namespace orvel {
 
-void frmTerm::wireKeyboard()
+TermKeyboard::TermKeyboard(TermSession &session, TermScreen &screen, QWidget &window,
+                           std::function<bool()> consoleSends)
+    : QObject(&window), m_session(session), m_screen(screen), m_window(window),
+      m_consoleSends(std::move(consoleSends))
 {
-    m_keyCapture = new KeyCapture(m_screen->navFrame());
-    m_keyCapture->setGeometry(TwipsToPixelsX(this, 60), TwipsToPixelsY(this, 1300), TwipsToPixelsX(this, 880),
-                              TwipsToPixelsY(this, 700));
+    setObjectName(QStringLiteral("keyboard"));
+    m_keyCapture = new KeyCapture(m_screen.navFrame());
+    m_keyCapture->setObjectName(QStringLiteral("keyCapture"));
+    m_keyCapture->setGeometry(TwipsToPixelsX(&m_window, 60), TwipsToPixelsY(&m_window, 1300),
+                              TwipsToPixelsX(&m_window, 880), TwipsToPixelsY(&m_window, 700));
     m_keyCapture->setToolTip(QStringLiteral("Type here to send keys to the modem unit"));
     // Scaled with the screen like its neighbours, the logo and the ESC button.
     m_keyCapture->setProperty(ResizeKindProperty, QStringLiteral("sized"));
-    m_screen->setKeyTarget(m_keyCapture);
-    connect(m_keyCapture, &KeyCapture::OutFromFocus, this, &frmTerm::onOutFromFocus, Qt::DirectConnection);
+    m_screen.setKeyTarget(m_keyCapture);
+    connect(m_keyCapture, &KeyCapture::OutFromFocus, this, &TermKeyboard::onOutFromFocus,
+            Qt::DirectConnection);
 
     for (int i = 0; i < 4; ++i)
-        connect(m_screen->softKey(i), &QPushButton::clicked, this, [this, i] { softKeyClick(i); });
-    connect(m_screen->escButton(), &QPushButton::clicked, this, &frmTerm::escClick);
-    connect(m_screen->choiceList(), &QListWidget::itemDoubleClicked, this, [this] { takeChoice(); });
-    connect(m_screen->menuList(), &QListWidget::itemDoubleClicked, this, [this] {
+        connect(m_screen.softKey(i), &QPushButton::clicked, this, [this, i] { softKeyClick(i); });
+    connect(m_screen.escButton(), &QPushButton::clicked, this, &TermKeyboard::escClick);
+    connect(m_screen.choiceList(), &QListWidget::itemDoubleClicked, this, [this] { takeChoice(); });
+    connect(m_screen.menuList(), &QListWidget::itemDoubleClicked, this, [this] {
         queueKeysNow([this] {
             QApplication::setOverrideCursor(Qt::WaitCursor);
             ActOnMenuEntry();
             QApplication::restoreOverrideCursor();
         });
     });
-    connect(m_screen, &TermScreen::displayLineClicked, this, [this](int line) {
-        if (m_session.decoder().model().screenKind == ScreenKind::Table)
+    connect(&m_screen, &TermScreen::menuDue, this, [this](quint64 hides) {
+        queueKeys([this, hides](JobControl &control) { return showMenuStep(control, hides); });
+    });
+    connect(&m_screen, &TermScreen::displayLineClicked, this, [this](int line) {
+        if (m_session.screenModel().screenKind == ScreenKind::Table)
             TableLineClick(line);
-        if (isActiveWindow())
+        if (m_window.isActiveWindow())
             m_keyCapture->setFocus();
     });
-    // The window sees every key before its controls do.
+    // The keyboard sees every key of the window before its controls do.
     qApp->installEventFilter(this);
     // Keys not sent yet were meant for the session's screen: when the session
     // leaves it (offline, a panel mode, a restart) they are dropped.
@@ -56,14 +62,62 @@ void frmTerm::wireKeyboard()
     });
 }
 
-void frmTerm::queueKeys(KeyStep step)
+TermKeyboard::~TermKeyboard()
+{
+    // Keys not sent yet go nowhere.
+    dropKeyQueue();
+}
+
+KeySender &TermKeyboard::keys()
+{
+    return m_session.keys();
+}
+
+bool TermKeyboard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (w && w->window() == &m_window && w->isActiveWindow() && w == QApplication::focusWidget()) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (event->type() == QEvent::ShortcutOverride) {
+                // A soft key's Alt accelerator is the window's to handle, not
+                // the button's own shortcut.
+                if (softKeyForAlt(key->key(), key->modifiers()) > 0)
+                    event->accept();
+                return false;
+            }
+            if (WindowKeyDown(key->key(), key->modifiers()))
+                return true;
+            if (listKeyPress(watched, key->key()))
+                return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QCoro::Task<bool> TermKeyboard::showMenuStep(JobControl &control, quint64 hides)
+{
+    // Another screen came while it waited in the queue: that screen stays.
+    if (m_screen.menuHides() != hides)
+        co_return true;
+    const bool shown = co_await m_screen.ShowMenu(control);
+    if (shown) {
+        // The menu covers the soft keys: the session drops their labels.
+        m_session.menuDrawn();
+        m_screen.RedrawSoftKeys();
+        m_screen.SetMenuIconSpacing();
+    }
+    co_return !control.cancelled();
+}
+
+void TermKeyboard::queueKeys(KeyStep step)
 {
     m_keyQueue.push_back(std::move(step));
     if (!m_keyJob)
         QCoro::connect(runKeyQueue(), this, [] {});
 }
 
-void frmTerm::queueKeysNow(std::function<void()> send)
+void TermKeyboard::queueKeysNow(std::function<void()> send)
 {
     queueKeys([send = std::move(send)](JobControl &) -> QCoro::Task<bool> {
         send();
@@ -71,7 +125,7 @@ void frmTerm::queueKeysNow(std::function<void()> send)
     });
 }
 
-QCoro::Task<> frmTerm::runKeyQueue()
+QCoro::Task<> TermKeyboard::runKeyQueue()
 {
     // The control lives with this run: a queue dropped while a step waits
     // cancels it, and the step and this run then end without touching the
@@ -88,7 +142,7 @@ QCoro::Task<> frmTerm::runKeyQueue()
     m_keyJob = nullptr;
 }
 
-void frmTerm::dropKeyQueue()
+void TermKeyboard::dropKeyQueue()
 {
     m_keyQueue.clear();
     if (JobControl *running = m_keyJob.data()) {
@@ -97,7 +151,7 @@ void frmTerm::dropKeyQueue()
     }
 }
 
-void frmTerm::takeChoice()
+void TermKeyboard::takeChoice()
 {
     queueKeys([this](JobControl &control) -> QCoro::Task<bool> {
         const bool moved = co_await moveChoiceHighlight(control);
@@ -111,63 +165,63 @@ void frmTerm::takeChoice()
     });
 }
 
-void frmTerm::onOutFromFocus(QString &rx)
+void TermKeyboard::onOutFromFocus(QString &rx)
 {
     const TerminalState state = m_session.state();
     const bool sends =
-        state == TerminalState::Session || (state == TerminalState::AtMode && m_pageConsole->autoSend());
+        state == TerminalState::Session || (state == TerminalState::AtMode && m_consoleSends());
     if (!sends)
         return;
-    if (m_screen->choiceShown()) {
-        m_screen->choiceList()->setFocus(); // the key is not sent: the next one goes to the list
+    if (m_screen.choiceShown()) {
+        m_screen.choiceList()->setFocus(); // the key is not sent: the next one goes to the list
         return;
     }
     const QByteArray bytes = rx.toLatin1();
     if (state == TerminalState::AtMode) {
         // The console's own typing: no screen of the session to wait for.
-        m_session.link().LinkSend(bytes);
+        keys().SendTyped(bytes);
         return;
     }
-    queueKeysNow([this, bytes] { m_session.link().LinkSend(bytes); });
+    queueKeysNow([this, bytes] { keys().SendTyped(bytes); });
 }
 
-void frmTerm::softKeyClick(int index)
+void TermKeyboard::softKeyClick(int index)
 {
-    if (m_session.decoder().model().screenKind == ScreenKind::Choice) {
+    if (m_session.screenModel().screenKind == ScreenKind::Choice) {
         queueKeys([this, index](JobControl &control) -> QCoro::Task<bool> {
             const bool moved = co_await moveChoiceHighlight(control);
             if (!moved)
                 co_return false;
             keys().SendSoftKey(index + 1);
-            m_screen->RefocusInput();
+            m_screen.RefocusInput();
             co_return true;
         });
         return;
     }
     queueKeysNow([this, index] {
         keys().SendSoftKey(index + 1);
-        m_screen->RefocusInput();
+        m_screen.RefocusInput();
     });
 }
 
-void frmTerm::escClick()
+void TermKeyboard::escClick()
 {
     queueKeysNow([this] {
         keys().SendEscape();
-        m_screen->RefocusInput();
+        m_screen.RefocusInput();
     });
 }
 
-QCoro::Task<bool> frmTerm::moveChoiceHighlight(JobControl &control)
+QCoro::Task<bool> TermKeyboard::moveChoiceHighlight(JobControl &control)
 {
-    const int a = m_screen->choiceList()->currentRow();
-    const int b = ScreenModel::SelectedItemIndex(m_session.decoder().model().choiceRecord);
-    m_screen->HideChoice();
+    const int a = m_screen.choiceList()->currentRow();
+    const int b = ScreenModel::SelectedItemIndex(m_session.screenModel().choiceRecord);
+    m_screen.HideChoice();
     // The unit takes one cursor key at a time: downwards a short break after
     // each, upwards a longer one before each. The display waits for the
     // unit's word that the highlight has settled.
     if (a > b) {
-        m_screen->DisplayFrozen = true;
+        m_session.setDisplayFrozen(true);
         for (int i = 0; i < a - b; ++i) {
             keys().SendCursorDown();
             const bool paused = co_await Pause(0.1, &control);
@@ -175,7 +229,7 @@ QCoro::Task<bool> frmTerm::moveChoiceHighlight(JobControl &control)
                 co_return false;
         }
     } else if (a < b) {
-        m_screen->DisplayFrozen = true;
+        m_session.setDisplayFrozen(true);
         for (int i = 0; i < b - a; ++i) {
             const bool paused = co_await Pause(0.2, &control);
             if (!paused)
@@ -186,9 +240,9 @@ QCoro::Task<bool> frmTerm::moveChoiceHighlight(JobControl &control)
     co_return true;
 }
 
-void frmTerm::ActOnMenuEntry()
+void TermKeyboard::ActOnMenuEntry()
 {
-    QListWidget *list = m_screen->menuList();
+    QListWidget *list = m_screen.menuList();
     const QListWidgetItem *item = list->currentItem();
     if (!item)
         return;
@@ -201,7 +255,7 @@ void frmTerm::ActOnMenuEntry()
         keys().SendMenuItem(list->currentRow() - 1); // position p shows item p - 1
 }
 
-int frmTerm::softKeyForAlt(int key, Qt::KeyboardModifiers modifiers)
+int TermKeyboard::softKeyForAlt(int key, Qt::KeyboardModifiers modifiers)
 {
     if (!(modifiers & Qt::AltModifier) || m_session.state() != TerminalState::Session || key < 32 ||
         key > 255)
@@ -209,7 +263,7 @@ int frmTerm::softKeyForAlt(int key, Qt::KeyboardModifiers modifiers)
     const QChar c = QChar(key).toUpper();
     for (int position = 0; position < 2; ++position) {
         for (int n = 1; n <= 4; ++n) {
-            const QString label = QString::fromLatin1(m_session.decoder().model().softKeyLabel(n));
+            const QString label = QString::fromLatin1(m_session.screenModel().softKeyLabel(n));
             if (position < label.size() && label.at(position).toUpper() == c)
                 return n;
         }
@@ -217,7 +271,7 @@ int frmTerm::softKeyForAlt(int key, Qt::KeyboardModifiers modifiers)
     return 0;
 }
 
-bool frmTerm::WindowKeyDown(int key, Qt::KeyboardModifiers modifiers)
+bool TermKeyboard::WindowKeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
     if (m_session.state() == TerminalState::Offline || m_session.state() == TerminalState::PortSetup ||
         m_session.state() == TerminalState::Closing)
@@ -226,7 +280,7 @@ bool frmTerm::WindowKeyDown(int key, Qt::KeyboardModifiers modifiers)
     switch (key) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
-        if (m_session.decoder().model().screenKind == ScreenKind::Field)
+        if (m_session.screenModel().screenKind == ScreenKind::Field)
             queueKeysNow([this] { keys().SendCursorDown(); });
         return true;
     case Qt::Key_F4:
@@ -246,27 +300,27 @@ bool frmTerm::WindowKeyDown(int key, Qt::KeyboardModifiers modifiers)
     return true;
 }
 
-bool frmTerm::listKeyPress(QObject *list, int key)
+bool TermKeyboard::listKeyPress(QObject *list, int key)
 {
-    if (list == m_screen->choiceList()) {
+    if (list == m_screen.choiceList()) {
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             takeChoice();
             return true;
         }
         if (key == Qt::Key_Escape) {
-            queueKeysNow([this] { m_session.link().LinkSend(QByteArray(1, KeySender::Escape)); });
+            queueKeysNow([this] { keys().SendKey(KeySender::Escape); });
             return true;
         }
         return false;
     }
-    if (list == m_screen->menuList()) {
+    if (list == m_screen.menuList()) {
         if (key == Qt::Key_Escape) {
-            queueKeysNow([this] { m_session.link().LinkSend(QByteArray(1, KeySender::Escape)); });
+            queueKeysNow([this] { keys().SendKey(KeySender::Escape); });
             return true;
         }
         if (key >= Qt::Key_0 && key <= Qt::Key_9) {
-            const QByteArray digit(1, char('0' + (key - Qt::Key_0)));
-            queueKeysNow([this, digit] { m_session.link().LinkSend(digit); });
+            const char digit = char('0' + (key - Qt::Key_0));
+            queueKeysNow([this, digit] { keys().SendKey(digit); });
             return true;
         }
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -277,14 +331,14 @@ bool frmTerm::listKeyPress(QObject *list, int key)
     return false;
 }
 
-void frmTerm::TableLineClick(int line)
+void TermKeyboard::TableLineClick(int line)
 {
     queueKeysNow([this, line] { sendTableLine(line); });
 }
 
-void frmTerm::sendTableLine(int line)
+void TermKeyboard::sendTableLine(int line)
 {
-    m_screen->RefreshPending = true;
+    m_session.setRefreshPending(true);
     if (line >= 3) {
         for (int i = 0; i < line - 2; ++i)
             keys().SendCursorDown();

@@ -1,10 +1,11 @@
 #pragma once
 // The screen area of the terminal window: the modem unit's display lines, the
 // soft keys, the menu and choice lists, the two-line pop-up and the status
-// strip. It draws from the screen model and the character screen that the
-// stream decoder keeps; the terminal window decides when (ApplyHmlChanges).
+// strip. It draws what the session hands out (the screen stream's changes in
+// their fixed order, the display lines that changed) and reads the session's
+// screen model; it changes nothing of either.
 
-#include "session/TerminalState.h"
+#include "session/TermSession.h"
 
 #include <QCoro/QCoroTask>
 
@@ -27,7 +28,6 @@ namespace orvel {
 
 class JobControl;
 class ScreenModel;
-class VtScreen;
 
 class Settings;
 
@@ -42,12 +42,16 @@ public:
     // The smallest size, as a share of the start size: the lowest zoom step.
     static constexpr qreal MinimumScale = 0.7;
 
-    TermScreen(const Settings &settings, ScreenModel &model, VtScreen &vt,
-               std::function<TerminalState()> state, QWidget *parent = nullptr);
+    TermScreen(const Settings &settings, const TermSession &session, QWidget *parent = nullptr);
 
     // Drawing.
-    void RedrawTextLines();
+    // One change of the screen stream, drawn with the values it came with.
+    void applyChange(HmlChange change, const ScreenChanges &values);
+    void showRows(const QList<DisplayRow> &rows);
     void RedrawSoftKeys();
+    // The unit's tone, or a page's: one short bell at a time, when the
+    // settings want sound.
+    void beep(qint16 tone);
     void ShowPopUp(const QString &text);
     // The pop-up without its lifetime: it stays until cleared.
     void ShowSteadyMessage(const QString &text);
@@ -93,12 +97,11 @@ public:
 signals:
     // A click on display line 0..7.
     void displayLineClicked(int line);
+    // A menu came; it is drawn by ShowMenu unless hidden meanwhile (menuHides
+    // has passed the given count).
+    void menuDue(quint64 hides);
 
 public:
-    // Window flags of the display.
-    bool DisplayFrozen = false;
-    bool RefreshPending = false;
-
     // The control that takes typed keys while the session shows its display.
     QWidget *keyTarget() const;
     // Where the console box goes: over the display and the soft keys.
@@ -140,9 +143,9 @@ private:
     void placeTime();
 
     const Settings &m_settings;
-    ScreenModel &m_model;
-    VtScreen &m_vt;
-    std::function<TerminalState()> m_state;
+    const TermSession &m_session;
+    const ScreenModel &m_model;
+    bool m_beeping = false;
 
     QFrame *m_display = nullptr;
     std::array<QLabel *, 8> m_lines{};
