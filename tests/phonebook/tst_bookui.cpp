@@ -1,8 +1,8 @@
 // The phone book dialog over the simulated unit: the transfer runs while the
 // dialog stays responsive, and closing it during the transfer asks first.
 
-#include "common/ScriptedDialogs.h"
 #include "common/Child.h"
+#include "common/ScriptedDialogs.h"
 #include "common/SimFixture.h"
 #include "link/LinkChannel.h"
 #include "phonebook/ui/frmBook.h"
