@@ -1,6 +1,7 @@
 // The Device Manager window against the simulated unit over a real
 // pseudo-terminal: what it reads and shows, and what its actions send.
 
+#include "common/Child.h"
 #include "common/ScriptedDialogs.h"
 #include "common/SimFixture.h"
 #include "devconf/ui/frmComSetup.h"
@@ -135,7 +136,7 @@ void TestDevManager::openingReadsTheViews()
     Manager m;
     QVERIFY(m.ready());
     QCOMPARE(m.dev->windowTitle(), QStringLiteral("Device Manager (User level access)"));
-    QTreeWidgetItem *root = m.dev->isdnTree()->topLevelItem(0);
+    QTreeWidgetItem *root = Child<QTreeWidget>(*m.dev, QStringLiteral("treedev"))->topLevelItem(0);
     QCOMPARE(root->text(0), QStringLiteral("ISDN DEVICE"));
     QStringList categories;
     int devices = 0;
@@ -147,13 +148,17 @@ void TestDevManager::openingReadsTheViews()
              QStringLiteral("4.8K Speech|Fax|64K Speech|3.1KHz Audio|64K data (UDI)|56K Data (V110)"));
     QCOMPARE(devices, 6);
     QCOMPARE(root->child(1)->child(0)->text(0), QStringLiteral("Terminal Id: 11.  MSN: 40"));
-    QCOMPARE(m.topTexts(m.dev->analogTree()).size(), 4);
-    QCOMPARE(m.topTexts(m.dev->analogTree()).first(), QStringLiteral("Tel 1 Id: 05. MSN: 01"));
-    QCOMPARE(m.topTexts(m.dev->handsetTree()),
+    QCOMPARE(m.topTexts(Child<QTreeWidget>(*m.dev, QStringLiteral("treePOTS"))).size(), 4);
+    QCOMPARE(m.topTexts(Child<QTreeWidget>(*m.dev, QStringLiteral("treePOTS"))).first(),
+             QStringLiteral("Tel 1 Id: 05. MSN: 01"));
+    QCOMPARE(m.topTexts(Child<QTreeWidget>(*m.dev, QStringLiteral("treeHovra"))),
              (QStringList{QStringLiteral("HANDSET BRIDGE DISTRESS"), QStringLiteral("Missing ENGINE-ROOM")}));
-    QCOMPARE(m.dev->portLabel(0)->text(), QStringLiteral("  Id= 52h  MSN= 61"));
-    QCOMPARE(m.dev->portLabel(2)->text(), QStringLiteral("  Id= 54h  MSN= 63"));
-    QCOMPARE(m.dev->portFrame()->title(), QStringLiteral("Serial Ports - 64K UDI"));
+    QCOMPARE(Child<QLabel>(*m.dev, QStringLiteral("lblPortDesc0"))->text(),
+             QStringLiteral("  Id= 52h  MSN= 61"));
+    QCOMPARE(Child<QLabel>(*m.dev, QStringLiteral("lblPortDesc2"))->text(),
+             QStringLiteral("  Id= 54h  MSN= 63"));
+    QCOMPARE(Child<QGroupBox>(*m.dev, QStringLiteral("frmPorts"))->title(),
+             QStringLiteral("Serial Ports - 64K UDI"));
     QVERIFY(!m.dev->busy());
     QVERIFY(m.boxes().isEmpty());
 }
@@ -168,7 +173,7 @@ void TestDevManager::silentInterface()
     QCOMPARE(m.boxes().size(), 1); // the reply wait's box with what came
     QVERIFY(m.dev->findChild<QStatusBar *>()->currentMessage() ==
             QStringLiteral("Configuration Interface Unavailable"));
-    QCOMPARE(m.dev->isdnTree()->topLevelItemCount(), 0);
+    QCOMPARE(Child<QTreeWidget>(*m.dev, QStringLiteral("treedev"))->topLevelItemCount(), 0);
 }
 
 void TestDevManager::addCaptionFollowsTheNode_data()
@@ -196,22 +201,22 @@ void TestDevManager::addCaptionFollowsTheNode()
     QTreeWidgetItem item(QStringList{QStringLiteral("node")});
     item.setData(0, Qt::UserRole, key);
     m.dev->IsdnNodeClicked(&item);
-    QCOMPARE(m.dev->addAction()->text(), caption);
-    QCOMPARE(m.dev->addAction()->isEnabled(), enabled);
+    QCOMPARE(Child<QAction>(*m.dev, QStringLiteral("mnuPopAdd"))->text(), caption);
+    QCOMPARE(Child<QAction>(*m.dev, QStringLiteral("mnuPopAdd"))->isEnabled(), enabled);
 }
 
 void TestDevManager::removeDevice()
 {
     Manager m;
     QVERIFY(m.ready());
-    QTreeWidgetItem *root = m.dev->isdnTree()->topLevelItem(0);
+    QTreeWidgetItem *root = Child<QTreeWidget>(*m.dev, QStringLiteral("treedev"))->topLevelItem(0);
     QTreeWidgetItem *fax = root->child(1)->child(0);
-    m.dev->isdnTree()->setCurrentItem(root);
+    Child<QTreeWidget>(*m.dev, QStringLiteral("treedev"))->setCurrentItem(root);
     m.dev->RemoveSelectedDevice();
     QVERIFY(m.idle());
     QCOMPARE(m.boxes(), QStringList{QStringLiteral("This category indication cannot be deleted")});
 
-    m.dev->isdnTree()->setCurrentItem(fax);
+    Child<QTreeWidget>(*m.dev, QStringLiteral("treedev"))->setCurrentItem(fax);
     m.dev->RemoveSelectedDevice();
     QVERIFY(m.idle());
     QCOMPARE(m.asked(), 1);
@@ -220,7 +225,7 @@ void TestDevManager::removeDevice()
     QVERIFY(m.received().contains("rmdd  17\r\n"));
     QVERIFY(!m.fixture.unit().config().tableLines().join('\n').contains("17 0 6 40"));
     // Its category is selected afterwards, now empty.
-    QTreeWidgetItem *current = m.dev->isdnTree()->currentItem();
+    QTreeWidgetItem *current = Child<QTreeWidget>(*m.dev, QStringLiteral("treedev"))->currentItem();
     QCOMPARE(current->text(0), QStringLiteral("Fax"));
     QCOMPARE(current->childCount(), 0);
     QVERIFY(current->isExpanded());
@@ -233,7 +238,9 @@ void TestDevManager::wrongPasswordChangesNothing()
     QVERIFY(m.ready());
     m.dialogs.standingPassword = QStringLiteral("guess");
     const QByteArrayList before = m.fixture.unit().config().tableLines();
-    m.dev->isdnTree()->setCurrentItem(m.dev->isdnTree()->topLevelItem(0)->child(1)->child(0));
+    Child<QTreeWidget>(*m.dev, QStringLiteral("treedev"))
+        ->setCurrentItem(
+            Child<QTreeWidget>(*m.dev, QStringLiteral("treedev"))->topLevelItem(0)->child(1)->child(0));
     m.dev->RemoveSelectedDevice();
     QVERIFY(m.idle());
     QCOMPARE(m.boxes(), QStringList{QStringLiteral("Login: Invalid Password, try again!")});
@@ -245,10 +252,10 @@ void TestDevManager::buzzerTest()
 {
     Manager m;
     QVERIFY(m.ready());
-    QTreeWidget *tree = m.dev->handsetTree();
+    QTreeWidget *tree = Child<QTreeWidget>(*m.dev, QStringLiteral("treeHovra"));
     tree->setCurrentItem(tree->topLevelItem(0));
     m.dev->PrepareHandsetMenu();
-    QVERIFY(m.dev->buzzerAction()->isVisible());
+    QVERIFY(Child<QAction>(*m.dev, QStringLiteral("tstBuzzer"))->isVisible());
     m.dev->TestBuzzer();
     QVERIFY(m.idle());
     QCOMPARE(m.boxes().last(),
@@ -257,7 +264,7 @@ void TestDevManager::buzzerTest()
 
     tree->setCurrentItem(tree->topLevelItem(1)->child(0));
     m.dev->PrepareHandsetMenu();
-    QVERIFY(!m.dev->buzzerAction()->isVisible());
+    QVERIFY(!Child<QAction>(*m.dev, QStringLiteral("tstBuzzer"))->isVisible());
     m.dev->TestBuzzer();
     QVERIFY(m.idle());
     QCOMPARE(m.boxes().last(), QStringLiteral("This handset is not connected to a distress box."));
@@ -418,8 +425,9 @@ void TestDevManager::addFaxWithTheWizard()
     };
     // Under the Fax category: a fax device, with the first free id and MSN
     // (0x11 and 0x12 are taken, one by an analog port; MSNs 40 and 41 too).
-    QTreeWidgetItem *faxCategory = m.dev->isdnTree()->topLevelItem(0)->child(1);
-    m.dev->isdnTree()->setCurrentItem(faxCategory);
+    QTreeWidgetItem *faxCategory =
+        Child<QTreeWidget>(*m.dev, QStringLiteral("treedev"))->topLevelItem(0)->child(1);
+    Child<QTreeWidget>(*m.dev, QStringLiteral("treedev"))->setCurrentItem(faxCategory);
     m.dev->AddFromSelection();
     QVERIFY(m.idle());
     QVERIFY2(wizardDialogs.texts().isEmpty(), qPrintable(wizardDialogs.texts().join(QLatin1Char('|'))));
@@ -428,7 +436,7 @@ void TestDevManager::addFaxWithTheWizard()
     QVERIFY(
         m.fixture.unit().config().tableLines().contains("19 0 6 42 0 0 0 255 255 0 0 0 1 FFFFFFFF EDITED 0"));
     // Shown after the re-reading, and selected.
-    QTreeWidgetItem *current = m.dev->isdnTree()->currentItem();
+    QTreeWidgetItem *current = Child<QTreeWidget>(*m.dev, QStringLiteral("treedev"))->currentItem();
     QVERIFY(current);
     QCOMPARE(current->text(0), QStringLiteral("Terminal Id: 13.  MSN: 42"));
     QCOMPARE(current->parent()->text(0), QStringLiteral("Fax"));
@@ -457,7 +465,8 @@ void TestDevManager::changeDataPortId()
     QVERIFY(m.received().contains("lckd  82\r\n"));
     QVERIFY(m.received().contains("rmdd  82\r\n"));
     QVERIFY(m.received().contains("updd  90  3  4 61  0 0 0  255  255  255 0 0 1 ffffff unset 0 0 0 \r\n"));
-    QCOMPARE(m.dev->portLabel(0)->text(), QStringLiteral("  Id= 5Ah  MSN= 61"));
+    QCOMPARE(Child<QLabel>(*m.dev, QStringLiteral("lblPortDesc0"))->text(),
+             QStringLiteral("  Id= 5Ah  MSN= 61"));
 }
 
 void TestDevManager::editIsdnDevice()
@@ -477,12 +486,14 @@ void TestDevManager::editIsdnDevice()
         });
         return wizard.run();
     };
-    QTreeWidgetItem *fax = m.dev->isdnTree()->topLevelItem(0)->child(1)->child(0);
+    QTreeWidgetItem *fax =
+        Child<QTreeWidget>(*m.dev, QStringLiteral("treedev"))->topLevelItem(0)->child(1)->child(0);
     m.dev->EditNode(fax);
     QVERIFY(m.idle());
     QVERIFY2(wizardDialogs.calls.isEmpty(), qPrintable(wizardDialogs.texts().join(QLatin1Char('|'))));
     QVERIFY(m.received().contains("updd  17  0  6 49  0 0 0  255  255  0 0 0 1 FFFFFFFF EDITED 0 0 0 \r\n"));
-    QCOMPARE(m.dev->isdnTree()->currentItem()->text(0), QStringLiteral("Terminal Id: 11.  MSN: 49"));
+    QCOMPARE(Child<QTreeWidget>(*m.dev, QStringLiteral("treedev"))->currentItem()->text(0),
+             QStringLiteral("Terminal Id: 11.  MSN: 49"));
 }
 
 void TestDevManager::configureHandset()
@@ -502,14 +513,16 @@ void TestDevManager::configureHandset()
         });
         return wizard.run();
     };
-    m.dev->handsetTree()->setCurrentItem(m.dev->handsetTree()->topLevelItem(0));
+    Child<QTreeWidget>(*m.dev, QStringLiteral("treeHovra"))
+        ->setCurrentItem(Child<QTreeWidget>(*m.dev, QStringLiteral("treeHovra"))->topLevelItem(0));
     m.dev->ConfigureHandset();
     QVERIFY(m.idle());
     QVERIFY2(wizardDialogs.calls.isEmpty(), qPrintable(wizardDialogs.texts().join(QLatin1Char('|'))));
     QVERIFY(m.received().contains("uphs  9  0  0 22  0 0 1  255  1  255 1 0 1 ffffff BRIDGE-DECK 0\r\n"));
     QVERIFY(m.received().contains("uphs  10  0  0 23  0 0 1  255  1  255 1 0 1 ffffff BRIDGE-DECK 0\r\n"));
     QVERIFY(!m.received().contains("lckd  9"));
-    QCOMPARE(m.dev->handsetTree()->topLevelItem(0)->text(0), QStringLiteral("HANDSET BRIDGE-DECK DISTRESS"));
+    QCOMPARE(Child<QTreeWidget>(*m.dev, QStringLiteral("treeHovra"))->topLevelItem(0)->text(0),
+             QStringLiteral("HANDSET BRIDGE-DECK DISTRESS"));
 }
 
 void TestDevManager::illegalAnalogServiceOnKorro()
@@ -535,7 +548,7 @@ void TestDevManager::illegalAnalogServiceOnKorro()
         return wizard.run();
     };
     const qsizetype before = m.received().size();
-    m.dev->EditNode(m.dev->analogTree()->topLevelItem(3));
+    m.dev->EditNode(Child<QTreeWidget>(*m.dev, QStringLiteral("treePOTS"))->topLevelItem(3));
     QVERIFY(m.idle());
     QCOMPARE(wizardDialogs.texts(),
              QStringList{QStringLiteral("56K Data (V110) is illegal for this terminal")});
@@ -622,7 +635,7 @@ void TestDevManager::closingDuringRefresh()
         QVERIFY(m.dev->isVisible());
         QCOMPARE(m.dev->state(), frmDev::State::Ready);
         QVERIFY(!m.received().contains("quit"));
-        QCOMPARE(m.dev->isdnTree()->topLevelItem(0)->childCount(), 6);
+        QCOMPARE(Child<QTreeWidget>(*m.dev, QStringLiteral("treedev"))->topLevelItem(0)->childCount(), 6);
     }
 }
 

@@ -87,24 +87,10 @@ public:
     bool busy() const { return m_job != nullptr || m_busyDepth > 0; }
     // The running job's control, or null.
     JobControl *job() const { return m_job.get(); }
-    // A load or factory default is under way.
-    bool bulkChange() const { return m_bulk; }
     bool entryOwner() const { return m_entryOwner; }
     DeviceConfig &config() { return m_config; }
     const DeviceViews &views() const { return m_views; }
     const DeviceRegistry &registry() const { return m_registry; }
-    IsdnWizardFields &deviceWizardFields() { return m_isdnFields; }
-
-    QTreeWidget *isdnTree() const { return m_treedev; }
-    QTreeWidget *analogTree() const { return m_treePOTS; }
-    QTreeWidget *handsetTree() const { return m_treeHovra; }
-    QLabel *portLabel(int i) const { return m_lblPortDesc[size_t(i)]; }
-    QPushButton *portEditButton(int i) const { return m_cmdPortEdit[size_t(i)]; }
-    QAction *addAction() const { return m_mnuPopAdd; }
-    QAction *editAction() const { return m_mnuPopEdit; }
-    QAction *removeAction() const { return m_mnuPopRemove; }
-    QAction *buzzerAction() const { return m_tstBuzzer; }
-    QGroupBox *portFrame() const { return m_frmPorts; }
 
     // The operator's actions.
     void Refresh();
