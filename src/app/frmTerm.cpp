@@ -1,6 +1,7 @@
 #include "app/frmTerm.h"
 #include "app/TermKeyboard.h"
 #include "app/TermMenus.h"
+#include "app/TermPanels.h"
 #include "devconf/ui/frmDev.h"
 #include "upgrade/ui/frmUpgrade.h"
 
@@ -8,14 +9,11 @@
 #include "base/TextUtil.h"
 #include "keycapture/KeyCapture.h"
 #include "link/TelnetLogin.h"
-#include "link/ui/ConnectionPanel.h"
 #include "print/ui/PrintChoosers.h"
 #include "print/ui/PrintSystem.h"
 #include "print/ui/Printouts.h"
 #include "session/ui/TermScreen.h"
 #include "settings/Settings.h"
-#include "testif/ui/ConsoleBox.h"
-#include "testif/ui/RawConsolePage.h"
 #include "trace/ui/TraceController.h"
 #include "ui/Twips.h"
 
@@ -80,7 +78,9 @@ frmTerm::frmTerm(Settings &settings, TermSession &session, OperatorDialogs &dial
     openUpgradeDialog = [this](LinkLoan &loan) { OpenUpgrade(loan); };
 
     buildMenus();
-    m_keyboard = new TermKeyboard(m_session, *m_screen, *this, [this] { return m_pageConsole->autoSend(); });
+    // The panels show or hide entries of the menus: they come after them.
+    buildPanels();
+    m_keyboard = new TermKeyboard(m_session, *m_screen, *this, [this] { return m_panels->consoleSends(); });
     wireSession();
     buildBulletinLog();
     m_sessionPasswordPrompt = m_session.link().loginPasswordPrompt;
@@ -101,7 +101,7 @@ frmTerm::frmTerm(Settings &settings, TermSession &session, OperatorDialogs &dial
     m_menus->UpdateModeMenu(m_session.state());
     m_session.showWholeScreen();
     m_screen->RedrawSoftKeys();
-    m_pageConnection->PortPanelRefresh();
+    m_panels->refreshPortPanel();
     CompactWindow();
     m_screen->ClearPopUp();
     m_screen->SetFramePositions();
@@ -120,7 +120,7 @@ frmTerm::~frmTerm()
     // A window destroyed without being closed must not restart the session
     // when its panel mode's loan ends.
     m_session.TakeBackLink();
-    m_panelLoan.reset();
+    m_panels->leavePanel();
     // The upgrade dialog ends its loan as it goes: it goes now, while the
     // window that holds the loan is still whole.
     delete m_upgrade.data();
@@ -186,12 +186,8 @@ void frmTerm::wireSession()
         m_menus->upgrade->setVisible(visible);
         m_menus->upgrade->setEnabled(enabled);
     });
-    connect(s, &TermSession::consoleText, this, [this](const QByteArray &text) {
-        if (m_session.state() == TerminalState::AtMode)
-            m_pageConsole->showReceived(latin1(text));
-        else
-            m_txtRx->ConsoleAppend(latin1(text));
-    });
+    connect(s, &TermSession::consoleText, this,
+            [this](const QByteArray &text) { m_panels->showConsoleText(latin1(text)); });
     connect(s, &TermSession::portSetupRequested, this, &frmTerm::EnterPortSetup);
     connect(s, &TermSession::phoneBookRequested, this, &frmTerm::OpenPhoneBook);
     // The print hooks, routed by [printer] always.
@@ -322,7 +318,7 @@ void frmTerm::FocusScreen()
 // The window's own timers; the session stops its own before it asks for this.
 void frmTerm::StopTimers()
 {
-    m_pageConsole->tmrRepeater()->stop();
+    m_panels->stopRepeater();
     m_screen->popUpTimer()->stop();
     m_screen->ClearPopUp();
 }
@@ -334,8 +330,8 @@ void frmTerm::prepareForDetection()
     // "Offline" gives way; a lost contact stays told while it is retried.
     if (!m_screen->stale())
         m_screen->ClearPopUp();
-    hidePages();
-    m_txtRx->hide();
+    m_panels->hidePages();
+    m_panels->hideConsole();
     CompactWindow();
     FocusScreen();
     m_screen->navFrame()->raise();
@@ -344,7 +340,7 @@ void frmTerm::prepareForDetection()
 
 void frmTerm::showOffline()
 {
-    m_pageConnection->hide();
+    m_panels->hideConnection();
     m_trace->CloseTrace();
     m_screen->HideIndicators();
     m_screen->HideMenu();
@@ -352,7 +348,7 @@ void frmTerm::showOffline()
     m_screen->RedrawSoftKeys();
     m_aux->hide();
     CompactWindow();
-    m_txtRx->hide();
+    m_panels->hideConsole();
     m_screen->navFrame()->show();
     m_screen->navFrame()->raise();
     // An empty screen could be a unit that says nothing: the word says why.

@@ -2,7 +2,7 @@
 // The terminal window: a view of the terminal session. It draws what the
 // session reports (the screen stream's changes in their fixed order, the
 // pop-up, the status strip), takes the operator's keys and menu commands, and
-// shows the panel modes, for which it borrows the link from the session.
+// grows for the panel modes, which its panels show on a loan of the link.
 
 #include "session/BulletinLog.h"
 #include "session/TermSession.h"
@@ -34,16 +34,13 @@ class frmDev;
 class KeyCapture;
 class TermKeyboard;
 class TermMenus;
+class TermPanels;
 
 class PrintChoosers;
 class PrintSink;
 class PrintSystem;
 class Printouts;
 
-class ConnectionPanel;
-class ConsoleBox;
-class RawConsolePage;
-class TestPage;
 class TraceController;
 class Settings;
 class TermScreen;
@@ -93,7 +90,7 @@ public:
     void CompactWindow();
     void ExtendWindowForPanel();
 
-    // Panel modes and the lending of the link (each toggles its mode).
+    // The panel modes (each toggles its own), handed to the panels.
     void EnterPortSetup();
     void EnterAtMode();
     void EnterTestInterface();
@@ -136,7 +133,6 @@ public:
     void OpenUpgrade(LinkLoan &loan);
 
     const QString &applicationTitle() const { return m_session.applicationTitle(); }
-    bool isGrown() const { return m_grown; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -159,16 +155,9 @@ private:
     void zoom(bool in);
     QCoro::Task<> growAfterZoom();
     void buildAuxPanel();
+    void buildPanels();
     // Tells the operator why a menu command waits; true when a job holds the link.
     bool refusedWhileJobHoldsLink();
-    // Ends the panel mode's loan of the link: the session resumes or goes offline.
-    void leavePanel();
-    // The panel modes, each toggling its own; started by the commands above.
-    QCoro::Task<> enterPortSetup();
-    QCoro::Task<> enterAtMode();
-    QCoro::Task<> enterTestInterface();
-    // Borrows the link for the panel mode; false when the window went meanwhile.
-    QCoro::Task<bool> takePanelLoan(TerminalState state);
     // Whether the unit that another program holds is taken over: the
     // operator decides. No holds until the operator connects again by hand
     // (Terminal MMI, a unit in the Telnet menu): the watchdog's retries
@@ -176,8 +165,6 @@ private:
     bool askTakeOver(const QString &mubSelect, const QByteArray &said);
     // The session restarted by the operator's own choice.
     void connectAgain();
-    void hidePages();
-    void showPage(QWidget *page);
 
     Settings &m_settings;
     TermSession &m_session;
@@ -185,8 +172,6 @@ private:
     // asked them; given back when it goes.
     LinkChannel::PasswordPrompt m_sessionPasswordPrompt;
     LinkChannel::TakeOverPrompt m_sessionTakeOverPrompt;
-    // The link as the panel mode shown now holds it.
-    std::unique_ptr<LinkLoan> m_panelLoan;
     std::unique_ptr<LinkLoan> m_upgradeLoan;
     std::unique_ptr<BulletinLog> m_bulletin;
     QTimer *m_logCheck = nullptr;
@@ -194,6 +179,8 @@ private:
     TermMenus *m_menus = nullptr;
     // The operator's keys: the key-capture control, soft keys, lists.
     TermKeyboard *m_keyboard = nullptr;
+    // The panel modes and their loans of the link.
+    TermPanels *m_panels = nullptr;
     OperatorDialogs &m_dialogs;
     // The session's messages still open, closed once the session runs again.
     QList<QPointer<QWidget>> m_staleBoxes;
@@ -201,11 +188,7 @@ private:
     bool m_closed = false;  // the session's close has ended: the window may go
     QCoro::Task<bool> closeTerminal();
     TermScreen *m_screen = nullptr;
-    ConsoleBox *m_txtRx = nullptr;
     QWidget *m_aux = nullptr; // the auxiliary panel under the screen
-    ConnectionPanel *m_pageConnection = nullptr;
-    TestPage *m_pageTest = nullptr;
-    RawConsolePage *m_pageConsole = nullptr;
     TraceController *m_trace = nullptr;
     std::unique_ptr<Printouts> m_printouts;
     bool m_phoneBookRunning = false;

@@ -382,7 +382,8 @@ void TestTerm::portTwiceFromSessionRestarts()
     QVERIFY(t.session.resumeSession());
     QVERIFY(!t.session.link().serialOpen());
     QVERIFY(t.window->findChild<ConnectionPanel *>(QStringLiteral("connectionPanel"))->isVisible());
-    QVERIFY(t.window->isGrown());
+    // The window grew for the auxiliary panel, which shows the page.
+    QVERIFY(t.window->findChild<QWidget *>(QStringLiteral("frmAux"))->isVisible());
     QTRY_VERIFY(t.window->height() > height);
     QVERIFY(menuEntry(*t.window, "mnuPort")->isChecked());
     QCOMPARE(Child<QLineEdit>(*t.window->findChild<ConnectionPanel *>(QStringLiteral("connectionPanel")),
