@@ -2,6 +2,7 @@
 
 #include "ui/frmLogin.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QFileDialog>
@@ -229,6 +230,12 @@ OperatorDialogs &DefaultOperatorDialogs()
 {
     static QtOperatorDialogs dialogs;
     return dialogs;
+}
+
+void OperatorMessages::tell(QWidget *parent, const QString &text) const
+{
+    const QString shownTitle = title ? title() : QCoreApplication::applicationName();
+    dialogs->open(parent, OperatorDialogs::message(shownTitle, text));
 }
 
 } // namespace orvel

@@ -127,4 +127,15 @@ public:
 // a creator to hand them one.
 OperatorDialogs &DefaultOperatorDialogs();
 
+// How a part of a window that is handed the dialogs later (a page, the trace)
+// tells the operator something: a message left to the operator, under the
+// title its owner gives (the program's name until one is given).
+struct OperatorMessages
+{
+    OperatorDialogs *dialogs = &DefaultOperatorDialogs();
+    std::function<QString()> title;
+
+    void tell(QWidget *parent, const QString &text) const;
+};
+
 } // namespace orvel

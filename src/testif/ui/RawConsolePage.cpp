@@ -3,7 +3,6 @@
 #include "testif/ui/ConsoleBox.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -222,14 +221,12 @@ bool RawConsolePage::eventFilter(QObject *watched, QEvent *event)
 
 void RawConsolePage::setDialogs(OperatorDialogs &dialogs, std::function<QString()> title)
 {
-    m_dialogs = &dialogs;
-    m_title = std::move(title);
+    m_messages = {&dialogs, std::move(title)};
 }
 
 void RawConsolePage::tell(const QString &text)
 {
-    const QString title = m_title ? m_title() : QCoreApplication::applicationName();
-    m_dialogs->open(window(), OperatorDialogs::message(title, text));
+    m_messages.tell(window(), text);
 }
 
 } // namespace orvel

@@ -81,8 +81,7 @@ private:
     RawConsole m_console;
     ConsoleBox *m_rx;
     std::function<bool()> m_linkOpen = [] { return true; };
-    OperatorDialogs *m_dialogs = &DefaultOperatorDialogs();
-    std::function<QString()> m_title;
+    OperatorMessages m_messages;
 
     QLabel *m_lblSendRaw;
     QGroupBox *m_frmTx;

@@ -3,7 +3,6 @@
 #include "testif/TestCommands.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGroupBox>
@@ -288,14 +287,12 @@ bool TestPage::eventFilter(QObject *watched, QEvent *event)
 
 void TestPage::setDialogs(OperatorDialogs &dialogs, std::function<QString()> title)
 {
-    m_dialogs = &dialogs;
-    m_title = std::move(title);
+    m_messages = {&dialogs, std::move(title)};
 }
 
 void TestPage::tell(const QString &text)
 {
-    const QString title = m_title ? m_title() : QCoreApplication::applicationName();
-    m_dialogs->open(window(), OperatorDialogs::message(title, text));
+    m_messages.tell(window(), text);
 }
 
 } // namespace orvel

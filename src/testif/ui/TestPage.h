@@ -83,8 +83,7 @@ private:
     ChannelTest m_channelTest;
     CommandFile m_commandFile;
     std::function<bool()> m_linkOpen = [] { return true; };
-    OperatorDialogs *m_dialogs = &DefaultOperatorDialogs();
-    std::function<QString()> m_title;
+    OperatorMessages m_messages;
 
     QLabel *m_lblTx;
     QLineEdit *m_txtRaw;

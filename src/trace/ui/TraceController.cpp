@@ -7,7 +7,6 @@
 #include "trace/ui/frmTracer.h"
 #include "ui/CenterOver.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QWidget>
 
@@ -144,14 +143,12 @@ void TraceController::closeAll()
 
 void TraceController::setDialogs(OperatorDialogs &dialogs, std::function<QString()> title)
 {
-    m_dialogs = &dialogs;
-    m_title = std::move(title);
+    m_messages = {&dialogs, std::move(title)};
 }
 
 void TraceController::tell(const QString &text)
 {
-    const QString title = m_title ? m_title() : QCoreApplication::applicationName();
-    m_dialogs->open(m_terminal, OperatorDialogs::message(title, text));
+    m_messages.tell(m_terminal, text);
 }
 
 } // namespace orvel

@@ -89,8 +89,7 @@ private:
     Settings &m_settings;
     QWidget *m_terminal;
     EditorLauncher m_launcher;
-    OperatorDialogs *m_dialogs = &DefaultOperatorDialogs();
-    std::function<QString()> m_title;
+    OperatorMessages m_messages;
     bool m_traceActive = false;
     QPointer<frmTracer> m_tracer;
     std::array<std::unique_ptr<frmTraceInstance>, 10> m_channels;
