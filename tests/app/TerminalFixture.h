@@ -5,6 +5,7 @@
 #include "app/TermKeyboard.h"
 #include "app/TermMenus.h"
 #include "app/frmTerm.h"
+#include "common/Child.h"
 #include "common/ScriptedDialogs.h"
 #include "common/SimFixture.h"
 #include "modemsim/HmlBytes.h"
@@ -34,7 +35,7 @@ inline bool settle(TermSession &session, int timeoutMs = 20000)
 // An entry of the terminal window's menus, found by its object name.
 inline QAction *menuEntry(const QWidget &window, const QString &name)
 {
-    return window.findChild<QAction *>(name);
+    return Child<QAction>(window, name);
 }
 inline QAction *menuEntry(const QWidget &window, const char *name)
 {

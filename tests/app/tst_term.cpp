@@ -381,9 +381,9 @@ void TestTerm::portTwiceFromSessionRestarts()
     QCOMPARE(t.session.state(), TerminalState::PortSetup);
     QVERIFY(t.session.resumeSession());
     QVERIFY(!t.session.link().serialOpen());
-    QVERIFY(t.window->findChild<ConnectionPanel *>(QStringLiteral("connectionPanel"))->isVisible());
+    QVERIFY(Child<ConnectionPanel>(*t.window, QStringLiteral("connectionPanel"))->isVisible());
     // The window grew for the auxiliary panel, which shows the page.
-    QVERIFY(t.window->findChild<QWidget *>(QStringLiteral("frmAux"))->isVisible());
+    QVERIFY(Child<QWidget>(*t.window, QStringLiteral("frmAux"))->isVisible());
     QTRY_VERIFY(t.window->height() > height);
     QVERIFY(menuEntry(*t.window, "mnuPort")->isChecked());
     QCOMPARE(Child<QLineEdit>(*t.window->findChild<ConnectionPanel *>(QStringLiteral("connectionPanel")),
@@ -398,7 +398,7 @@ void TestTerm::portTwiceFromSessionRestarts()
     QVERIFY(t.settle());
     QCOMPARE(t.session.state(), TerminalState::Session);
     QVERIFY(t.unit().received().count("at+gmm") > asked);
-    QVERIFY(!t.window->findChild<ConnectionPanel *>(QStringLiteral("connectionPanel"))->isVisible());
+    QVERIFY(!Child<ConnectionPanel>(*t.window, QStringLiteral("connectionPanel"))->isVisible());
     QTRY_COMPARE(t.window->height(), height);
 }
 
@@ -683,14 +683,14 @@ void TestTerm::testInterfaceFromSessionAndBack()
     QCOMPARE(t.session.state(), TerminalState::TestInterface);
     // The test page's commands reach the unit while the mode holds the link.
     QTRY_COMPARE(t.unit().mode(), orvel::modemsim::SimUnit::Mode::Test);
-    QVERIFY(t.window->findChild<ConsoleBox *>(QStringLiteral("txtRx"))->isVisible());
+    QVERIFY(Child<ConsoleBox>(*t.window, QStringLiteral("txtRx"))->isVisible());
     const qsizetype asked = t.unit().received().count("at+gmm");
     menuEntry(*t.window, "mnuTest")->trigger();
     QVERIFY(t.settle());
     QCOMPARE(t.session.state(), TerminalState::Session);
     QVERIFY(t.unit().received().contains("quit\r\n"));
     QVERIFY(t.unit().received().count("at+gmm") > asked);
-    QVERIFY(!t.window->findChild<ConsoleBox *>(QStringLiteral("txtRx"))->isVisible());
+    QVERIFY(!Child<ConsoleBox>(*t.window, QStringLiteral("txtRx"))->isVisible());
 }
 
 void TestTerm::telnetMenu()
@@ -703,7 +703,7 @@ void TestTerm::telnetMenu()
     session.Start();
     frmTerm window(f.settings, session);
     window.closeSession = [&session] { return session.Close(); };
-    QVERIFY(!window.findChild<QMenu *>(QStringLiteral("mnuTelnet"))
+    QVERIFY(!Child<QMenu>(window, QStringLiteral("mnuTelnet"))
                  ->menuAction()
                  ->isVisible()); // serial access, no ERB access mode
     QVERIFY(menuEntry(window, QStringLiteral("mnuMub") + QString::number(2))->isChecked());
@@ -711,7 +711,7 @@ void TestTerm::telnetMenu()
              QStringLiteral("Master MUB on slave SDU"));
     f.settings.setErbAccess(true);
     window.findChild<TermMenus *>()->TelnetMenuSync();
-    QVERIFY(window.findChild<QMenu *>(QStringLiteral("mnuTelnet"))->menuAction()->isVisible());
+    QVERIFY(Child<QMenu>(window, QStringLiteral("mnuTelnet"))->menuAction()->isVisible());
     // Choosing an entry stores it and checks only it.
     menuEntry(window, QStringLiteral("mnuMub") + QString::number(1))->trigger();
     QVERIFY(settle(session));
@@ -795,7 +795,7 @@ void TestTerm::bulletinLogFromTheUnit()
     // The log is a job that walks the unit's pages; the file is written at its end.
     const auto written = [&t] { return QDir(t.fixture.dir.path()).entryList({QStringLiteral("Blog*.txt")}); };
     QTRY_VERIFY_WITH_TIMEOUT(!written().isEmpty(), 30000);
-    QVERIFY(t.window->findChild<QTimer *>(QStringLiteral("logCheck"))->isActive());
+    QVERIFY(Child<QTimer>(*t.window, QStringLiteral("logCheck"))->isActive());
     const QStringList logs = written();
     QCOMPARE(logs.size(), 1);
     QVERIFY(logs.first() == BulletinLog::FileName(before) ||
@@ -837,7 +837,7 @@ void TestTerm::telnetMenuSwitchesUnits()
     // the right answer keeps the test going and the log tells.
     t.dialogs.standingPassword = QStringLiteral("hovra-erb");
     t.window->findChild<TermMenus *>()->TelnetMenuSync();
-    QVERIFY(t.window->findChild<QMenu *>(QStringLiteral("mnuTelnet"))->menuAction()->isVisible());
+    QVERIFY(Child<QMenu>(*t.window, QStringLiteral("mnuTelnet"))->menuAction()->isVisible());
     menuEntry(*t.window, "mnuTerminal")->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(t.session.state(), TerminalState::Session, 15000);
     orvel::modemsim::FrontUnits *units = t.fixture.sim.frontUnits();

@@ -288,14 +288,14 @@ void TestTermKeys::atModeFromSessionAndBack()
     sendLine->setText(QStringLiteral("ati"));
     sendLine->setFocus();
     QTest::keyClick(sendLine, Qt::Key_Return);
-    QTRY_VERIFY(t.window->findChild<ConsoleBox *>(QStringLiteral("txtRx"))
+    QTRY_VERIFY(Child<ConsoleBox>(*t.window, QStringLiteral("txtRx"))
                     ->consoleText()
                     .contains(QLatin1String("Hovra mobile satellite modem unit")));
     QVERIFY(t.unit().received().contains("ati\r"));
     // Back: the session restarts.
     menuEntry(*t.window, "mnuAtMode")->trigger();
     QTRY_COMPARE(t.session.state(), TerminalState::Session);
-    QVERIFY(!t.window->findChild<ConsoleBox *>(QStringLiteral("txtRx"))->isVisible());
+    QVERIFY(!Child<ConsoleBox>(*t.window, QStringLiteral("txtRx"))->isVisible());
 }
 
 void TestTermKeys::traceFromTheSession()
@@ -303,13 +303,13 @@ void TestTermKeys::traceFromTheSession()
     Terminal t;
     t.fixture.settings.setTraceMenu(true);
     WAIT_FOR_SESSION(t);
-    QVERIFY(!t.window->findChild<TraceController *>(QStringLiteral("trace"))->traceActive());
+    QVERIFY(!Child<TraceController>(*t.window, QStringLiteral("trace"))->traceActive());
     menuEntry(*t.window, "mnuTrace")->trigger();
-    QVERIFY(t.window->findChild<TraceController *>(QStringLiteral("trace"))->traceActive());
+    QVERIFY(Child<TraceController>(*t.window, QStringLiteral("trace"))->traceActive());
     QVERIFY(menuEntry(*t.window, "mnuTrace")->isChecked());
     QTRY_VERIFY(t.unit().received().contains('\x03')); // trace on
     // The unit's trace records reach the trace window and the per-channel windows.
-    frmTracer *tracer = t.window->findChild<TraceController *>(QStringLiteral("trace"))->tracer();
+    frmTracer *tracer = Child<TraceController>(*t.window, QStringLiteral("trace"))->tracer();
     QVERIFY(tracer && tracer->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!tracer->shownText().isEmpty(), 5000);
     QPushButton *logging = nullptr;
@@ -325,7 +325,7 @@ void TestTermKeys::traceFromTheSession()
     // Offline closes the trace and leaves its log behind.
     menuEntry(*t.window, "mnuOffline")->trigger();
     QVERIFY(t.settle());
-    QVERIFY(!t.window->findChild<TraceController *>(QStringLiteral("trace"))->traceActive());
+    QVERIFY(!Child<TraceController>(*t.window, QStringLiteral("trace"))->traceActive());
     QVERIFY(!menuEntry(*t.window, "mnuTrace")->isChecked());
     QFile log(t.fixture.dir.filePath(QStringLiteral("trace.log")));
     QVERIFY(log.open(QIODevice::ReadOnly));

@@ -542,7 +542,7 @@ void TestDevManager::illegalAnalogServiceOnKorro()
         frmNewISDN wizard(fields, m.dev->registry(), 0, m.dev.get());
         wizard.setDialogs(wizardDialogs);
         QTimer::singleShot(0, &wizard, [&wizard, &offered] {
-            offered = wizard.findChild<QComboBox *>(QStringLiteral("comboDECT0"))->currentText();
+            offered = Child<QComboBox>(wizard, QStringLiteral("comboDECT0"))->currentText();
             QTest::mouseClick(wizard.findChild<QPushButton *>(QStringLiteral("cmdTop0")), Qt::LeftButton);
         });
         return wizard.run();

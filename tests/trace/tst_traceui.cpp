@@ -1,6 +1,7 @@
 // The trace window, the channel windows and the "T&race" switch as the
 // terminal window drives them: control characters, records, logs, "Show Log".
 
+#include "common/Child.h"
 #include "settings/Settings.h"
 #include "trace/ui/TraceController.h"
 #include "trace/ui/frmTraceInstance.h"
@@ -144,7 +145,7 @@ void TestTraceUi::recordsShownAndLogged()
     // 1200 characters shown: the last 200 stay.
     QCOMPARE(w->shownText().size(), 200);
     QVERIFY(w->shownText().endsWith(QStringLiteral("fff!")));
-    QTRY_COMPARE(w->findChild<QPlainTextEdit *>(QStringLiteral("lblText"))->toPlainText(), w->shownText());
+    QTRY_COMPARE(Child<QPlainTextEdit>(*w, QStringLiteral("lblText"))->toPlainText(), w->shownText());
     // Flushed once the event loop has turned.
     QCOMPARE(readAll(r.dir.filePath(QStringLiteral("trace.log"))), logged);
     r.trace.traceText("last");

@@ -3,6 +3,7 @@
 // answers, the masked password line, and the file dialogs' default suffix
 // and overwrite question.
 
+#include "common/Child.h"
 #include "ui/OperatorDialogs.h"
 
 #include <QApplication>
@@ -255,7 +256,7 @@ void TestDialogs::password()
     if (accept)
         QTest::keyClick(box, Qt::Key_Return); // the default button
     else
-        shown->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
+        Child<QPushButton>(*shown, QStringLiteral("cmdCancel"))->click();
     QVERIFY(box->text().isEmpty());
     QTRY_VERIFY(done);
     QCOMPARE(got, accept ? std::optional<QString>(QStringLiteral("s3cret")) : std::nullopt);
@@ -299,7 +300,7 @@ void TestDialogs::files()
     whenShown<QFileDialog>([&](QFileDialog *shown) {
         folder = shown->directory().absolutePath();
         title = shown->windowTitle();
-        shown->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(typed);
+        Child<QLineEdit>(*shown, QStringLiteral("fileNameEdit"))->setText(typed);
         static_cast<QDialog *>(shown)->accept(); // as the Save or Open button does
         if (shown->isVisible())
             shown->reject();
@@ -335,7 +336,7 @@ void TestDialogs::saveAsksBeforeOverwriting()
             asked = true;
             question->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
         });
-        shown->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("old"));
+        Child<QLineEdit>(*shown, QStringLiteral("fileNameEdit"))->setText(QStringLiteral("old"));
         static_cast<QDialog *>(shown)->accept(); // as the Save or Open button does
         stillOpen = shown->isVisible();
         if (stillOpen)
