@@ -15,6 +15,7 @@
 #include "session/ui/TermScreen.h"
 #include "settings/Settings.h"
 #include "trace/ui/TraceController.h"
+#include "ui/CenterOver.h"
 #include "ui/Twips.h"
 
 #include <QAction>
@@ -273,7 +274,8 @@ void frmTerm::RestoreWindowPosition()
 {
     if (isMinimized())
         return;
-    move(TwipsToPixelsX(this, m_settings.termLeft()), TwipsToPixelsY(this, m_settings.termTop()));
+    PlaceWindow(this,
+                {TwipsToPixelsX(this, m_settings.termLeft()), TwipsToPixelsY(this, m_settings.termTop())});
 }
 
 void frmTerm::SaveWindowPosition()

@@ -122,7 +122,7 @@ public:
     // The dialog's life on the awaited loan: ends when the dialog has closed.
     QCoro::Task<void> RunPhoneBook();
     std::function<void(frmBook &)> configurePhoneBook;
-    void ShowPrintoutModal();
+    void ShowPrintout();
 
     // The bulletin log: checked every 50 s, written when due.
     void LogCheck();

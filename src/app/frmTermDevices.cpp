@@ -10,12 +10,11 @@
 #include "print/ui/frmSDI.h"
 #include "settings/Settings.h"
 #include "trace/ui/TraceController.h"
+#include "ui/CenterOver.h"
 #include "upgrade/ui/frmUpgrade.h"
 
 #include <QCoro/QCoroSignal>
-#include <QEvent>
 #include <QPointer>
-#include <QTimer>
 
 namespace orvel {
 
@@ -26,9 +25,10 @@ QCoro::Task<> frmTerm::OpenDevices(LinkLoan &loan)
     // Whoever takes the link away (closing the terminal) stops its job first.
     connect(dev, &frmDev::jobStarted, dev, [&loan](JobControl *job) { loan.holdJob(job); });
     dev->setDialogs(m_dialogs);
-    dev->showPrintout = [this] { ShowPrintoutModal(); };
+    dev->showPrintout = [this] { ShowPrintout(); };
     if (configureDeviceManager)
         configureDeviceManager(*dev);
+    CenterOver(dev, this);
     // Modal to the terminal window, without a loop of its own: the loan
     // lasts until the Device Manager has closed.
     dev->open();
@@ -97,37 +97,14 @@ void frmTerm::OpenUpgrade(LinkLoan &loan)
     dialog->show();
 }
 
-void frmTerm::ShowPrintoutModal()
+void frmTerm::ShowPrintout()
 {
-    // The Device Manager is modal: the viewer can be used only when it is
-    // modal too, until the operator closes it. Nothing waits for that here:
-    // the viewer turns back into an ordinary window once it has been hidden.
-    QPointer<frmSDI> viewer = m_printouts->viewer().open();
-    if (!viewer)
-        return;
-    viewer->hide();
-    viewer->setWindowModality(Qt::ApplicationModal);
+    // Not modal: the Device Manager that asked for it stays in the operator's
+    // hands, and the viewer, which belongs to no window, is not blocked by it.
+    frmSDI *viewer = m_printouts->viewer().open();
     viewer->show();
     viewer->raise();
     viewer->activateWindow();
-    struct HideWatch : QObject
-    {
-        using QObject::QObject;
-        bool eventFilter(QObject *watched, QEvent *event) override
-        {
-            if (event->type() == QEvent::Hide) {
-                // Once the hiding is over: a window changes its modality only
-                // while it is hidden.
-                QTimer::singleShot(0, watched, [window = static_cast<QWidget *>(watched)] {
-                    if (!window->isVisible())
-                        window->setWindowModality(Qt::NonModal);
-                });
-                deleteLater();
-            }
-            return false;
-        }
-    };
-    viewer->installEventFilter(new HideWatch(viewer));
 }
 
 } // namespace orvel

@@ -1,11 +1,49 @@
 #include "ui/CenterOver.h"
 
+#include <QApplication>
 #include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
 
 namespace orvel {
+
+QPoint OnScreenPosition(const QSize &frame, const QPoint &wanted, const QRect &area)
+{
+    // Right and bottom edges first, so that a frame too big for the area ends
+    // up with its top left corner (title bar, close box) on it.
+    int x = std::min(wanted.x(), area.right() + 1 - frame.width());
+    int y = std::min(wanted.y(), area.bottom() + 1 - frame.height());
+    x = std::max(x, area.left());
+    y = std::max(y, area.top());
+    return {x, y};
+}
+
+QSize FrameSize(const QWidget *window)
+{
+    if (window->isVisible())
+        return window->frameGeometry().size();
+    const QWidget *framed = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (!framed || !framed->isVisible())
+        framed = QApplication::activeWindow();
+    const QSize margins =
+        framed && framed != window ? framed->frameGeometry().size() - framed->size() : QSize(0, 0);
+    return window->size() + margins;
+}
+
+void PlaceWindow(QWidget *window, const QPoint &wanted)
+{
+    if (!window)
+        return;
+    const QScreen *screen = QGuiApplication::screenAt(wanted);
+    if (!screen)
+        screen = window->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    // A top-level window's position is that of its frame, before it is
+    // shown as well as after.
+    window->move(screen ? OnScreenPosition(FrameSize(window), wanted, screen->availableGeometry()) : wanted);
+}
 
 QPoint CenterOverPosition(const QSize &window, const QRect &other)
 {
@@ -17,7 +55,7 @@ void CenterOver(QWidget *window, const QWidget *other)
 {
     if (!window || !other)
         return;
-    window->move(CenterOverPosition(window->frameGeometry().size(), other->frameGeometry()));
+    PlaceWindow(window, CenterOverPosition(FrameSize(window), other->frameGeometry()));
 }
 
 QPoint BesidePosition(const QSize &window, const QRect &other, const QRect &screen, int down)
@@ -29,19 +67,15 @@ QPoint BesidePosition(const QSize &window, const QRect &other, const QRect &scre
         if (x < screen.left())
             x = std::max(screen.left(), screen.right() + 1 - window.width());
     }
-    int y = std::min(other.top() + down, screen.bottom() + 1 - window.height());
-    y = std::max(y, screen.top());
-    return {x, y};
+    return OnScreenPosition(window, {x, other.top() + down}, screen);
 }
 
 void PlaceBeside(QWidget *window, const QWidget *other, int down)
 {
     if (!window || !other)
         return;
-    // A window not shown yet has no frame: take the other's frame for it.
-    const QSize frame = other->frameGeometry().size() - other->size();
-    const QSize size = window->isVisible() ? window->frameGeometry().size() : window->size() + frame;
-    window->move(BesidePosition(size, other->frameGeometry(), other->screen()->availableGeometry(), down));
+    PlaceWindow(window, BesidePosition(FrameSize(window), other->frameGeometry(),
+                                       other->screen()->availableGeometry(), down));
 }
 
 } // namespace orvel

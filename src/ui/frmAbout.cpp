@@ -2,6 +2,7 @@
 
 #include "art/Artwork.h"
 #include "settings/Settings.h"
+#include "ui/CenterOver.h"
 #include "ui/Twips.h"
 
 #include <QLabel>
@@ -101,8 +102,8 @@ frmAbout::frmAbout(const Settings &settings, const Version &version, QWidget *pa
 
     if (parent) {
         const QWidget *owner = parent->window();
-        move(owner->frameGeometry().topLeft() +
-             QPoint(TwipsToPixelsX(owner, OffsetRightTwips), TwipsToPixelsY(owner, OffsetDownTwips)));
+        PlaceWindow(this, owner->frameGeometry().topLeft() + QPoint(TwipsToPixelsX(owner, OffsetRightTwips),
+                                                                    TwipsToPixelsY(owner, OffsetDownTwips)));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "ui/frmLogin.h"
 
+#include "ui/CenterOver.h"
+
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -59,8 +61,11 @@ void frmLogin::showEvent(QShowEvent *event)
 {
     m_txtPassword->clear();
     m_loginOk = false;
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(0, 0), FrameSize(this));
+        frame.moveCenter(screen->availableGeometry().center());
+        PlaceWindow(this, frame.topLeft());
+    }
     QDialog::showEvent(event);
 }
 

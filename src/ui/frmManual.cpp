@@ -1,5 +1,7 @@
 #include "ui/frmManual.h"
 
+#include "ui/CenterOver.h"
+
 #include <QFile>
 #include <QPointer>
 #include <QTextBrowser>
@@ -45,6 +47,7 @@ frmManual *frmManual::ShowManual(QWidget *owner)
     if (!window) {
         window = new frmManual(owner);
         window->setAttribute(Qt::WA_DeleteOnClose);
+        CenterOver(window, owner ? owner->window() : nullptr);
     }
     window->show();
     window->raise();

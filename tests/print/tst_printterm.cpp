@@ -4,6 +4,7 @@
 
 #include "PrintFakes.h"
 #include "app/TerminalFixture.h"
+#include "devconf/ui/frmDev.h"
 #include "modemsim/SimPrintJob.h"
 #include "print/PrintoutFile.h"
 #include "print/SafetyCopy.h"
@@ -11,9 +12,14 @@
 #include "print/ui/Printouts.h"
 #include "print/ui/frmOptions.h"
 #include "print/ui/frmSDI.h"
+#include "ui/CenterOver.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QMenu>
+#include <QPointer>
+#include <QScreen>
 #include <QTest>
 
 using namespace orvel;
@@ -65,6 +71,7 @@ private slots:
     void jobOntoThePrinter();
     void statusReportFromTheUnitsKey();
     void printHandlingMenu();
+    void printSummaryLeavesTheDeviceManagerUsable();
 };
 
 void TestPrintTerm::jobIntoTheViewer()
@@ -120,6 +127,44 @@ void TestPrintTerm::printHandlingMenu()
     QVERIFY(o && o->isVisible());
     QVERIFY(!o->isModal());
     QCOMPARE(o->parentWidget(), p.t.window.get());
+}
+
+// "Print Summary" shows the summary in the viewer without taking the Device
+// Manager away from the operator: the viewer is not modal, and the Device
+// Manager stays the window that holds the terminal. The Device Manager itself
+// opens centred over the terminal window, its whole frame on the screen.
+void TestPrintTerm::printSummaryLeavesTheDeviceManagerUsable()
+{
+    PrintingTerminal p;
+    WAIT_FOR_SESSION(p.t);
+    QPointer<frmDev> dev;
+    QPoint placedAt;
+    p.t.window->configureDeviceManager = [&](frmDev &d) {
+        dev = &d;
+        const QRect area = p.t.window->screen()->availableGeometry();
+        placedAt = OnScreenPosition(FrameSize(&d),
+                                    CenterOverPosition(FrameSize(&d), p.t.window->frameGeometry()), area);
+    };
+    QAction *devices = menuEntry(*p.t.window, "mnuDevMgr");
+    devices->setVisible(true);
+    devices->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(dev && dev->isVisible(), 10000);
+    QCOMPARE(dev->pos(), placedAt);
+    QVERIFY(dev->screen()->availableGeometry().contains(dev->frameGeometry()));
+
+    // The first reading holds the menus until it has ended.
+    QMenu *menu = Child<QMenu>(*dev, u"mnuDevices"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(menu->isEnabled(), 15000);
+    Child<QAction>(*dev, u"mnuPrint"_s)->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(p.viewer() && p.viewer()->isVisible(), 15000);
+    QTRY_VERIFY(menu->isEnabled());
+    QVERIFY(!p.viewer()->viewerText().isEmpty());
+    QCOMPARE(p.viewer()->windowModality(), Qt::NonModal);
+    QCOMPARE(QApplication::activeModalWidget(), dev.data());
+
+    dev->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!dev, 10000);
+    QVERIFY(p.viewer()->isVisible());
 }
 
 QTEST_MAIN(TestPrintTerm)

@@ -97,8 +97,8 @@ QString frmBook::filePath() const
 
 QCoro::Task<int> frmBook::run()
 {
-    if (parentWidget())
-        move(CenterOverPosition(sizeHint(), parentWidget()->frameGeometry()));
+    adjustSize();
+    CenterOver(this, parentWidget());
     const bool entered = co_await m_config.EnterConfigMode();
     if (!entered) {
         // What the interface told stays readable until the operator closes it.

@@ -3,6 +3,7 @@
 #include "print/ui/PrintChoosers.h"
 #include "print/ui/PrintSystem.h"
 #include "settings/Settings.h"
+#include "ui/CenterOver.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -29,9 +30,9 @@ frmOptions::frmOptions(PrintContext context, QWidget *parent)
     fill();
     adjustSize();
     if (const QScreen *s = screen()) {
-        QRect r = frameGeometry();
+        QRect r(QPoint(0, 0), FrameSize(this));
         r.moveCenter(s->availableGeometry().center());
-        move(r.topLeft());
+        PlaceWindow(this, r.topLeft());
     }
 }
 

@@ -155,14 +155,6 @@ QAction *frmSDI::action(const QString &objectName) const
 void frmSDI::Open()
 {
     CenterOver(this, m_ctx.terminal);
-    // Centred over a smaller terminal window, the viewer could start with its
-    // title bar off the screen, out of the operator's reach.
-    if (const QScreen *s = m_ctx.terminal ? m_ctx.terminal->screen() : screen()) {
-        const QRect area = s->availableGeometry();
-        const QRect frame = frameGeometry();
-        move(qBound(area.left(), frame.left(), qMax(area.left(), area.right() - frame.width() + 1)),
-             qBound(area.top(), frame.top(), qMax(area.top(), area.bottom() - frame.height() + 1)));
-    }
     show();
     raise();
     activateWindow();

@@ -3,6 +3,7 @@
 #include "base/Numbers.h"
 #include "settings/Settings.h"
 #include "trace/TraceChannels.h"
+#include "ui/CenterOver.h"
 #include "ui/Twips.h"
 
 #include <QCloseEvent>
@@ -18,7 +19,7 @@ frmTracer::frmTracer(Settings &settings, QWidget *parent)
     setObjectName(QStringLiteral("frmTracer"));
     setWindowTitle(QStringLiteral("trace "));
     setAttribute(Qt::WA_DeleteOnClose);
-    move(TwipsToPixelsX(this, settings.trcLeft()), TwipsToPixelsY(this, settings.trcTop()));
+    PlaceWindow(this, {TwipsToPixelsX(this, settings.trcLeft()), TwipsToPixelsY(this, settings.trcTop())});
     connect(button(QuitButton), &QPushButton::clicked, this, &frmTracer::quitRequested);
     connect(button(FlushButton), &QPushButton::clicked, this, &frmTracer::flushRequested);
 }
