@@ -9,6 +9,9 @@
 #include <QTimer>
 
 #include <chrono>
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace orvel {
 
@@ -44,6 +47,13 @@ QCoro::Task<bool> DemoUnit::start(const QString &folder, const QStringList &extr
         co_return false;
     }
     const QString link = folder + QStringLiteral("/modem-pty");
+    // However this program ends (asked to, or crashed), the simulated unit
+    // ends with it instead of running on without anyone to talk to.
+    m_process.setChildProcessModifier([parent = ::getpid()] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(1);
+    });
     m_process.start(program, QStringList{QStringLiteral("--link"), link} + extraArguments);
 
     // Its "pty: PATH" line, or its end, within 10 s.

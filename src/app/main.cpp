@@ -3,6 +3,7 @@
 
 #include "app/ConfigCommands.h"
 #include "app/DemoUnit.h"
+#include "app/EndOnSignals.h"
 #include "app/InstallLayout.h"
 #include "app/Probe.h"
 #include "app/SecretPrompt.h"
@@ -279,7 +280,8 @@ int main(int argc, char *argv[])
     DemoUnit demoUnit;
     if (demo) {
         // The simulated unit starts in the program's event loop, which ends
-        // once it is ready or has failed.
+        // once it is ready or has failed (or the program is asked to end).
+        const EndOnSignals endOnSignals;
         bool demoStarted = false;
         QTimer::singleShot(0, app.get(), [&] {
             QCoro::connect(demoUnit.start(folder.folder), app.get(), [&demoStarted](bool started) {
@@ -287,7 +289,9 @@ int main(int argc, char *argv[])
                 QCoreApplication::exit(0);
             });
         });
-        app->exec();
+        const int started = app->exec();
+        if (endOnSignals.received())
+            return started;
         if (!demoStarted) {
             err << demoUnit.errorString() << '\n';
             return 1;
@@ -322,6 +326,8 @@ int main(int argc, char *argv[])
     // the operator closes the window and agrees to it, the session's close is
     // awaited before the window goes.
     TermSession session(settings);
+    // Asked to end by a signal, the program closes the session as below.
+    const EndOnSignals endOnSignals;
     session.Start();
     frmTerm window(settings, session);
     window.closeSession = [&session] { return session.Close(); };
@@ -332,7 +338,7 @@ int main(int argc, char *argv[])
                                 OperatorDialogs::message(QCoreApplication::applicationName(), folder.notice));
     // Shown in the window; once the window is gone, standard error takes them again.
     settings.setNoticeHandler(window.settingsNoticeHandler(toStandardError));
-    const int status = app->exec();
+    const int status = endOnSignals.received() ? 128 + endOnSignals.received() : app->exec();
     settings.setNoticeHandler(toStandardError);
     // Whatever else ended the event loop, the session closes before it goes.
     if (!session.closing()) {

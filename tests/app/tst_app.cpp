@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 using namespace orvel;
 
 class TestApp : public QObject
@@ -24,6 +26,8 @@ private slots:
     void probeReportsNoContact();
     void probeOverLan();
     void demoProbeRunsTheSimulator();
+    void demoEndsItsUnitOnEveryWayOut_data();
+    void demoEndsItsUnitOnEveryWayOut();
     void helpAndVersion();
     void folderFallsBackWhenNotWritable();
     void installedProgramKeepsSettingsPerUser();
@@ -92,6 +96,88 @@ void TestApp::demoProbeRunsTheSimulator()
     Settings s(dir.path());
     QCOMPARE(s.portDevice(), dir.filePath(QStringLiteral("modem-pty")));
     QTRY_VERIFY(!QFile::exists(dir.filePath(QStringLiteral("modem-pty")))); // the simulator cleaned up
+}
+
+namespace {
+
+// The processes whose parent is `parent` and whose name is `name`.
+QList<qint64> childrenNamed(qint64 parent, const QByteArray &name)
+{
+    QList<qint64> found;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold blanks, so the
+        // fields are read from after its closing parenthesis.
+        const QByteArray text = stat.readAll();
+        const qsizetype open = text.indexOf('('), close = text.lastIndexOf(')');
+        const QList<QByteArray> rest = text.mid(close + 2).split(' ');
+        if (open < 0 || close < open || rest.size() < 2)
+            continue;
+        if (text.mid(open + 1, close - open - 1) == name && rest.at(1).toLongLong() == parent)
+            found.append(pid);
+    }
+    return found;
+}
+
+// Whether the process still runs (a zombie left to be reaped does not).
+bool running(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    return !text.mid(text.lastIndexOf(')') + 2).startsWith('Z');
+}
+
+} // namespace
+
+void TestApp::demoEndsItsUnitOnEveryWayOut_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("orderly");
+    QTest::newRow("asked to end (SIGTERM)") << int(SIGTERM) << true;
+    QTest::newRow("interrupted (SIGINT)") << int(SIGINT) << true;
+    QTest::newRow("its terminal gone (SIGHUP)") << int(SIGHUP) << true;
+    QTest::newRow("killed, as by a crash (SIGKILL)") << int(SIGKILL) << false;
+}
+
+// However the demo's program ends, its simulated unit ends with it: none is
+// left running on, reparented, with its pseudo-terminal in the folder. Asked
+// to end, the program itself ends in order, with 128 + the signal.
+void TestApp::demoEndsItsUnitOnEveryWayOut()
+{
+    QFETCH(int, signal);
+    QFETCH(bool, orderly);
+    QTemporaryDir dir;
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QStringLiteral(ORVEL_BIN_DIR "/OrvelMobile"),
+                  {QStringLiteral("--demo"), QStringLiteral("--folder"), dir.path()});
+    QVERIFY(program.waitForStarted());
+    const QString link = dir.filePath(QStringLiteral("modem-pty"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(link), 20000);
+    const QList<qint64> units = childrenNamed(program.processId(), "modemsim");
+    QCOMPARE(units.size(), 1);
+    // Its window and session are up before it is asked to end.
+    QTest::qWait(1000);
+
+    ::kill(static_cast<pid_t>(program.processId()), signal);
+    QVERIFY(program.waitForFinished(15000));
+    if (orderly) {
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 128 + signal);
+    } else {
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!running(units.first()), 5000);
+    QTRY_VERIFY(!QFile::exists(link));
 }
 
 void TestApp::helpAndVersion()

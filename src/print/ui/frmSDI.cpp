@@ -21,7 +21,6 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QToolBar>
