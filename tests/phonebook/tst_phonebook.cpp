@@ -6,6 +6,7 @@
 #include "common/SimFixture.h"
 #include "devconf/DeviceConfig.h"
 #include "link/LinkChannel.h"
+#include "modemsim/SimPhoneBook.h"
 #include "phonebook/PhoneBookEntry.h"
 #include "phonebook/PhoneBookTransfer.h"
 
@@ -105,6 +106,9 @@ private slots:
     void entryLines_data();
     void entryLines();
     void entriesWithoutProgressAreSent();
+    void countReadsAndChangesNothing_data();
+    void countReadsAndChangesNothing();
+    void cancelledEraseSaysTheBookIsEmpty();
     void refusedStoreIsAFailure();
     void clearEmptiesAndStores();
 };
@@ -262,6 +266,16 @@ void TestPhoneBook::cancelledReplaceStoresNothing()
                  QStringLiteral("The terminal holds %1 of the 6 entries; its phone book was not stored")
                      .arg(result.entries)),
              qPrintable(result.message));
+    // What is on the unit now, by the file's own lines.
+    const QByteArrayList lines{"10|A|1", "20|B|2", "30|C|3", "40|D|4", "50|E|5", "60|F|6"};
+    const QString heldText =
+        QStringLiteral("Its phone book is now incomplete: it holds the first %1 of %2, up to "
+                       "\"%3\", and nothing else.")
+            .arg(result.entries == 1 ? QStringLiteral("entry")
+                                     : QStringLiteral("%1 entries").arg(result.entries),
+                 r.path(), QString::fromLatin1(lines[result.entries - 1]));
+    QVERIFY2(result.message.contains(heldText), qPrintable(result.message));
+    QCOMPARE(r.book().entries().mid(0, result.entries), lines.mid(0, result.entries));
     // The entry in flight when the cancel came may have been taken too; the
     // message says so when it was.
     const qsizetype held = r.book().entries().size();
@@ -374,6 +388,57 @@ void TestPhoneBook::entriesWithoutProgressAreSent()
     QCOMPARE(progress, (QList<int>{30, 99, 100}));
 }
 
+void TestPhoneBook::countReadsAndChangesNothing_data()
+{
+    QTest::addColumn<QByteArrayList>("book");
+    QTest::newRow("built-in book") << orvel::modemsim::SimPhoneBook::DefaultBook();
+    QTest::newRow("empty book") << QByteArrayList();
+    QTest::newRow("one entry without progress") << QByteArrayList{"Bridge|+870773100101|"};
+}
+
+// Counting reads the book as the save does and sends nothing that changes it.
+void TestPhoneBook::countReadsAndChangesNothing()
+{
+    QFETCH(QByteArrayList, book);
+    orvel::modemsim::SimOptions o;
+    o.phoneBook = book;
+    Rig r(o);
+    const PhoneBookTransfer::Result result = finish(r.transfer.Count());
+    QCOMPARE(int(result.outcome), int(PhoneBookTransfer::Outcome::Done));
+    QCOMPARE(result.entries, int(book.size()));
+    QCOMPARE(r.book().entries(), book);
+    QByteArrayList words;
+    for (const QByteArray &line : r.book().received())
+        words << orvel::modemsim::SplitCommandLine(line).first;
+    QCOMPARE(words, QByteArrayList{"gfbook"} + QByteArrayList(book.size(), "gnbook"));
+}
+
+// Cancelled once the unit took "rmallbook": the unit's book is empty, and the
+// message says so, naming the file none of whose entries went.
+void TestPhoneBook::cancelledEraseSaysTheBookIsEmpty()
+{
+    Rig r;
+    writeFile(r.path(), "10|A|1\r\n20|B|2\r\n");
+    JobControl control;
+    r.transfer.status = [&control](const QString &text) {
+        if (text == QLatin1String("Erasing..."))
+            control.cancel();
+    };
+    const PhoneBookTransfer::Result result = finish(r.transfer.Replace(r.path(), &control));
+    QCOMPARE(int(result.outcome), int(PhoneBookTransfer::Outcome::Cancelled));
+    QVERIFY(result.leftInterface);
+    QVERIFY2(result.message.startsWith(QLatin1String("The load was cancelled during the erase.\n")),
+             qPrintable(result.message));
+    QVERIFY2(result.message.contains(QStringLiteral("Its phone book is now empty: the entries it held were "
+                                                    "erased, and none of %1 was written.")
+                                         .arg(r.path())),
+             qPrintable(result.message));
+    QVERIFY(r.book().entries().isEmpty());
+    QTest::qWait(300);
+    QCOMPARE(afterQuit(r.received()), QByteArray());
+    QVERIFY(!r.received().contains("wtbook"));
+}
+
 // The unit refuses to store the book: that is a failure, with what the unit
 // holds, not "Loaded terminal from file".
 void TestPhoneBook::refusedStoreIsAFailure()
@@ -388,6 +453,8 @@ void TestPhoneBook::refusedStoreIsAFailure()
     QVERIFY2(
         result.message.contains(QLatin1String("holds 3 of the 3 entries; its phone book was not stored")),
         qPrintable(result.message));
+    QVERIFY2(result.message.contains(QStringLiteral("It holds every entry of %1.").arg(r.path())),
+             qPrintable(result.message));
     QCOMPARE(result.entries, 3);
     QCOMPARE(r.book().entries(), (QByteArrayList{"10|A|1", "20|B|2", "30|C|3"}));
     QVERIFY(!r.book().burned());
