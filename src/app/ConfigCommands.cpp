@@ -194,7 +194,7 @@ QCoro::Task<int> RunPhoneBookCommand(Settings &settings, PhoneBookCommand comman
                 result = co_await transfer.Save(path);
                 break;
             case PhoneBookCommand::Replace:
-                result = co_await transfer.Replace(lines);
+                result = co_await transfer.Replace(lines, nullptr, path);
                 break;
             case PhoneBookCommand::Clear:
                 result = co_await transfer.Clear();

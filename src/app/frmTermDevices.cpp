@@ -58,6 +58,14 @@ QCoro::Task<void> frmTerm::RunPhoneBook()
             m_phoneBookRunning = false;
             co_return;
         }
+        // Going offline cancelled the unit's screen once; the unit gets the
+        // cancel key a second time before the dialog enters its interface, as
+        // for the Device Manager, so that a screen still closing is ended too.
+        co_await loan->link().LinkCancel();
+        if (!loan->active()) { // taken back meanwhile (the terminal closing)
+            m_phoneBookRunning = false;
+            co_return;
+        }
         // Deleted when it has closed, or with the window.
         QPointer<frmBook> book = new frmBook(loan->link(), m_settings.folder(), this);
         book->setDialogs(m_dialogs);

@@ -76,8 +76,11 @@ QString BookFileProblem(const QByteArrayList &lines)
                     .arg(c == '\r' ? QStringLiteral("CR") : QStringLiteral("code %1").arg(int(uchar(c))));
             }
         }
+        // A first field that is no number is the unit's business: the entry
+        // goes out as it is and only shows no progress. A number is shown as
+        // the progress, so it must be one the bar can show.
         const std::optional<double> p = BookEntryProgress(line);
-        if (!p || *p < 0 || *p > 100)
+        if (p && (*p < 0 || *p > 100))
             return QStringLiteral("line %1 does not start with a number from 0 to 100").arg(i + 1);
     }
     if (!anyEntry)

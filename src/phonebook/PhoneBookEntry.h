@@ -29,9 +29,11 @@ QByteArray BookFileText(const QByteArrayList &entries);
 QByteArrayList BookFileLines(const QByteArray &data);
 // What is wrong with the first bad line ("line 3: ..."), or empty. Lines
 // without "|" are skipped when loading, so only entry lines are checked: a
-// control character, a first field that is no number from 0 to 100, a line
-// longer than MaxBookEntryBytes. A file without any entry line is refused
-// too: replacing the book with it would only erase it.
+// control character (CR included), a first field that is a number outside 0
+// to 100, a line longer than MaxBookEntryBytes. A first field that is no
+// number is taken: such an entry is sent without progress. A file without
+// any entry line is refused too: replacing the book with it would only erase
+// it.
 QString BookFileProblem(const QByteArrayList &lines);
 // The entry lines of a file (those with "|"), in order.
 QByteArrayList BookEntriesOf(const QByteArrayList &lines);

@@ -57,6 +57,10 @@ public:
     // The unit's phone book into the file. The file is replaced only when the
     // whole book came: a failed or cancelled save keeps the old one.
     QCoro::Task<Result> Save(QString path, JobControl *control = nullptr);
+    // How many entries the unit's phone book holds (Result::entries), read
+    // as the save reads them and kept nowhere. Reading changes nothing on the
+    // unit, so it is how a replace learns what it would erase.
+    QCoro::Task<Result> Count(JobControl *control = nullptr);
     // The unit's phone book replaced by the file's entries. The file is read
     // and checked whole before anything is erased.
     QCoro::Task<Result> Replace(QString path, JobControl *control = nullptr);
@@ -65,8 +69,9 @@ public:
     // that stops answering ends the load within EntrySeconds, and the
     // message says how many entries the unit holds. "burnbk" is sent only
     // after every entry was acknowledged; a cancel ends the load without
-    // it, and the message says how many entries the unit holds.
-    QCoro::Task<Result> Replace(QByteArrayList lines, JobControl *control = nullptr);
+    // it, and the message says how many entries the unit holds. source names
+    // where the lines came from in that message (empty: "the file").
+    QCoro::Task<Result> Replace(QByteArrayList lines, JobControl *control = nullptr, QString source = {});
     // The unit's phone book erased and stored empty: the one way to empty it
     // on purpose (a file without entries is refused).
     QCoro::Task<Result> Clear(JobControl *control = nullptr);
@@ -91,19 +96,38 @@ private:
         Cancelled // the job was cancelled while it waited
     };
 
+    // What a reading of the book tells when it ends early.
+    struct ReadTexts
+    {
+        QString cancelled;  // the operator's message after the way out
+        QString timedOut;   // follows "The terminal did not answer within N seconds; "
+        QString unreadable; // a reply too short to hold an entry, a progress outside 0..100
+    };
+
     void setProgress(int percent);
+    // The book entry by entry ("gfbook", "gnbook") until the unit says there
+    // are no more; false, with the result set, when it ended early.
+    QCoro::Task<bool> readBook(QByteArrayList &entries, Result &result, ReadTexts texts, JobControl *control);
     void setStatus(const QString &text);
     QCoro::Task<Reply> sendBookCommand(QByteArray command, JobControl *control);
     // "rmallbook" and "burnbk"; false, with the result set, when the unit
     // did not take them or the job was cancelled.
     QCoro::Task<bool> erase(Result &result, JobControl *control);
     QCoro::Task<bool> store(Result &result, JobControl *control);
-    Result failedAfterErase(Result result, const QString &what) const;
+    // What the unit's book holds after a replace that ended early: empty,
+    // the first entries of the file (naming the last one), or all of them.
+    QString heldText(int held) const;
+    Result failedAfterErase(Result result, const QString &what, const QString &advice) const;
     // The way out of a cancelled transfer: "quit", and nothing after it.
     Result cancelled(Result result, const QString &message);
 
     LinkChannel &m_link;
     int m_total = 0; // entries of the running replace
+    // Of the running replace: where its entries came from, and the entries
+    // themselves, so that a replace that ends early can say what the unit holds.
+    QString m_source;
+    QByteArrayList m_entries;
+    bool m_erased = false; // the unit took "rmallbook"
 };
 
 } // namespace orvel

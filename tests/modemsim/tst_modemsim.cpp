@@ -132,10 +132,11 @@ void TestModemSim::startScreenIsMainMenu()
     QVERIFY(!s.model().menuRecord.numbered);
     const QList<ListRow> rows = ScreenModel::FillMenuList(s.model().menuRecord, s.model().mailLabel);
     const QList<ListRow> expected = {
-        {"ESC", "Exit Menu", 53, false},   {"Men1", "1. Call", 5, true},
-        {"Men2", "2. Settings", 8, false}, {"Men3", "3. Status", 9, false},
-        {"Men4", "4. Channels", 6, false}, {"Men5", "5. Messages", 27, false},
-        {"Men9", "6. Exit", 53, false},    {"MAIL", "Mail", 27, false},
+        {"ESC", "Exit Menu", 53, false},     {"Men1", "1. Call", 5, true},
+        {"Men2", "2. Settings", 8, false},   {"Men3", "3. Status", 9, false},
+        {"Men4", "4. Channels", 6, false},   {"Men5", "5. Messages", 27, false},
+        {"Men6", "6. Phone book", 5, false}, {"Men9", "7. Exit", 53, false},
+        {"MAIL", "Mail", 27, false},
     };
     QCOMPARE(rows, expected);
 }

@@ -97,6 +97,7 @@ private slots:
     void changes_data();
     void changes();
     void replaceAsTheTerminalDoes();
+    void menuEntryHandsTheBookToTheTerminal();
     void powerOn_data();
     void powerOn();
     void bookFile_data();
@@ -292,6 +293,29 @@ void TestSimPhoneBook::replaceAsTheTerminalDoes()
     QCOMPARE(bookOf(u).entries(), *saved);
     QVERIFY(bookOf(u).burned());
     QCOMPARE(saveAsTerminal(u), *saved);
+}
+
+// The main menu's "Phone book" puts "<BookMode>" into the screen stream and
+// leaves the session running; the terminal's cancel key ends it, and the book
+// is then read over the configuration interface as usual.
+void TestSimPhoneBook::menuEntryHandsTheBookToTheTerminal()
+{
+    SimOptions o;
+    o.timeInterval = 0;
+    ConfigUnit u(o);
+    u.unit.receive("AT+WHOVRASTARTHMLB\r");
+    QCOMPARE(u.unit.mode(), SimUnit::Mode::HmlSession);
+    QVERIFY(u.out.contains("<MenuScreen><Title>Main menu"));
+    QVERIFY(u.out.contains("<6>006Phone book|5"));
+    u.out.clear();
+    u.unit.receive("6");
+    QCOMPARE(u.out, QByteArray("<hml><BookMode></hml>"));
+    QCOMPARE(u.unit.mode(), SimUnit::Mode::HmlSession);
+    u.out.clear();
+    u.unit.receive("\x18\x18");
+    QCOMPARE(u.unit.mode(), SimUnit::Mode::Command);
+    QVERIFY(u.enter());
+    QCOMPARE(saveAsTerminal(u), SimPhoneBook::DefaultBook());
 }
 
 void TestSimPhoneBook::powerOn_data()

@@ -6,6 +6,7 @@
 #include "common/SimFixture.h"
 #include "devconf/DeviceConfig.h"
 #include "link/LinkChannel.h"
+#include "modemsim/SimPhoneBook.h"
 #include "phonebook/PhoneBookEntry.h"
 #include "phonebook/PhoneBookTransfer.h"
 
@@ -102,6 +103,12 @@ private slots:
     void cancelledReplaceStoresNothing();
     void badFileErasesNothing_data();
     void badFileErasesNothing();
+    void entryLines_data();
+    void entryLines();
+    void entriesWithoutProgressAreSent();
+    void countReadsAndChangesNothing_data();
+    void countReadsAndChangesNothing();
+    void cancelledEraseSaysTheBookIsEmpty();
     void refusedStoreIsAFailure();
     void clearEmptiesAndStores();
 };
@@ -259,6 +266,16 @@ void TestPhoneBook::cancelledReplaceStoresNothing()
                  QStringLiteral("The terminal holds %1 of the 6 entries; its phone book was not stored")
                      .arg(result.entries)),
              qPrintable(result.message));
+    // What is on the unit now, by the file's own lines.
+    const QByteArrayList lines{"10|A|1", "20|B|2", "30|C|3", "40|D|4", "50|E|5", "60|F|6"};
+    const QString heldText =
+        QStringLiteral("Its phone book is now incomplete: it holds the first %1 of %2, up to "
+                       "\"%3\", and nothing else.")
+            .arg(result.entries == 1 ? QStringLiteral("entry")
+                                     : QStringLiteral("%1 entries").arg(result.entries),
+                 r.path(), QString::fromLatin1(lines[result.entries - 1]));
+    QVERIFY2(result.message.contains(heldText), qPrintable(result.message));
+    QCOMPARE(r.book().entries().mid(0, result.entries), lines.mid(0, result.entries));
     // The entry in flight when the cancel came may have been taken too; the
     // message says so when it was.
     const qsizetype held = r.book().entries().size();
@@ -281,7 +298,6 @@ void TestPhoneBook::badFileErasesNothing_data()
     QTest::newRow("control byte") << QByteArray("10|A|1\x01\r\n") << "line 1 holds a control character";
     QTest::newRow("progress 150") << QByteArray("10|A|1\r\n150|B|2\r\n")
                                   << "line 2 does not start with a number";
-    QTest::newRow("first field text") << QByteArray("x|A|1\r\n") << "line 1 does not start with a number";
     QTest::newRow("missing file") << QByteArray() << "Error opening book configuration file:  ";
     QTest::newRow("no entry at all") << QByteArray("notes\r\n\r\n") << "holds no phone book entry";
     QTest::newRow("longer than the unit takes")
@@ -305,6 +321,124 @@ void TestPhoneBook::badFileErasesNothing()
     QCOMPARE(r.book().entries(), before);
 }
 
+// Which entry lines a file may hold. A first field that is a number is the
+// transfer's progress and must be one from 0 to 100; one that is no number is
+// the unit's business and is sent without progress. Control characters (a CR
+// inside a line among them) are refused anywhere in an entry.
+void TestPhoneBook::entryLines_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("problem"); // empty: taken
+    QTest::addColumn<int>("progress");    // -1: none shown
+
+    QTest::newRow("number") << QByteArray("42|Fleet Office|+4721955000|") << QString() << 42;
+    QTest::newRow("bounds 0") << QByteArray("0|A|") << QString() << 0;
+    QTest::newRow("bounds 100") << QByteArray("100|A|") << QString() << 100;
+    QTest::newRow("name first") << QByteArray("Bridge|+870773100101|") << QString() << -1;
+    QTest::newRow("empty first field") << QByteArray("|Bridge|+870773100101|") << QString() << -1;
+    QTest::newRow("digits and text") << QByteArray("12a|Bridge|") << QString() << -1;
+    QTest::newRow("blank first field") << QByteArray(" |Bridge|") << QString() << -1;
+    QTest::newRow("150") << QByteArray("150|A|") << "does not start with a number from 0 to 100" << -1;
+    QTest::newRow("-1") << QByteArray("-1|A|") << "does not start with a number from 0 to 100" << -1;
+    QTest::newRow("CR inside, text first") << QByteArray("Bridge\r|A|") << "control character (CR)" << -1;
+    QTest::newRow("tab, text first") << QByteArray("Bridge|\tA|") << "control character (code 9)" << -1;
+    QTest::newRow("DEL, text first") << QByteArray("Bridge|A\x7f|") << "control character (code 127)" << -1;
+}
+
+void TestPhoneBook::entryLines()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, problem);
+    QFETCH(int, progress);
+    const QString found = BookFileProblem({QByteArray("notes"), line});
+    if (problem.isEmpty()) {
+        QCOMPARE(found, QString());
+    } else {
+        QVERIFY2(found.startsWith(QLatin1String("line 2 ")) && found.contains(problem), qPrintable(found));
+        return;
+    }
+    const std::optional<double> p = BookEntryProgress(line);
+    QCOMPARE(p ? int(*p) : -1, progress);
+}
+
+// A file whose entries mostly start with no number: each goes out as written,
+// the progress shows only the numbers, and the unit holds every entry.
+void TestPhoneBook::entriesWithoutProgressAreSent()
+{
+    Rig r;
+    writeFile(r.path(), "Bridge|+870773100101|\r\n30|Master|+870773100102|\r\n|Chief|+870773100103|\r\n"
+                        "Agent Rotterdam|+31102223344|\r\n");
+    QList<int> progress;
+    r.transfer.progress = [&progress](int p) { progress << p; };
+    const PhoneBookTransfer::Result result = finish(r.transfer.Replace(r.path()));
+    QCOMPARE(int(result.outcome), int(PhoneBookTransfer::Outcome::Done));
+    QCOMPARE(result.entries, 4);
+    const QByteArrayList entries{"Bridge|+870773100101|", "30|Master|+870773100102|", "|Chief|+870773100103|",
+                                 "Agent Rotterdam|+31102223344|"};
+    QCOMPARE(r.book().entries(), entries);
+    QVERIFY(r.book().burned());
+    const QByteArray wire = r.received();
+    qsizetype at = wire.indexOf("rmallbook\r\n\r\n");
+    for (const QByteArray &entry : entries) {
+        const qsizetype next = wire.indexOf("wtbook " + entry + "|\r\n\r\n");
+        QVERIFY2(next > at, entry.constData());
+        at = next;
+    }
+    QVERIFY(wire.indexOf("burnbk\r\n\r\n") > at);
+    QCOMPARE(progress, (QList<int>{30, 99, 100}));
+}
+
+void TestPhoneBook::countReadsAndChangesNothing_data()
+{
+    QTest::addColumn<QByteArrayList>("book");
+    QTest::newRow("built-in book") << orvel::modemsim::SimPhoneBook::DefaultBook();
+    QTest::newRow("empty book") << QByteArrayList();
+    QTest::newRow("one entry without progress") << QByteArrayList{"Bridge|+870773100101|"};
+}
+
+// Counting reads the book as the save does and sends nothing that changes it.
+void TestPhoneBook::countReadsAndChangesNothing()
+{
+    QFETCH(QByteArrayList, book);
+    orvel::modemsim::SimOptions o;
+    o.phoneBook = book;
+    Rig r(o);
+    const PhoneBookTransfer::Result result = finish(r.transfer.Count());
+    QCOMPARE(int(result.outcome), int(PhoneBookTransfer::Outcome::Done));
+    QCOMPARE(result.entries, int(book.size()));
+    QCOMPARE(r.book().entries(), book);
+    QByteArrayList words;
+    for (const QByteArray &line : r.book().received())
+        words << orvel::modemsim::SplitCommandLine(line).first;
+    QCOMPARE(words, QByteArrayList{"gfbook"} + QByteArrayList(book.size(), "gnbook"));
+}
+
+// Cancelled once the unit took "rmallbook": the unit's book is empty, and the
+// message says so, naming the file none of whose entries went.
+void TestPhoneBook::cancelledEraseSaysTheBookIsEmpty()
+{
+    Rig r;
+    writeFile(r.path(), "10|A|1\r\n20|B|2\r\n");
+    JobControl control;
+    r.transfer.status = [&control](const QString &text) {
+        if (text == QLatin1String("Erasing..."))
+            control.cancel();
+    };
+    const PhoneBookTransfer::Result result = finish(r.transfer.Replace(r.path(), &control));
+    QCOMPARE(int(result.outcome), int(PhoneBookTransfer::Outcome::Cancelled));
+    QVERIFY(result.leftInterface);
+    QVERIFY2(result.message.startsWith(QLatin1String("The load was cancelled during the erase.\n")),
+             qPrintable(result.message));
+    QVERIFY2(result.message.contains(QStringLiteral("Its phone book is now empty: the entries it held were "
+                                                    "erased, and none of %1 was written.")
+                                         .arg(r.path())),
+             qPrintable(result.message));
+    QVERIFY(r.book().entries().isEmpty());
+    QTest::qWait(300);
+    QCOMPARE(afterQuit(r.received()), QByteArray());
+    QVERIFY(!r.received().contains("wtbook"));
+}
+
 // The unit refuses to store the book: that is a failure, with what the unit
 // holds, not "Loaded terminal from file".
 void TestPhoneBook::refusedStoreIsAFailure()
@@ -319,6 +453,8 @@ void TestPhoneBook::refusedStoreIsAFailure()
     QVERIFY2(
         result.message.contains(QLatin1String("holds 3 of the 3 entries; its phone book was not stored")),
         qPrintable(result.message));
+    QVERIFY2(result.message.contains(QStringLiteral("It holds every entry of %1.").arg(r.path())),
+             qPrintable(result.message));
     QCOMPARE(result.entries, 3);
     QCOMPARE(r.book().entries(), (QByteArrayList{"10|A|1", "20|B|2", "30|C|3"}));
     QVERIFY(!r.book().burned());

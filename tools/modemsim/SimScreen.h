@@ -31,6 +31,7 @@ enum class SimAction
     EraseMail,  // deletes the stored mail
     Print,      // prints the screen's rows as a report
     Update,     // takes new readings and shows the screen with them
+    BookMode,   // hands the phone book to the terminal: "<BookMode>" in the stream
 };
 
 struct SimKey

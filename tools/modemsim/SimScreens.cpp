@@ -191,7 +191,9 @@ SimScreens SimScreens::standard()
     t.add(menu("main", "Main menu",
                {menuEntry(1, "Call", 5, "call"), menuEntry(2, "Settings", 8, "settings"),
                 menuEntry(3, "Status", 9, "status"), menuEntry(4, "Channels", 6, "channels"),
-                menuEntry(5, "Messages", 27, "mailbox"), exitEntry(9)}));
+                menuEntry(5, "Messages", 27, "mailbox"),
+                // The phone book is moved by the terminal, not shown here.
+                SimEntry{6, "Phone book", 5, SimAction::BookMode, {}}, exitEntry(9)}));
     t.add(menu("settings", "2 Settings",
                {menuEntry(21, "Language", 3, "language"), menuEntry(22, "Backlight", 4, "backlight"),
                 menuEntry(23, "Unit info", 39, "info"), exitEntry(29)}));

@@ -198,6 +198,12 @@ void SimSession::act(SimAction action, const QByteArray &target)
     case SimAction::Update:
         sendScreen(m_status.measure());
         break;
+    case SimAction::BookMode:
+        // The unit's own screen stays as it is: the terminal answers with the
+        // cancel key, which ends the session, and then talks to the
+        // configuration interface about the book.
+        emit output(HmlPacket("<BookMode>"));
+        break;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "phonebook/ui/frmBook.h"
 
 #include "link/LinkChannel.h"
+#include "phonebook/PhoneBookEntry.h"
 #include "ui/CenterOver.h"
 
 #include <QCoro/QCoroSignal>
@@ -139,23 +140,102 @@ void frmBook::start()
                                                             "the phone book?"),
                                              OperatorDialogs::Answer::No)) != OperatorDialogs::Answer::Yes)
         return;
-    m_frmIntro->setVisible(false);
-    m_frmWorking->setVisible(true);
-    m_pbwork->setValue(0);
-    m_transferring = true;
+    showWorking();
     const bool save = m_option[0]->isChecked();
+    if (!save && !clear) {
+        QCoro::connect(replaceAfterAsking(), this,
+                       [this](const std::optional<PhoneBookTransfer::Result> &result) {
+                           if (result)
+                               finish(*result);
+                           else
+                               showChoice();
+                       });
+        return;
+    }
     m_stopQuestion = save ? QStringLiteral("The phone book is still being saved. Stop the save? %1 then "
                                            "stays as it was.")
                                 .arg(filePath())
-                     : clear ? QStringLiteral("The terminal's phone book is still being cleared. Stop now? "
-                                              "Its phone book is then not stored.")
-                             : QStringLiteral("The terminal's phone book is still being replaced. Stop now? "
-                                              "The terminal then holds only the entries written so far, "
-                                              "and its phone book is not stored.");
-    QCoro::Task<PhoneBookTransfer::Result> job = save    ? m_transfer.Save(filePath(), &m_control)
-                                                 : clear ? m_transfer.Clear(&m_control)
-                                                         : m_transfer.Replace(filePath(), &m_control);
+                          : QStringLiteral("The terminal's phone book is still being cleared. Stop now? "
+                                           "Its phone book is then not stored.");
+    QCoro::Task<PhoneBookTransfer::Result> job =
+        save ? m_transfer.Save(filePath(), &m_control) : m_transfer.Clear(&m_control);
     QCoro::connect(std::move(job), this, [this](const PhoneBookTransfer::Result &result) { finish(result); });
+}
+
+void frmBook::showWorking()
+{
+    m_frmIntro->setVisible(false);
+    m_frmWorking->setVisible(true);
+    m_cmdStop->setVisible(true);
+    m_status->setText(QStringLiteral("Working......"));
+    m_pbwork->setValue(0);
+    m_transferring = true;
+}
+
+void frmBook::showChoice()
+{
+    m_transferring = false;
+    m_frmWorking->setVisible(false);
+    m_frmIntro->setVisible(true);
+    for (QRadioButton *option : m_option) {
+        if (option->isChecked())
+            option->setFocus();
+    }
+}
+
+namespace {
+
+QString entriesText(int n)
+{
+    return n == 1 ? QStringLiteral("1 entry") : QStringLiteral("%1 entries").arg(n);
+}
+
+} // namespace
+
+QCoro::Task<std::optional<PhoneBookTransfer::Result>> frmBook::replaceAfterAsking()
+{
+    // The file first: a file that cannot be sent is refused before the unit
+    // is asked anything.
+    PhoneBookTransfer::Result result;
+    const QString path = filePath();
+    std::optional<QByteArrayList> lines = PhoneBookTransfer::LoadChecked(path, result.message);
+    if (!lines)
+        co_return result;
+    const int inFile = int(BookEntriesOf(*lines).size());
+
+    // The unit tells no count of its own: its book is read through, which
+    // changes nothing on it, so that the question can say what would go.
+    m_stopQuestion = QStringLiteral("The terminal's phone book is still being read. Stop now? Nothing has "
+                                    "been erased.");
+    const PhoneBookTransfer::Result counted = co_await m_transfer.Count(&m_control);
+    if (counted.outcome != PhoneBookTransfer::Outcome::Done)
+        co_return counted;
+
+    m_status->setText(QStringLiteral("Waiting for your answer"));
+    // The question is the way out now; nothing runs that Stop could stop.
+    m_cmdStop->setEnabled(false);
+    const OperatorDialogs::Answer answer = co_await m_dialogs->ask(
+        this, OperatorDialogs::question(windowTitle(),
+                                        QStringLiteral("Replace the %1 on the unit with the %2 of %3?")
+                                            .arg(entriesText(counted.entries), entriesText(inFile), path),
+                                        OperatorDialogs::Answer::No, OperatorDialogs::Icon::Warning));
+    m_cmdStop->setEnabled(true);
+    // The link taken back while the question was open: the interface is
+    // left as after any stopped transfer, and nothing is erased.
+    if (m_control.cancelled()) {
+        m_link.LinkSend("quit\r\n");
+        result.outcome = PhoneBookTransfer::Outcome::Cancelled;
+        result.leftInterface = true;
+        result.message = QStringLiteral("Stopped before the erase; nothing was erased.");
+        co_return result;
+    }
+    if (answer != OperatorDialogs::Answer::Yes)
+        co_return std::nullopt; // back to the choice page; nothing more is sent
+
+    m_stopQuestion = QStringLiteral("The terminal's phone book is still being replaced. Stop now? "
+                                    "The terminal then holds only the entries written so far, "
+                                    "and its phone book is not stored.");
+    co_return co_await m_transfer.Replace(std::move(*lines), &m_control, path);
 }
 
 QCoro::Task<void> frmBook::finish(PhoneBookTransfer::Result result)
@@ -209,15 +289,32 @@ void frmBook::askToStop()
     });
 }
 
+bool frmBook::optionHasFocus() const
+{
+    for (const QRadioButton *option : m_option) {
+        if (option->isVisible() && option->hasFocus())
+            return true;
+    }
+    return false;
+}
+
+void frmBook::keyPressEvent(QKeyEvent *event)
+{
+    // Escape closes the dialog only as it is released over a choice (below):
+    // pressed anywhere else, on the buttons or during a transfer, it does
+    // nothing, so that a key meant for something else never stops a transfer.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void frmBook::keyReleaseEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape) {
-        for (QRadioButton *option : m_option) {
-            if (option->hasFocus()) {
-                reject();
-                return;
-            }
-        }
+    if (event->key() == Qt::Key_Escape && !event->isAutoRepeat() && !m_transferring && optionHasFocus()) {
+        reject();
+        return;
     }
     QDialog::keyReleaseEvent(event);
 }

@@ -1,12 +1,14 @@
 #pragma once
 // The phone book dialog ("Book File Manager"): save the unit's phone book to
-// PhoneBook.txt, replace it from that file, or clear it (after a question). It enters the configuration
+// PhoneBook.txt, replace it from that file (after a question naming what goes
+// and what comes), or clear it (after a question). It enters the configuration
 // interface when it opens and leaves it when it closes, whichever way.
 //
 // The transfer runs as a job of the phone book's core while the dialog stays
-// responsive; closing the dialog (Cancel, Escape or the window manager)
-// during the job asks the operator first, and a Yes stops the job its own way
-// and closes the dialog once it has ended.
+// responsive; closing the dialog (Cancel or the window manager) during the
+// job asks the operator first, and a Yes stops the job its own way
+// and closes the dialog once it has ended. Escape closes it only when it is
+// released over one of the choices; anywhere else it does nothing.
 
 #include "devconf/ConfigFront.h"
 #include "devconf/DeviceConfig.h"
@@ -63,10 +65,19 @@ public:
 
 protected:
     void done(int result) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
     void start();
+    void showWorking();
+    // Back to the choices after a declined replace; nothing was changed.
+    void showChoice();
+    // The replace from the dialog: the file checked, the unit's entries
+    // counted, then the operator asked, naming both counts. Nothing when the
+    // operator declined (nothing is erased or sent then).
+    QCoro::Task<std::optional<PhoneBookTransfer::Result>> replaceAfterAsking();
+    bool optionHasFocus() const;
     QCoro::Task<void> finish(PhoneBookTransfer::Result result);
     // Asks whether to stop the running transfer; a Yes cancels it, and the
     // dialog closes when it has ended.
