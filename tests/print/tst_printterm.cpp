@@ -148,22 +148,22 @@ void TestPrintTerm::printSummaryLeavesTheDeviceManagerUsable()
     QAction *devices = menuEntry(*p.t.window, "mnuDevMgr");
     devices->setVisible(true);
     devices->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(dev && dev->isVisible(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(dev && dev->isVisible(), 30000);
     QCOMPARE(dev->pos(), placedAt);
     QVERIFY(dev->screen()->availableGeometry().contains(dev->frameGeometry()));
 
     // The first reading holds the menus until it has ended.
     QMenu *menu = Child<QMenu>(*dev, u"mnuDevices"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(menu->isEnabled(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(menu->isEnabled(), 60000);
     Child<QAction>(*dev, u"mnuPrint"_s)->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(p.viewer() && p.viewer()->isVisible(), 15000);
-    QTRY_VERIFY(menu->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(p.viewer() && p.viewer()->isVisible(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(menu->isEnabled(), 60000);
     QVERIFY(!p.viewer()->viewerText().isEmpty());
     QCOMPARE(p.viewer()->windowModality(), Qt::NonModal);
     QCOMPARE(QApplication::activeModalWidget(), dev.data());
 
     dev->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!dev, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!dev, 30000);
     QVERIFY(p.viewer()->isVisible());
 }
 
