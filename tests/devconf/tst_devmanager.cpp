@@ -125,6 +125,7 @@ private slots:
     void editIsdnDevice();
     void configureHandset();
     void illegalAnalogServiceOnKorro();
+    void changeAnalogPortService();
     void factoryDefault();
     void loadShowsWhatTheUnitLost();
     void closingDuringRefresh_data();
@@ -555,6 +556,54 @@ void TestDevManager::illegalAnalogServiceOnKorro()
     QCOMPARE(offered, QStringLiteral("4.8K Speech"));
     // Back: nothing is written.
     QVERIFY(!m.received().mid(before).contains("upta"));
+}
+
+// Tel 2 -> Change Port Settings -> Fax -> Next -> OK on the default unit.
+// The wizard proposes a new id for the new service; the unit replaces the
+// port's entry instead of adding a second one for Tel 2, so that the reading
+// that follows, and every later one, shows the four ports without the
+// duplicate port message.
+void TestDevManager::changeAnalogPortService()
+{
+    Manager m(owner(), 1);
+    QVERIFY(m.ready());
+    ScriptedDialogs wizardDialogs;
+    m.dev->runDeviceWizard = [&](IsdnWizardFields &fields) {
+        frmNewISDN wizard(fields, m.dev->registry(), 1, m.dev.get());
+        wizard.setDialogs(wizardDialogs);
+        QTimer::singleShot(0, &wizard, [&wizard] {
+            auto *service = Child<QComboBox>(wizard, QStringLiteral("comboDECT0"));
+            service->setFocus();
+            QTest::keyClick(service, Qt::Key_Down);
+            QCOMPARE(service->currentText(), QStringLiteral("Fax"));
+            QTest::mouseClick(Child<QPushButton>(wizard, QStringLiteral("cmdTop1")), Qt::LeftButton);
+            QTest::mouseClick(Child<QPushButton>(wizard, QStringLiteral("cmdTop4")), Qt::LeftButton);
+        });
+        return wizard.run();
+    };
+    QTreeWidget *pots = Child<QTreeWidget>(*m.dev, QStringLiteral("treePOTS"));
+    QCOMPARE(pots->topLevelItem(1)->text(0), QStringLiteral("Tel 2 Id: 06. MSN: 02"));
+    pots->setCurrentItem(pots->topLevelItem(1));
+    Child<QAction>(*m.dev, QStringLiteral("telChange"))->trigger();
+    QVERIFY(m.idle());
+    QVERIFY2(wizardDialogs.calls.isEmpty(), qPrintable(wizardDialogs.texts().join(QLatin1Char('|'))));
+    // 0x11 and 0x12 are taken by the fax device and Tel 4: the port gets 0x13.
+    QVERIFY(m.received().contains("upta  19  0  6 02  0 0 1  1  255  0 0 0 1 FFFFFFFF EDITED 0\r\n"));
+
+    QByteArrayList tel2;
+    for (const QByteArray &line : m.fixture.unit().config().tableLines()) {
+        if (line.split(' ').value(7) == "1")
+            tel2 << line;
+    }
+    QCOMPARE(tel2, QByteArrayList{"19 0 6 02 0 0 1 1 255 0 0 0 1 FFFFFFFF EDITED 0"});
+    QVERIFY2(m.boxes().isEmpty(), qPrintable(m.boxes().join(u'|')));
+    QCOMPARE(m.topTexts(pots).size(), 4);
+    QCOMPARE(m.topTexts(pots)[1], QStringLiteral("Tel 2 Id: 13. MSN: 02"));
+
+    m.dev->Refresh();
+    QVERIFY(m.ready());
+    QVERIFY2(m.boxes().isEmpty(), qPrintable(m.boxes().join(u'|')));
+    QCOMPARE(m.topTexts(pots)[1], QStringLiteral("Tel 2 Id: 13. MSN: 02"));
 }
 
 void TestDevManager::factoryDefault()

@@ -269,6 +269,13 @@ void TestSimConfig::writes_data()
     QTest::newRow("upta: an analog port")
         << QByteArray("upta  7  0  6 03  0 0 1  2  255  0 0 0 1 FFFFFFFF EDITED 0") << Done
         << replaced(start, "7", "7 0 6 03 0 0 1 2 255 0 0 0 1 FFFFFFFF EDITED 0");
+    // A port's service changed gets a new id: the port keeps one entry.
+    QTest::newRow("upta with a new id replaces the port's entry")
+        << QByteArray("upta  19  0  6 02  0 0 1  1  255  0 0 0 1 FFFFFFFF EDITED 0") << Done
+        << replaced(start, "6", "19 0 6 02 0 0 1 1 255 0 0 0 1 FFFFFFFF EDITED 0");
+    QTest::newRow("upta with the id of another entry overwrites it")
+        << QByteArray("upta  17  0  6 02  0 0 1  1  255  0 0 0 1 FFFFFFFF EDITED 0") << Done
+        << replaced(removed(start, "17"), "6", "17 0 6 02 0 0 1 1 255 0 0 0 1 FFFFFFFF EDITED 0");
     QTest::newRow("uphs: a handset MSN")
         << QByteArray("uphs  10  0  0 29  0 0 1  255  1  255 1 1 1 ffffff CHART-ROOM 0") << Done
         << replaced(start, "10", "10 0 0 29 0 0 1 255 1 255 1 1 1 ffffff CHART-ROOM 0");

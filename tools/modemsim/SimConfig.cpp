@@ -389,6 +389,20 @@ SimConfig::Reply SimConfig::writeEntry(const QByteArray &word, const QByteArray 
         return {{Failed}};
     const std::optional<QByteArray> entry = NormalisedEntry(args);
     const int doid = numberField(*entry, 0);
+    if (word == "upta") {
+        // One entry per analog port: a port written with a new id (its
+        // service changed) takes the place of the port's entry, and another
+        // entry that held the id before is overwritten by it.
+        const int taPort = numberField(*entry, TaPortField);
+        const auto onPort = [taPort](const Entry &e) { return numberField(e.line, TaPortField) == taPort; };
+        if (std::any_of(m_table.begin(), m_table.end(), onPort)) {
+            std::erase_if(m_table, [&](const Entry &e) { return e.doid == doid && !onPort(e); });
+            const auto port = std::find_if(m_table.begin(), m_table.end(), onPort);
+            port->doid = doid;
+            port->line = *entry;
+            return {{Done}};
+        }
+    }
     const auto it =
         std::find_if(m_table.begin(), m_table.end(), [doid](const Entry &e) { return e.doid == doid; });
     if (it != m_table.end())
