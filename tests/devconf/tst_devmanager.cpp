@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 using namespace orvel;
 using orvel::testing::ScriptedDialogs;
 using Kind = ScriptedDialogs::Kind;
@@ -39,10 +41,25 @@ public:
     bool complete = false;
 };
 
+// The part number a unit of the terminal model answers, so that the
+// simulated unit carries what the model's Device Manager shows.
+QByteArray partNumberOf(int model)
+{
+    static const char *const names[] = {"korro", "wenta", "wenta", "tulva", "gabrio", "rovena", "skelda"};
+    return orvel::modemsim::PartNumberForModel(
+        QLatin1String(model >= 0 && model <= 6 ? names[model] : "unknown"));
+}
+
+orvel::modemsim::SimOptions ofModel(orvel::modemsim::SimOptions options, int model)
+{
+    options.partNumber = partNumberOf(model);
+    return options;
+}
+
 struct Manager
 {
     explicit Manager(const orvel::modemsim::SimOptions &options = {}, int model = 3)
-        : fixture(options), link(fixture.settings)
+        : fixture(ofModel(options, model)), link(fixture.settings)
     {
         link.LinkOpen();
         // OK where a box offers it; a question (whether to stop a job) is
@@ -126,6 +143,8 @@ private slots:
     void configureHandset();
     void illegalAnalogServiceOnKorro();
     void changeAnalogPortService();
+    void everyListedDeviceIsShown_data();
+    void everyListedDeviceIsShown();
     void factoryDefault();
     void loadShowsWhatTheUnitLost();
     void closingDuringRefresh_data();
@@ -529,7 +548,7 @@ void TestDevManager::configureHandset()
 void TestDevManager::illegalAnalogServiceOnKorro()
 {
     orvel::modemsim::SimOptions o = owner();
-    QByteArrayList table = orvel::modemsim::SimConfig::DefaultTable();
+    QByteArrayList table = orvel::modemsim::SimConfig::DefaultTable(partNumberOf(0));
     for (QByteArray &line : table) {
         if (line.startsWith("18 0 6 04"))
             line = "18 0 3 04 0 0 0 3 255 255 0 0 1 ffffff unset 0"; // Tel 4 as 56K data
@@ -604,6 +623,80 @@ void TestDevManager::changeAnalogPortService()
     QVERIFY(m.ready());
     QVERIFY2(m.boxes().isEmpty(), qPrintable(m.boxes().join(u'|')));
     QCOMPARE(m.topTexts(pots)[1], QStringLiteral("Tel 2 Id: 13. MSN: 02"));
+}
+
+void TestDevManager::everyListedDeviceIsShown_data()
+{
+    QTest::addColumn<int>("model");
+    QTest::addColumn<int>("tableOf"); // the model whose built-in table the unit holds
+    QTest::addColumn<QString>("idInUse");
+    QTest::addColumn<int>("underRoot"); // devices no other view has a place for
+    const char *const names[] = {"Korro", "Wenta", nullptr, "Tulva", "Gabrio", "Rovena", "Skelda", "unknown"};
+    for (int model = 0; model <= 7; ++model) {
+        if (names[model])
+            QTest::addRow("%s unit", names[model]) << model << model << QStringLiteral("01") << 0;
+    }
+    // A unit that lists what the model has no category for: 64K speech,
+    // 3.1 kHz audio and 64K data on a Wenta.
+    QTest::newRow("Tulva's table on a Wenta") << 1 << 3 << QStringLiteral("61") << 3;
+}
+
+// Every device the unit lists appears in a view, and an id that New ISDN
+// refuses as in use belongs to a device the operator can see (and select to
+// remove).
+void TestDevManager::everyListedDeviceIsShown()
+{
+    QFETCH(int, model);
+    QFETCH(int, tableOf);
+    QFETCH(QString, idInUse);
+    QFETCH(int, underRoot);
+    orvel::modemsim::SimOptions o = owner();
+    o.deviceTable = orvel::modemsim::SimConfig::DefaultTable(partNumberOf(tableOf));
+    Manager m(o, model);
+    QVERIFY(m.ready());
+    QVERIFY2(m.boxes().isEmpty(), qPrintable(m.boxes().join(u'|')));
+
+    QStringList shown;
+    for (const char *name : {"treedev", "treePOTS", "treeHovra"}) {
+        for (QTreeWidgetItemIterator it(Child<QTreeWidget>(*m.dev, QLatin1String(name))); *it; ++it) {
+            if (!(*it)->data(0, Qt::UserRole + 1).toString().isEmpty())
+                shown << (*it)->data(0, Qt::UserRole + 1).toString();
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (!Child<QLabel>(*m.dev, QStringLiteral("lblPortDesc%1").arg(i))->text().isEmpty())
+            shown << m.dev->views().portLabels()[size_t(i)].tag;
+    }
+    for (const QByteArray &line : *o.deviceTable)
+        QVERIFY2(shown.contains(RecordToTag(ParseConfigLine(QString::fromLatin1(line)))), line.constData());
+    QTreeWidgetItem *root = Child<QTreeWidget>(*m.dev, QStringLiteral("treedev"))->topLevelItem(0);
+    int devicesUnderRoot = 0;
+    for (int i = 0; i < root->childCount(); ++i)
+        devicesUnderRoot += root->child(i)->data(0, Qt::UserRole + 1).toString().isEmpty() ? 0 : 1;
+    QCOMPARE(devicesUnderRoot, underRoot);
+
+    ScriptedDialogs wizardDialogs;
+    m.dev->runDeviceWizard = [&](IsdnWizardFields &fields) {
+        frmNewISDN wizard(fields, m.dev->registry(), model, m.dev.get());
+        wizard.setDialogs(wizardDialogs);
+        QTimer::singleShot(0, &wizard, [&wizard, &idInUse] {
+            // "Next" checks the id box as leaving it does.
+            auto *id = Child<QLineEdit>(wizard, QStringLiteral("txtDECT0"));
+            id->selectAll();
+            QTest::keyClicks(id, idInUse);
+            Child<QPushButton>(wizard, QStringLiteral("cmdTop1"))->click();
+            Child<QPushButton>(wizard, QStringLiteral("cmdTop0"))->click();
+        });
+        return wizard.run();
+    };
+    m.dev->NewIsdnDevice();
+    QVERIFY(m.idle());
+    QCOMPARE(
+        wizardDialogs.texts(),
+        QStringList{QStringLiteral("The Id is already in use - please delete the existing entry first")});
+    const qint16 id = qint16(idInUse.toInt(nullptr, 16));
+    QVERIFY(std::any_of(shown.begin(), shown.end(),
+                        [id](const QString &tag) { return ParseTag(tag) && ParseTag(tag)->Doid == id; }));
 }
 
 void TestDevManager::factoryDefault()

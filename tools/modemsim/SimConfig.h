@@ -91,9 +91,11 @@ public:
     QByteArrayList listing() const;
     const SimPhoneBook &phoneBook() const { return m_book; }
 
-    // Tables of a fresh unit: the realistic one it ships in the simulator and
-    // the smaller one "padd" restores.
-    static QByteArrayList DefaultTable();
+    // Tables of a fresh unit: the realistic one it ships in the simulator,
+    // holding only the devices a unit of that part number carries (so that
+    // the terminal's views show all of it), and the smaller one "padd"
+    // restores.
+    static QByteArrayList DefaultTable(const QByteArray &partNumber = SimOptions{}.partNumber);
     static QByteArrayList FactoryTable();
     // The first sixteen fields (blanks of any count between them) as a config
     // line; nothing, with the reason in error, when one is missing or a number

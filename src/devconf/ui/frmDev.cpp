@@ -506,8 +506,10 @@ void frmDev::drawViews()
     QTreeWidgetItem *rootItem = makeItem(root, icon(root.icon));
     m_treedev->addTopLevelItem(rootItem);
     QTreeWidgetItem *selected = rootItem;
+    // The root's children are the categories, then any device that no view
+    // had a place for.
     for (const ViewNode &category : root.children) {
-        QTreeWidgetItem *catItem = makeItem(category, {});
+        QTreeWidgetItem *catItem = makeItem(category, icon(category.icon));
         rootItem->addChild(catItem);
         for (const ViewNode &device : category.children) {
             QTreeWidgetItem *item = makeItem(device, icon(device.icon));
@@ -700,6 +702,11 @@ QCoro::Task<void> frmDev::removeJob(DeviceRecord r, QString category)
     if (control->cancelled())
         co_return;
     if (QTreeWidgetItem *root = m_treedev->topLevelItem(0)) {
+        if (keyOf(root) == category) {
+            // A device that sat under the root itself.
+            m_treedev->setCurrentItem(root);
+            root->setExpanded(true);
+        }
         for (int i = 0; i < root->childCount(); ++i) {
             if (keyOf(root->child(i)) == category) {
                 m_treedev->setCurrentItem(root->child(i));
