@@ -645,7 +645,6 @@ void TestDevconf::fileRoundTrip()
     // Lines that would change the unit in ways nobody meant are refused.
     const QStringList bad{
         QStringLiteral("17 0 6 40 0 0 1 255 255 0 0 0 1 FFFFFFFF EDITED"),
-        QStringLiteral("17 0 6 40 0 0 1 255 255 0 0 0 1 FFFFFFFF EDITED 0 0"),
         QStringLiteral("17 0 6 40 0 0 1 255 99999 0 0 0 1 FFFFFFFF EDITED 0"),
         QStringLiteral("17 0 6 40 0 0 2 255 255 0 0 0 1 FFFFFFFF EDITED 0"),
         QStringLiteral("17.0 0 6 40 0 0 1 255 255 0 0 0 1 FFFFFFFF EDITED 0"),
@@ -670,6 +669,11 @@ void TestDevconf::wholeFileChecks_data()
         return f.join(QLatin1Char(' '));
     };
     QTest::newRow("good, with blank lines") << QStringList{fax, QString(), tel2} << QString();
+    // What comes after the sixteenth field is ignored, as the reader does.
+    QTest::newRow("fields after the sixteenth")
+        << QStringList{fax + QStringLiteral(" 7 x|y"), tel2 + QLatin1Char(' ')} << QString();
+    QTest::newRow("fifteen fields") << QStringList{fax.section(QLatin1Char(' '), 0, 14)}
+                                    << QStringLiteral("Line 1: it has 15 fields instead of 16");
     QTest::newRow("every service and interface of the tables")
         << QStringList{with(fax, 2, QStringLiteral("15")),
                        with(with(tel2, 0, QStringLiteral("255")), 1, QStringLiteral("5"))}

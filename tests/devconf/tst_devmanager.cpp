@@ -135,6 +135,8 @@ private slots:
     void closingLines();
     void saveAndLoad();
     void saveKeepsTheFileOfAnUnwholeListing();
+    void loadFile_data();
+    void loadFile();
     void loadStopsAtASilentUnit();
     void printSummary();
     void addFaxWithTheWizard();
@@ -350,6 +352,72 @@ void TestDevManager::saveAndLoad()
     QVERIFY(m.idle());
     QCOMPARE(m.fixture.unit().config().tableLines(),
              QByteArrayList{"1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0"});
+    QVERIFY(m.received().contains("at+whovrareset\r\n"));
+    QVERIFY(!m.dev->isVisible());
+}
+
+void TestDevManager::loadFile_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("boxes");    // as shown; PATH stands for the file's path
+    QTest::addColumn<QByteArrayList>("table"); // what the unit holds afterwards; empty: as before
+
+    // Fields after the sixteenth are ignored, as the reader ignores them, and
+    // never sent. After the restart command, and before the window goes, the
+    // operator is told what the unit now holds.
+    QTest::newRow("fields after the sixteenth")
+        << QByteArray("1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0 9 9\r\n"
+                      "17 0 6 40 0 0 0 255 255 0 0 0 1 FFFFFFFF EDITED 0 later|fields\r\n")
+        << QStringList{QStringLiteral(
+                           "Device Manager: The terminal will automatically restart when complete"),
+                       QStringLiteral("The terminal holds the 2 devices of PATH. It is restarting now.")}
+        << QByteArrayList{"1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0",
+                          "17 0 6 40 0 0 0 255 255 0 0 0 1 FFFFFFFF EDITED 0"};
+    // The whole file is checked before the question: a bad last line is
+    // found before the operator is asked, and nothing is sent.
+    QTest::newRow("a bad line") << QByteArray("1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0\r\n"
+                                              "2 0 0 21 0 0 1 255 255 0 0 0 1 ffffff unset 0\r\n"
+                                              "5 0 0 2O 0 0 1 255 255 0 0 0 1 ff x 0\r\n")
+                                << QStringList{QStringLiteral(
+                                       "Line 3: field 4 (MSN) \"2O\" is not made of decimal digits.\n"
+                                       "Nothing was sent to the terminal.")}
+                                << QByteArrayList{};
+    QTest::newRow("fifteen fields")
+        << QByteArray("1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset\r\n")
+        << QStringList{QStringLiteral(
+               "Line 1: it has 15 fields instead of 16 (fields are separated by single "
+               "blanks).\nNothing was sent to the terminal.")}
+        << QByteArrayList{};
+}
+
+void TestDevManager::loadFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, boxes);
+    QFETCH(QByteArrayList, table);
+    Manager m(owner());
+    QVERIFY(m.ready());
+    const QByteArrayList before = m.fixture.unit().config().tableLines();
+    const QString path = m.fixture.dir.filePath(QStringLiteral("load.cfg"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(file);
+    f.close();
+    m.dialogs.standingFile = path;
+    const qsizetype sentBefore = m.received().size();
+    m.dev->LoadConfig();
+    QVERIFY(m.idle());
+    boxes.replaceInStrings(QStringLiteral("PATH"), path);
+    QCOMPARE(m.boxes(), boxes);
+    if (table.isEmpty()) {
+        QVERIFY(!m.received().mid(sentBefore).contains("ladd"));
+        QCOMPARE(m.fixture.unit().config().tableLines(), before);
+        QVERIFY(m.dev->isVisible());
+        QCOMPARE(m.dev->state(), frmDev::State::Ready);
+        return;
+    }
+    QCOMPARE(m.fixture.unit().config().tableLines(), table);
+    QVERIFY(m.received().contains("updd  1  0  0 20  0 0 1  255  255  0 0 0 1 ffffff unset 0 0 0 \r\n"));
     QVERIFY(m.received().contains("at+whovrareset\r\n"));
     QVERIFY(!m.dev->isVisible());
 }

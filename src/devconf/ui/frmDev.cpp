@@ -1037,6 +1037,12 @@ QCoro::Task<void> frmDev::loadJob(QString path, QStringList lines)
         for (const QString &line : load.notInFile)
             text << QStringLiteral("  not in the file: ") + line;
         readBack = text.join(QLatin1Char('\n'));
+    } else if (load.load.ok) {
+        // The window is about to go with the restart: without a word the
+        // operator cannot tell a load that worked from one that did nothing.
+        readBack = QStringLiteral("The terminal holds the %1 devices of %2.").arg(load.held).arg(path);
+        if (load.restarted)
+            readBack += QStringLiteral(" It is restarting now.");
     }
     if (!readBack.isEmpty())
         co_await m_dialogs->ask(this, managerBox(readBack, OperatorDialogs::Buttons::Ok));
