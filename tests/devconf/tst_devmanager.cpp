@@ -135,6 +135,7 @@ private slots:
     void closingLines();
     void saveAndLoad();
     void saveKeepsTheFileOfAnUnwholeListing();
+    void saveTellsWhatWasSaved();
     void loadFile_data();
     void loadFile();
     void loadStopsAtASilentUnit();
@@ -354,6 +355,27 @@ void TestDevManager::saveAndLoad()
              QByteArrayList{"1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0"});
     QVERIFY(m.received().contains("at+whovrareset\r\n"));
     QVERIFY(!m.dev->isVisible());
+}
+
+// Devices > Save: the dialog adds ".cfg" to a name typed without a suffix
+// (the load dialog's filter would hide the file otherwise), and the operator
+// is told which file now holds how many devices.
+void TestDevManager::saveTellsWhatWasSaved()
+{
+    Manager m;
+    QVERIFY(m.ready());
+    const QString path = m.fixture.dir.filePath(QStringLiteral("unit.cfg"));
+    m.dialogs.standingFile = path;
+    m.dev->SaveConfig();
+    QVERIFY(m.idle());
+    QCOMPARE(m.dialogs.fileChoices.size(), 1);
+    QCOMPARE(m.dialogs.fileChoices[0].suffix, QStringLiteral("cfg"));
+    QCOMPARE(m.dialogs.fileChoices[0].filter, QStringLiteral("Config Files (*.cfg)"));
+    const QByteArrayList table = m.fixture.unit().config().tableLines();
+    QCOMPARE(m.boxes(), QStringList{QStringLiteral("%1 devices saved to %2.").arg(table.size()).arg(path)});
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), table.join("\r\n") + "\r\n");
 }
 
 void TestDevManager::loadFile_data()

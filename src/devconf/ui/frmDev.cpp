@@ -80,9 +80,12 @@ OperatorDialogs::Box managerBox(const QString &text, OperatorDialogs::Buttons bu
                                                        : OperatorDialogs::Answer::Ok};
 }
 
-OperatorDialogs::FileChoice configFile(const QString &title, const QString &start)
+// A file saved without the suffix would be hidden by the filter of the load
+// dialog, so a name typed without one gets it.
+OperatorDialogs::FileChoice configFile(const QString &title, const QString &start,
+                                       const QString &suffix = QString())
 {
-    return {title, start, QStringLiteral("Config Files (*.cfg)"), QString()};
+    return {title, start, QStringLiteral("Config Files (*.cfg)"), suffix};
 }
 
 } // namespace
@@ -929,8 +932,8 @@ void frmDev::SaveConfig()
     if (m_job)
         return;
     m_state = State::Saving;
-    const QString path =
-        m_dialogs->saveFile(this, configFile(QStringLiteral("Save Configuration to file"), startFile()));
+    const QString path = m_dialogs->saveFile(
+        this, configFile(QStringLiteral("Save Configuration to file"), startFile(), QStringLiteral("cfg")));
     if (path.isEmpty()) {
         message(QStringLiteral("Cannot save this item"));
         m_state = State::Ready;
@@ -956,6 +959,8 @@ QCoro::Task<void> frmDev::saveJob(QString path)
         message(QStringLiteral("Cannot write %1: %2\nThe old file was kept.").arg(path, save.why));
         break;
     case SaveOutcome::Step::Saved:
+        message(QStringLiteral("%1 devices saved to %2.").arg(save.devices).arg(path));
+        break;
     case SaveOutcome::Step::Cancelled:
         break;
     }
