@@ -148,6 +148,7 @@ private slots:
     void changeAnalogPortService();
     void everyListedDeviceIsShown_data();
     void everyListedDeviceIsShown();
+    void removeADeviceWithoutCategory();
     void factoryDefault();
     void loadShowsWhatTheUnitLost();
     void closingDuringRefresh_data();
@@ -787,6 +788,33 @@ void TestDevManager::everyListedDeviceIsShown()
     const qint16 id = qint16(idInUse.toInt(nullptr, 16));
     QVERIFY(std::any_of(shown.begin(), shown.end(),
                         [id](const QString &tag) { return ParseTag(tag) && ParseTag(tag)->Doid == id; }));
+}
+
+// A 3.1 kHz audio device on a Wenta, which has no category for it, is shown
+// under the root and removed from there like any other device.
+void TestDevManager::removeADeviceWithoutCategory()
+{
+    orvel::modemsim::SimOptions o = owner();
+    o.deviceTable = orvel::modemsim::SimConfig::DefaultTable(partNumberOf(3));
+    Manager m(o, 1);
+    QVERIFY(m.ready());
+    QTreeWidget *tree = Child<QTreeWidget>(*m.dev, QStringLiteral("treedev"));
+    const auto audio = [tree]() -> QTreeWidgetItem * {
+        const QList<QTreeWidgetItem *> found =
+            tree->findItems(QStringLiteral("Terminal Id: 61.  MSN: 41  (3.1KHz Audio, ISDN)"),
+                            Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    };
+    QVERIFY(audio());
+    QCOMPARE(audio()->parent(), tree->topLevelItem(0));
+    tree->setCurrentItem(audio());
+    m.dev->RemoveSelectedDevice();
+    QVERIFY(m.idle());
+    QCOMPARE(m.boxes(), QStringList{QStringLiteral("Device Manager: Remove Terminal Id: 61? ")});
+    QVERIFY(m.received().contains("rmdd  97\r\n"));
+    QVERIFY(!audio());
+    QVERIFY(!m.fixture.unit().config().tableLines().join('\n').contains("97 0 2 41"));
+    QCOMPARE(tree->currentItem(), tree->topLevelItem(0));
 }
 
 void TestDevManager::factoryDefault()
