@@ -400,8 +400,10 @@ QStringList ExtractConfigLines(const QByteArray &text)
 
 QString ConfigLineProblem(const QString &line)
 {
+    // Fields after the sixteenth are ignored, as the reader ignores them: a
+    // file written by a later version of the program may carry more.
     const QStringList f = line.split(QLatin1Char(' '));
-    if (f.size() != DeviceRecord::FieldCount) {
+    if (f.size() < DeviceRecord::FieldCount) {
         return QStringLiteral("it has %1 fields instead of %2 (fields are separated by single blanks)")
             .arg(f.size())
             .arg(DeviceRecord::FieldCount);

@@ -94,9 +94,10 @@ QString CommandFieldProblem(const DeviceRecord &r);
 QStringList ExtractConfigLines(const QByteArray &listing);
 
 // The strict check of one config line from a file, before anything is sent:
-// exactly sixteen fields, every number a whole decimal number that fits its
-// field, every flag 0 or 1, every text field sendable. Empty when the line is
-// good, else what is wrong with which field.
+// sixteen fields (any after them are ignored, and never sent), every number a
+// whole decimal number that fits its field, every flag 0 or 1, every text
+// field sendable. Empty when the line is good, else what is wrong with which
+// field.
 QString ConfigLineProblem(const QString &line);
 
 } // namespace orvel

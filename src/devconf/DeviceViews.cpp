@@ -11,6 +11,13 @@ bool hasKey(const QList<ViewNode> &nodes, const QString &key)
     return std::any_of(nodes.begin(), nodes.end(), [&key](const ViewNode &n) { return n.key == key; });
 }
 
+// Whether the key is used anywhere below the node.
+bool hasKeyBelow(const ViewNode &node, const QString &key)
+{
+    return std::any_of(node.children.begin(), node.children.end(),
+                       [&key](const ViewNode &n) { return n.key == key || hasKeyBelow(n, key); });
+}
+
 } // namespace
 
 DeviceViews::DeviceViews(DeviceRegistry &registry, ConfigFront &front) : m_registry(registry), m_front(front)
@@ -48,6 +55,30 @@ void DeviceViews::Build(const QStringList &configLines, int terminalModel)
     Reset(terminalModel);
     for (const QString &line : configLines)
         AddDeviceToViews(ParseConfigLine(line));
+    PlaceTheRest();
+}
+
+void DeviceViews::PlaceTheRest()
+{
+    // Analog ports are shown only once all four were read; fewer are still
+    // devices of the unit, with ids in use.
+    if (m_analog.isEmpty()) {
+        for (const DeviceRecord &slot : m_analogTable) {
+            if (slot.Doid != 0) {
+                m_registry.RegisterDevice(slot);
+                m_unplaced << slot;
+            }
+        }
+    }
+    for (const DeviceRecord &r : std::as_const(m_unplaced)) {
+        const QString tag = RecordToTag(r);
+        // The same line twice would give two nodes of one key.
+        QString key = tag;
+        for (int n = 2; hasKeyBelow(m_isdnRoot, key); ++n)
+            key = tag + QStringLiteral(" #") + QString::number(n);
+        m_isdnRoot.children << ViewNode{key, UnplacedNodeText(r), IsdnIcon(r.Service), tag, {}};
+    }
+    m_unplaced.clear();
 }
 
 void DeviceViews::Reset(int terminalModel)
@@ -65,6 +96,8 @@ void DeviceViews::Reset(int terminalModel)
     for (DeviceRecord &slot : m_analogTable)
         slot.Doid = 0;
     m_handsets.clear();
+    m_labelRead.fill(false);
+    m_unplaced.clear();
     m_registry.ClearRegistries();
     m_selectedIsdn = m_isdnRoot.key;
 }
@@ -81,8 +114,9 @@ void DeviceViews::AddDeviceToViews(const DeviceRecord &r)
         SetPortLabel(r);
         break;
     case DeviceKind::Isdn:
-        AddIsdnDeviceNode(r);
-        m_registry.RegisterDevice(r); // counted even when its category is not shown
+        if (!AddIsdnDeviceNode(r))
+            m_unplaced << r;
+        m_registry.RegisterDevice(r);
         break;
     case DeviceKind::HandsetMsn:
         AddHandsetMsn(r);
@@ -142,37 +176,62 @@ QString DeviceViews::HandsetMsnText(const DeviceRecord &r)
     return ServiceName(r.Service) + QStringLiteral(" ID:") + Hex2(r.Doid) + QStringLiteral(" MSN:") + r.DirNo;
 }
 
+QString DeviceViews::UnplacedNodeText(const DeviceRecord &r)
+{
+    QString service = ServiceName(r.Service);
+    if (service.isEmpty())
+        service = QStringLiteral("service %1").arg(r.Service);
+    QString place;
+    if (r.TaPort >= 0 && r.TaPort <= 3)
+        place = QStringLiteral("Tel ") + QString::number(r.TaPort + 1);
+    else if (r.TaPort != 255)
+        place = QStringLiteral("analog port %1").arg(r.TaPort);
+    else if (!InterfaceName(r.Interface).isEmpty())
+        place = InterfaceName(r.Interface);
+    else
+        place = QStringLiteral("interface %1").arg(r.Interface);
+    return IsdnNodeText(r) + QStringLiteral("  (") + service + QStringLiteral(", ") + place +
+           QLatin1Char(')');
+}
+
 QString DeviceViews::PortLabelCaption(const DeviceRecord &r)
 {
     return QStringLiteral("  Id= ") + QString::number(quint32(r.Doid), 16).toUpper() +
            QStringLiteral("h  MSN= ") + r.DirNo;
 }
 
-void DeviceViews::AddIsdnDeviceNode(const DeviceRecord &r)
+bool DeviceViews::AddIsdnDeviceNode(const DeviceRecord &r)
 {
     const QString category = CategoryKey(r.Service);
     auto parent =
         std::find_if(m_isdnRoot.children.begin(), m_isdnRoot.children.end(),
                      [&category](const ViewNode &n) { return !category.isEmpty() && n.key == category; });
     if (parent == m_isdnRoot.children.end())
-        return; // not a category this model shows
+        return false; // not a category this model shows
     const QString tag = RecordToTag(r);
     for (const ViewNode &c : m_isdnRoot.children) {
         if (hasKey(c.children, tag))
-            return; // the same device twice: keys are unique in the tree
+            return false; // the same device twice: keys are unique in the tree
     }
     parent->children << ViewNode{tag, IsdnNodeText(r), IsdnIcon(r.Service), tag, {}};
     m_selectedIsdn = tag;
+    return true;
 }
 
 void DeviceViews::AddAnalogPort(const DeviceRecord &r)
 {
-    if (r.TaPort < 0 || r.TaPort > 3)
+    if (r.TaPort < 0 || r.TaPort > 3) {
+        m_registry.RegisterDevice(r);
+        m_unplaced << r;
         return;
+    }
     DeviceRecord &slot = m_analogTable[size_t(r.TaPort)];
     if (slot.Doid != 0) {
         m_front.message(QStringLiteral(
             "Config Error - Dupliacte ta port: possibly incorrect version of this program used"));
+        // Kept in sight: it is the entry to remove.
+        m_registry.RegisterDevice(r);
+        m_unplaced << r;
         return;
     }
     slot = r;
@@ -191,6 +250,12 @@ void DeviceViews::AddAnalogPort(const DeviceRecord &r)
 void DeviceViews::SetPortLabel(const DeviceRecord &r)
 {
     const int place = r.Interface == 3 ? 0 : r.Interface == 4 ? 1 : 2;
+    // A second entry for one port takes the label; the first stays in sight.
+    if (m_labelRead[size_t(place)]) {
+        if (const std::optional<DeviceRecord> earlier = ParseTag(m_labels[size_t(place)].tag))
+            m_unplaced << *earlier;
+    }
+    m_labelRead[size_t(place)] = true;
     m_labels[size_t(place)] = {PortLabelCaption(r), RecordToTag(r)};
     m_registry.RegisterDevice(r);
 }

@@ -4,6 +4,12 @@
 // MSNs, and the three data port labels. Built from the config lines; the
 // window only draws it. Building fills the registry of ids and MSNs in use
 // that the editors check new devices against.
+//
+// A device the listing holds but no view has a place for (a service without
+// a category on this terminal model, a second entry for an analog port or a
+// data port, analog ports short of all four) is not dropped: it is put under
+// the ISDN tree's root with its service and where it is attached, and
+// registered, so that the operator can see why an id is in use and remove it.
 
 #include "devconf/ConfigFront.h"
 #include "devconf/DeviceRecord.h"
@@ -45,7 +51,7 @@ public:
     static QStringList CategoriesFor(int terminalModel);
 
     // Rebuilds every view from the lines (a fresh reading), emptying the
-    // registry first.
+    // registry first; the devices no view took end up under the ISDN root.
     void Build(const QStringList &configLines, int terminalModel);
     // Starts empty views for the model: the root and its categories, no
     // analog port, no handset; the port labels lose their captions only.
@@ -68,13 +74,18 @@ public:
     static QString HandsetGroupText(const DeviceRecord &r);
     static QString HandsetMsnText(const DeviceRecord &r);
     static QString PortLabelCaption(const DeviceRecord &r);
+    // A device under the ISDN root that no view had a place for: its id and
+    // MSN, then its service and where it is attached ("Tel 2", "ISDN").
+    static QString UnplacedNodeText(const DeviceRecord &r);
     static constexpr int RootIcon = 17;
     static constexpr int HandsetIcon = 4;
     static constexpr int MissingHandsetIcon = 9;
 
 private:
-    void AddIsdnDeviceNode(const DeviceRecord &r);
+    bool AddIsdnDeviceNode(const DeviceRecord &r);
     void AddAnalogPort(const DeviceRecord &r);
+    // Puts the devices kept aside while building under the ISDN root.
+    void PlaceTheRest();
     void SetPortLabel(const DeviceRecord &r);
     void AddHandsetMsn(const DeviceRecord &r);
 
@@ -85,6 +96,8 @@ private:
     QList<ViewNode> m_handsets;
     std::array<PortLabel, PortLabelCount> m_labels;
     std::array<DeviceRecord, 4> m_analogTable;
+    std::array<bool, PortLabelCount> m_labelRead{}; // a data port was read for the label in this build
+    QList<DeviceRecord> m_unplaced;                 // devices no view took, in listing order
     QString m_selectedIsdn;
 };
 

@@ -6,8 +6,11 @@
 #include "devconf/DeviceViews.h"
 
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 using namespace orvel;
 
@@ -46,6 +49,40 @@ QStringList texts(std::initializer_list<const char *> list)
     return out;
 }
 
+// The device tags of every node and label the views show.
+QStringList shownTags(const DeviceViews &views)
+{
+    QStringList tags;
+    const std::function<void(const ViewNode &)> walk = [&](const ViewNode &node) {
+        if (!node.tag.isEmpty())
+            tags << node.tag;
+        for (const ViewNode &child : node.children)
+            walk(child);
+    };
+    walk(views.isdnRoot());
+    for (const ViewNode &port : views.analogPorts())
+        walk(port);
+    for (const ViewNode &group : views.handsets())
+        walk(group);
+    for (const PortLabel &label : views.portLabels()) {
+        if (!label.caption.isEmpty())
+            tags << label.tag;
+    }
+    return tags;
+}
+
+// The nodes directly under the ISDN root that stand for a device: those no
+// other place of the views took.
+QList<ViewNode> unplaced(const DeviceViews &views)
+{
+    QList<ViewNode> nodes;
+    for (const ViewNode &node : views.isdnRoot().children) {
+        if (!node.tag.isEmpty())
+            nodes << node;
+    }
+    return nodes;
+}
+
 } // namespace
 
 class TestDevconf : public QObject
@@ -73,6 +110,8 @@ private slots:
     void viewsPerModel_data();
     void viewsPerModel();
     void analogPortsNeedAllFour();
+    void unplacedDevicesStayInSight_data();
+    void unplacedDevicesStayInSight();
     void handsetGroups();
     void portLabels();
     void summary();
@@ -399,12 +438,14 @@ void TestDevconf::viewsPerModel()
     QStringList texts;
     int shown = 0;
     for (const ViewNode &c : root.children) {
+        if (!c.tag.isEmpty())
+            continue; // a device without a category of its own
         texts << c.text;
         shown += int(c.children.size());
     }
     QCOMPARE(texts, categories);
     QCOMPARE(shown, speech64Shown ? 1 : 0);
-    // Registered whether shown or not; the id-0 entry never.
+    // Registered whether in its category or not; the id-0 entry never.
     QCOMPARE(reg.IdsInUse(), QList<qint16>{145});
     if (speech64Shown) {
         const ViewNode &node = root.children[texts.indexOf(QStringLiteral("64K Speech"))].children.first();
@@ -412,7 +453,14 @@ void TestDevconf::viewsPerModel()
         QCOMPARE(node.icon, 5);
         QCOMPARE(node.key, node.tag);
         QCOMPARE(views.selectedIsdnKey(), node.key);
+        QVERIFY(unplaced(views).isEmpty());
     } else {
+        // A model without the category still shows the device, under the
+        // root, with its service.
+        QCOMPARE(unplaced(views).size(), 1);
+        QCOMPARE(unplaced(views)[0].text, QStringLiteral("Terminal Id: 91.  MSN: 30  (64K Speech, ISDN)"));
+        QCOMPARE(ParseTag(unplaced(views)[0].tag)->Doid, qint16(0x91));
+        QCOMPARE(unplaced(views)[0].icon, 5);
         QCOMPARE(views.selectedIsdnKey(), QStringLiteral("ISDN"));
     }
 }
@@ -428,7 +476,11 @@ void TestDevconf::analogPortsNeedAllFour()
             << QStringLiteral("%1 0 0 0%2 0 0 1 %3 255 0 0 0 1 ff x 0").arg(port + 1).arg(port + 1).arg(port);
     views.Build(lines, 3);
     QVERIFY(views.analogPorts().isEmpty());
-    QVERIFY(reg.IdsInUse().isEmpty());
+    // Short of four, the ports are no analog tree, but they are the unit's
+    // devices: under the ISDN root and registered.
+    QCOMPARE(unplaced(views).size(), 3);
+    QCOMPARE(unplaced(views)[2].text, QStringLiteral("Terminal Id: 03.  MSN: 03  (4.8K Speech, Tel 3)"));
+    QCOMPARE(reg.IdsInUse(), (QList<qint16>{1, 2, 3}));
 
     lines << QStringLiteral("9 0 6 04 0 0 1 3 255 0 0 0 1 ff x 0")
           << QStringLiteral("10 0 0 05 0 0 1 1 255 0 0 0 1 ff x 0"); // a second port 1
@@ -440,7 +492,72 @@ void TestDevconf::analogPortsNeedAllFour()
     QCOMPARE(views.analogPorts()[1].text, QStringLiteral("Tel 2 Id: 02. MSN: 02"));
     QCOMPARE(views.analogPorts()[3].text, QStringLiteral("Tel 4 Id: 09. MSN: 04"));
     QCOMPARE(views.analogPorts()[3].icon, 21);
-    QCOMPARE(reg.IdsInUse(), (QList<qint16>{1, 2, 3, 9}));
+    // The second entry for port 1 is the one to remove: it stays in sight.
+    QCOMPARE(unplaced(views).size(), 1);
+    QCOMPARE(unplaced(views)[0].text, QStringLiteral("Terminal Id: 0A.  MSN: 05  (4.8K Speech, Tel 2)"));
+    QCOMPARE(reg.IdsInUse(), (QList<qint16>{1, 2, 3, 9, 10}));
+}
+
+void TestDevconf::unplacedDevicesStayInSight_data()
+{
+    QTest::addColumn<int>("model");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("underRoot"); // texts of the devices under the root, in order
+
+    QTest::newRow("services the model has no category for")
+        << 1
+        << texts({"145 0 1 30 0 0 1 255 255 0 0 0 1 ff x 0", "97 0 2 41 0 0 1 255 255 0 0 0 1 ff x 0",
+                  "17 0 6 40 0 0 1 255 255 0 0 0 1 ff x 0", "81 0 4 60 0 0 1 255 255 0 0 0 1 ff x 0"})
+        << texts({"Terminal Id: 91.  MSN: 30  (64K Speech, ISDN)",
+                  "Terminal Id: 61.  MSN: 41  (3.1KHz Audio, ISDN)",
+                  "Terminal Id: 51.  MSN: 60  (64K data (UDI), ISDN)"});
+    QTest::newRow("services no model has a category for")
+        << 0
+        << texts({"33 0 5 70 0 0 1 255 255 0 0 0 1 ff x 0", "34 5 15 71 0 0 1 255 255 0 0 0 1 ff x 0",
+                  "35 0 12 72 0 0 1 255 255 0 0 0 1 ff x 0"})
+        << texts({"Terminal Id: 21.  MSN: 70  (MPDS, ISDN)", "Terminal Id: 22.  MSN: 71  (None, None)",
+                  "Terminal Id: 23.  MSN: 72  (service 12, ISDN)"});
+    QTest::newRow("a data port listed twice")
+        << 3
+        << texts({"82 3 4 61 0 0 0 255 255 255 0 0 1 ff x 0", "90 3 4 69 0 0 0 255 255 255 0 0 1 ff x 0"})
+        << texts({"Terminal Id: 52.  MSN: 61  (64K data (UDI), RS232(A))"});
+    QTest::newRow("one device listed twice")
+        << 3 << texts({"17 0 6 40 0 0 1 255 255 0 0 0 1 ff x 0", "17 0 6 40 0 0 1 255 255 0 0 0 1 ff x 0"})
+        << texts({"Terminal Id: 11.  MSN: 40  (Fax, ISDN)"});
+}
+
+// Whatever the listing holds that no view has a place for is shown under the
+// ISDN root with its service and where it is attached, and registered: the
+// operator can see every id in use and select it to remove it.
+void TestDevconf::unplacedDevicesStayInSight()
+{
+    QFETCH(int, model);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, underRoot);
+    DeviceRegistry reg;
+    RecordingFront front;
+    DeviceViews views(reg, front);
+    views.Build(lines, model);
+    QStringList shown;
+    for (const ViewNode &node : unplaced(views))
+        shown << node.text;
+    QCOMPARE(shown, underRoot);
+    const QStringList tags = shownTags(views);
+    for (const QString &line : lines) {
+        const DeviceRecord r = ParseConfigLine(line);
+        QVERIFY2(tags.contains(RecordToTag(r)), qPrintable(line));
+        QVERIFY2(reg.IdInUse(r.Doid), qPrintable(line));
+    }
+    // Keys stay unique in the tree, also for a line listed twice.
+    QStringList allKeys;
+    const std::function<void(const ViewNode &)> walk = [&](const ViewNode &node) {
+        allKeys << node.key;
+        for (const ViewNode &child : node.children)
+            walk(child);
+    };
+    walk(views.isdnRoot());
+    QCOMPARE(QSet<QString>(allKeys.begin(), allKeys.end()).size(), allKeys.size());
+    QVERIFY(front.messages.isEmpty());
 }
 
 void TestDevconf::handsetGroups()
@@ -528,7 +645,6 @@ void TestDevconf::fileRoundTrip()
     // Lines that would change the unit in ways nobody meant are refused.
     const QStringList bad{
         QStringLiteral("17 0 6 40 0 0 1 255 255 0 0 0 1 FFFFFFFF EDITED"),
-        QStringLiteral("17 0 6 40 0 0 1 255 255 0 0 0 1 FFFFFFFF EDITED 0 0"),
         QStringLiteral("17 0 6 40 0 0 1 255 99999 0 0 0 1 FFFFFFFF EDITED 0"),
         QStringLiteral("17 0 6 40 0 0 2 255 255 0 0 0 1 FFFFFFFF EDITED 0"),
         QStringLiteral("17.0 0 6 40 0 0 1 255 255 0 0 0 1 FFFFFFFF EDITED 0"),
@@ -553,6 +669,11 @@ void TestDevconf::wholeFileChecks_data()
         return f.join(QLatin1Char(' '));
     };
     QTest::newRow("good, with blank lines") << QStringList{fax, QString(), tel2} << QString();
+    // What comes after the sixteenth field is ignored, as the reader does.
+    QTest::newRow("fields after the sixteenth")
+        << QStringList{fax + QStringLiteral(" 7 x|y"), tel2 + QLatin1Char(' ')} << QString();
+    QTest::newRow("fifteen fields") << QStringList{fax.section(QLatin1Char(' '), 0, 14)}
+                                    << QStringLiteral("Line 1: it has 15 fields instead of 16");
     QTest::newRow("every service and interface of the tables")
         << QStringList{with(fax, 2, QStringLiteral("15")),
                        with(with(tel2, 0, QStringLiteral("255")), 1, QStringLiteral("5"))}

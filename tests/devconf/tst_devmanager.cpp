@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 using namespace orvel;
 using orvel::testing::ScriptedDialogs;
 using Kind = ScriptedDialogs::Kind;
@@ -39,10 +41,25 @@ public:
     bool complete = false;
 };
 
+// The part number a unit of the terminal model answers, so that the
+// simulated unit carries what the model's Device Manager shows.
+QByteArray partNumberOf(int model)
+{
+    static const char *const names[] = {"korro", "wenta", "wenta", "tulva", "gabrio", "rovena", "skelda"};
+    return orvel::modemsim::PartNumberForModel(
+        QLatin1String(model >= 0 && model <= 6 ? names[model] : "unknown"));
+}
+
+orvel::modemsim::SimOptions ofModel(orvel::modemsim::SimOptions options, int model)
+{
+    options.partNumber = partNumberOf(model);
+    return options;
+}
+
 struct Manager
 {
     explicit Manager(const orvel::modemsim::SimOptions &options = {}, int model = 3)
-        : fixture(options), link(fixture.settings)
+        : fixture(ofModel(options, model)), link(fixture.settings)
     {
         link.LinkOpen();
         // OK where a box offers it; a question (whether to stop a job) is
@@ -118,6 +135,9 @@ private slots:
     void closingLines();
     void saveAndLoad();
     void saveKeepsTheFileOfAnUnwholeListing();
+    void saveTellsWhatWasSaved();
+    void loadFile_data();
+    void loadFile();
     void loadStopsAtASilentUnit();
     void printSummary();
     void addFaxWithTheWizard();
@@ -125,6 +145,10 @@ private slots:
     void editIsdnDevice();
     void configureHandset();
     void illegalAnalogServiceOnKorro();
+    void changeAnalogPortService();
+    void everyListedDeviceIsShown_data();
+    void everyListedDeviceIsShown();
+    void removeADeviceWithoutCategory();
     void factoryDefault();
     void loadShowsWhatTheUnitLost();
     void closingDuringRefresh_data();
@@ -334,6 +358,93 @@ void TestDevManager::saveAndLoad()
     QVERIFY(!m.dev->isVisible());
 }
 
+// Devices > Save: the dialog adds ".cfg" to a name typed without a suffix
+// (the load dialog's filter would hide the file otherwise), and the operator
+// is told which file now holds how many devices.
+void TestDevManager::saveTellsWhatWasSaved()
+{
+    Manager m;
+    QVERIFY(m.ready());
+    const QString path = m.fixture.dir.filePath(QStringLiteral("unit.cfg"));
+    m.dialogs.standingFile = path;
+    m.dev->SaveConfig();
+    QVERIFY(m.idle());
+    QCOMPARE(m.dialogs.fileChoices.size(), 1);
+    QCOMPARE(m.dialogs.fileChoices[0].suffix, QStringLiteral("cfg"));
+    QCOMPARE(m.dialogs.fileChoices[0].filter, QStringLiteral("Config Files (*.cfg)"));
+    const QByteArrayList table = m.fixture.unit().config().tableLines();
+    QCOMPARE(m.boxes(), QStringList{QStringLiteral("%1 devices saved to %2.").arg(table.size()).arg(path)});
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), table.join("\r\n") + "\r\n");
+}
+
+void TestDevManager::loadFile_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("boxes");    // as shown; PATH stands for the file's path
+    QTest::addColumn<QByteArrayList>("table"); // what the unit holds afterwards; empty: as before
+
+    // Fields after the sixteenth are ignored, as the reader ignores them, and
+    // never sent. After the restart command, and before the window goes, the
+    // operator is told what the unit now holds.
+    QTest::newRow("fields after the sixteenth")
+        << QByteArray("1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0 9 9\r\n"
+                      "17 0 6 40 0 0 0 255 255 0 0 0 1 FFFFFFFF EDITED 0 later|fields\r\n")
+        << QStringList{QStringLiteral(
+                           "Device Manager: The terminal will automatically restart when complete"),
+                       QStringLiteral("The terminal holds the 2 devices of PATH. It is restarting now.")}
+        << QByteArrayList{"1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0",
+                          "17 0 6 40 0 0 0 255 255 0 0 0 1 FFFFFFFF EDITED 0"};
+    // The whole file is checked before the question: a bad last line is
+    // found before the operator is asked, and nothing is sent.
+    QTest::newRow("a bad line") << QByteArray("1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0\r\n"
+                                              "2 0 0 21 0 0 1 255 255 0 0 0 1 ffffff unset 0\r\n"
+                                              "5 0 0 2O 0 0 1 255 255 0 0 0 1 ff x 0\r\n")
+                                << QStringList{QStringLiteral(
+                                       "Line 3: field 4 (MSN) \"2O\" is not made of decimal digits.\n"
+                                       "Nothing was sent to the terminal.")}
+                                << QByteArrayList{};
+    QTest::newRow("fifteen fields")
+        << QByteArray("1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset\r\n")
+        << QStringList{QStringLiteral(
+               "Line 1: it has 15 fields instead of 16 (fields are separated by single "
+               "blanks).\nNothing was sent to the terminal.")}
+        << QByteArrayList{};
+}
+
+void TestDevManager::loadFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, boxes);
+    QFETCH(QByteArrayList, table);
+    Manager m(owner());
+    QVERIFY(m.ready());
+    const QByteArrayList before = m.fixture.unit().config().tableLines();
+    const QString path = m.fixture.dir.filePath(QStringLiteral("load.cfg"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(file);
+    f.close();
+    m.dialogs.standingFile = path;
+    const qsizetype sentBefore = m.received().size();
+    m.dev->LoadConfig();
+    QVERIFY(m.idle());
+    boxes.replaceInStrings(QStringLiteral("PATH"), path);
+    QCOMPARE(m.boxes(), boxes);
+    if (table.isEmpty()) {
+        QVERIFY(!m.received().mid(sentBefore).contains("ladd"));
+        QCOMPARE(m.fixture.unit().config().tableLines(), before);
+        QVERIFY(m.dev->isVisible());
+        QCOMPARE(m.dev->state(), frmDev::State::Ready);
+        return;
+    }
+    QCOMPARE(m.fixture.unit().config().tableLines(), table);
+    QVERIFY(m.received().contains("updd  1  0  0 20  0 0 1  255  255  0 0 0 1 ffffff unset 0 0 0 \r\n"));
+    QVERIFY(m.received().contains("at+whovrareset\r\n"));
+    QVERIFY(!m.dev->isVisible());
+}
+
 // Devices > Save with a listing that never ends: the operator's earlier
 // backup stays as it was, and the operator is told.
 void TestDevManager::saveKeepsTheFileOfAnUnwholeListing()
@@ -528,7 +639,7 @@ void TestDevManager::configureHandset()
 void TestDevManager::illegalAnalogServiceOnKorro()
 {
     orvel::modemsim::SimOptions o = owner();
-    QByteArrayList table = orvel::modemsim::SimConfig::DefaultTable();
+    QByteArrayList table = orvel::modemsim::SimConfig::DefaultTable(partNumberOf(0));
     for (QByteArray &line : table) {
         if (line.startsWith("18 0 6 04"))
             line = "18 0 3 04 0 0 0 3 255 255 0 0 1 ffffff unset 0"; // Tel 4 as 56K data
@@ -555,6 +666,155 @@ void TestDevManager::illegalAnalogServiceOnKorro()
     QCOMPARE(offered, QStringLiteral("4.8K Speech"));
     // Back: nothing is written.
     QVERIFY(!m.received().mid(before).contains("upta"));
+}
+
+// Tel 2 -> Change Port Settings -> Fax -> Next -> OK on the default unit.
+// The wizard proposes a new id for the new service; the unit replaces the
+// port's entry instead of adding a second one for Tel 2, so that the reading
+// that follows, and every later one, shows the four ports without the
+// duplicate port message.
+void TestDevManager::changeAnalogPortService()
+{
+    Manager m(owner(), 1);
+    QVERIFY(m.ready());
+    ScriptedDialogs wizardDialogs;
+    m.dev->runDeviceWizard = [&](IsdnWizardFields &fields) {
+        frmNewISDN wizard(fields, m.dev->registry(), 1, m.dev.get());
+        wizard.setDialogs(wizardDialogs);
+        QTimer::singleShot(0, &wizard, [&wizard] {
+            auto *service = Child<QComboBox>(wizard, QStringLiteral("comboDECT0"));
+            service->setFocus();
+            QTest::keyClick(service, Qt::Key_Down);
+            QCOMPARE(service->currentText(), QStringLiteral("Fax"));
+            QTest::mouseClick(Child<QPushButton>(wizard, QStringLiteral("cmdTop1")), Qt::LeftButton);
+            QTest::mouseClick(Child<QPushButton>(wizard, QStringLiteral("cmdTop4")), Qt::LeftButton);
+        });
+        return wizard.run();
+    };
+    QTreeWidget *pots = Child<QTreeWidget>(*m.dev, QStringLiteral("treePOTS"));
+    QCOMPARE(pots->topLevelItem(1)->text(0), QStringLiteral("Tel 2 Id: 06. MSN: 02"));
+    pots->setCurrentItem(pots->topLevelItem(1));
+    Child<QAction>(*m.dev, QStringLiteral("telChange"))->trigger();
+    QVERIFY(m.idle());
+    QVERIFY2(wizardDialogs.calls.isEmpty(), qPrintable(wizardDialogs.texts().join(QLatin1Char('|'))));
+    // 0x11 and 0x12 are taken by the fax device and Tel 4: the port gets 0x13.
+    QVERIFY(m.received().contains("upta  19  0  6 02  0 0 1  1  255  0 0 0 1 FFFFFFFF EDITED 0\r\n"));
+
+    QByteArrayList tel2;
+    for (const QByteArray &line : m.fixture.unit().config().tableLines()) {
+        if (line.split(' ').value(7) == "1")
+            tel2 << line;
+    }
+    QCOMPARE(tel2, QByteArrayList{"19 0 6 02 0 0 1 1 255 0 0 0 1 FFFFFFFF EDITED 0"});
+    QVERIFY2(m.boxes().isEmpty(), qPrintable(m.boxes().join(u'|')));
+    QCOMPARE(m.topTexts(pots).size(), 4);
+    QCOMPARE(m.topTexts(pots)[1], QStringLiteral("Tel 2 Id: 13. MSN: 02"));
+
+    m.dev->Refresh();
+    QVERIFY(m.ready());
+    QVERIFY2(m.boxes().isEmpty(), qPrintable(m.boxes().join(u'|')));
+    QCOMPARE(m.topTexts(pots)[1], QStringLiteral("Tel 2 Id: 13. MSN: 02"));
+}
+
+void TestDevManager::everyListedDeviceIsShown_data()
+{
+    QTest::addColumn<int>("model");
+    QTest::addColumn<int>("tableOf"); // the model whose built-in table the unit holds
+    QTest::addColumn<QString>("idInUse");
+    QTest::addColumn<int>("underRoot"); // devices no other view has a place for
+    const char *const names[] = {"Korro", "Wenta", nullptr, "Tulva", "Gabrio", "Rovena", "Skelda", "unknown"};
+    for (int model = 0; model <= 7; ++model) {
+        if (names[model])
+            QTest::addRow("%s unit", names[model]) << model << model << QStringLiteral("01") << 0;
+    }
+    // A unit that lists what the model has no category for: 64K speech,
+    // 3.1 kHz audio and 64K data on a Wenta.
+    QTest::newRow("Tulva's table on a Wenta") << 1 << 3 << QStringLiteral("61") << 3;
+}
+
+// Every device the unit lists appears in a view, and an id that New ISDN
+// refuses as in use belongs to a device the operator can see (and select to
+// remove).
+void TestDevManager::everyListedDeviceIsShown()
+{
+    QFETCH(int, model);
+    QFETCH(int, tableOf);
+    QFETCH(QString, idInUse);
+    QFETCH(int, underRoot);
+    orvel::modemsim::SimOptions o = owner();
+    o.deviceTable = orvel::modemsim::SimConfig::DefaultTable(partNumberOf(tableOf));
+    Manager m(o, model);
+    QVERIFY(m.ready());
+    QVERIFY2(m.boxes().isEmpty(), qPrintable(m.boxes().join(u'|')));
+
+    QStringList shown;
+    for (const char *name : {"treedev", "treePOTS", "treeHovra"}) {
+        for (QTreeWidgetItemIterator it(Child<QTreeWidget>(*m.dev, QLatin1String(name))); *it; ++it) {
+            if (!(*it)->data(0, Qt::UserRole + 1).toString().isEmpty())
+                shown << (*it)->data(0, Qt::UserRole + 1).toString();
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (!Child<QLabel>(*m.dev, QStringLiteral("lblPortDesc%1").arg(i))->text().isEmpty())
+            shown << m.dev->views().portLabels()[size_t(i)].tag;
+    }
+    for (const QByteArray &line : *o.deviceTable)
+        QVERIFY2(shown.contains(RecordToTag(ParseConfigLine(QString::fromLatin1(line)))), line.constData());
+    QTreeWidgetItem *root = Child<QTreeWidget>(*m.dev, QStringLiteral("treedev"))->topLevelItem(0);
+    int devicesUnderRoot = 0;
+    for (int i = 0; i < root->childCount(); ++i)
+        devicesUnderRoot += root->child(i)->data(0, Qt::UserRole + 1).toString().isEmpty() ? 0 : 1;
+    QCOMPARE(devicesUnderRoot, underRoot);
+
+    ScriptedDialogs wizardDialogs;
+    m.dev->runDeviceWizard = [&](IsdnWizardFields &fields) {
+        frmNewISDN wizard(fields, m.dev->registry(), model, m.dev.get());
+        wizard.setDialogs(wizardDialogs);
+        QTimer::singleShot(0, &wizard, [&wizard, &idInUse] {
+            // "Next" checks the id box as leaving it does.
+            auto *id = Child<QLineEdit>(wizard, QStringLiteral("txtDECT0"));
+            id->selectAll();
+            QTest::keyClicks(id, idInUse);
+            Child<QPushButton>(wizard, QStringLiteral("cmdTop1"))->click();
+            Child<QPushButton>(wizard, QStringLiteral("cmdTop0"))->click();
+        });
+        return wizard.run();
+    };
+    m.dev->NewIsdnDevice();
+    QVERIFY(m.idle());
+    QCOMPARE(
+        wizardDialogs.texts(),
+        QStringList{QStringLiteral("The Id is already in use - please delete the existing entry first")});
+    const qint16 id = qint16(idInUse.toInt(nullptr, 16));
+    QVERIFY(std::any_of(shown.begin(), shown.end(),
+                        [id](const QString &tag) { return ParseTag(tag) && ParseTag(tag)->Doid == id; }));
+}
+
+// A 3.1 kHz audio device on a Wenta, which has no category for it, is shown
+// under the root and removed from there like any other device.
+void TestDevManager::removeADeviceWithoutCategory()
+{
+    orvel::modemsim::SimOptions o = owner();
+    o.deviceTable = orvel::modemsim::SimConfig::DefaultTable(partNumberOf(3));
+    Manager m(o, 1);
+    QVERIFY(m.ready());
+    QTreeWidget *tree = Child<QTreeWidget>(*m.dev, QStringLiteral("treedev"));
+    const auto audio = [tree]() -> QTreeWidgetItem * {
+        const QList<QTreeWidgetItem *> found =
+            tree->findItems(QStringLiteral("Terminal Id: 61.  MSN: 41  (3.1KHz Audio, ISDN)"),
+                            Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    };
+    QVERIFY(audio());
+    QCOMPARE(audio()->parent(), tree->topLevelItem(0));
+    tree->setCurrentItem(audio());
+    m.dev->RemoveSelectedDevice();
+    QVERIFY(m.idle());
+    QCOMPARE(m.boxes(), QStringList{QStringLiteral("Device Manager: Remove Terminal Id: 61? ")});
+    QVERIFY(m.received().contains("rmdd  97\r\n"));
+    QVERIFY(!audio());
+    QVERIFY(!m.fixture.unit().config().tableLines().join('\n').contains("97 0 2 41"));
+    QCOMPARE(tree->currentItem(), tree->topLevelItem(0));
 }
 
 void TestDevManager::factoryDefault()

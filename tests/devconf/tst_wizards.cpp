@@ -242,6 +242,7 @@ private slots:
     void handsetIds();
     void handsetNameAndChanges_data();
     void handsetNameAndChanges();
+    void handsetEmptyName();
     void handsetServicePick();
     void handsetTypedService();
 
@@ -924,6 +925,41 @@ void TestWizards::handsetNameAndChanges()
     QCOMPARE(r1.Proff, clickPro);
     QCOMPARE(r2.Proff, clickPro);
     QCOMPARE(f.selProff, clickPro);
+}
+
+// OK with the name box emptied: refused once, in the wizard, which stays
+// open with the other edits; a name typed then is written with them.
+void TestWizards::handsetEmptyName()
+{
+    const DeviceRegistry registry = registryWith({0x21, 0x22}, strings({"20", "21"}));
+    const QString tag1 = handsetTag(0x21, QStringLiteral("20"), 0, QStringLiteral("BRIDGE"));
+    const QString tag2 = handsetTag(0x22, QStringLiteral("21"), 0, QStringLiteral("BRIDGE"));
+    IsdnWizardFields f = handset(tag1, tag2);
+    DeviceWizard wizard(f, registry, 0);
+    bool openAfterRefusal = false;
+    QString msnAfterRefusal;
+    QString focused;
+    const IsdnWizardExit exit = wizard.run([&] {
+        retype(wizard.operator()<QLineEdit>("txtHsMsn0"), QStringLiteral("29"));
+        retype(wizard.operator()<QLineEdit>("txtName"), QString());
+        QTest::mouseClick(wizard.operator()<QPushButton>("cmdTop3"), Qt::LeftButton);
+        openAfterRefusal = wizard.w.isVisible();
+        msnAfterRefusal = wizard.operator()<QLineEdit>("txtHsMsn0")->text();
+        focused = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        QVERIFY(!f.selOK);
+        QCOMPARE(f.selHsTag1, tag1);
+        retype(wizard.operator()<QLineEdit>("txtName"), QStringLiteral("aft deck"));
+        QTest::mouseClick(wizard.operator()<QPushButton>("cmdTop3"), Qt::LeftButton);
+    });
+    QCOMPARE(wizard.messages(), QStringList{QStringLiteral("The Name/Location must not be empty")});
+    QVERIFY(openAfterRefusal);
+    QCOMPARE(msnAfterRefusal, QStringLiteral("29"));
+    QCOMPARE(focused, QStringLiteral("txtName"));
+    QCOMPARE(exit, IsdnWizardExit::HsExit);
+    QVERIFY(f.selOK);
+    QCOMPARE(ParseTag(f.selHsTag1)->Name, QStringLiteral("AFT-DECK"));
+    QCOMPARE(ParseTag(f.selHsTag1)->DirNo, QStringLiteral("29"));
+    QCOMPARE(ParseTag(f.selHsTag2)->Name, QStringLiteral("AFT-DECK"));
 }
 
 void TestWizards::handsetServicePick()

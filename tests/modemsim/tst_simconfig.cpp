@@ -175,8 +175,15 @@ void TestSimConfig::builtInTables_data()
     QTest::addColumn<QByteArrayList>("table");
     QTest::addColumn<int>("isdnDevices");
     QTest::addColumn<int>("handsetMsns");
-    QTest::newRow("built-in") << SimConfig::DefaultTable() << 6 << 4;
-    QTest::newRow("factory") << SimConfig::FactoryTable() << 1 << 0;
+    QTest::addColumn<QList<int>>("services"); // of the ISDN devices
+    // Each kind of unit lists the ISDN services its Device Manager has a
+    // place for, and no more.
+    QTest::newRow("built-in (Wenta)") << SimConfig::DefaultTable() << 3 << 4 << QList<int>{0, 6};
+    QTest::newRow("Korro") << SimConfig::DefaultTable("505120-01A") << 7 << 4 << QList<int>{0, 1, 2, 4, 6, 8};
+    QTest::newRow("Tulva") << SimConfig::DefaultTable("505340-01B") << 6 << 4 << QList<int>{0, 1, 2, 4, 6};
+    QTest::newRow("Gabrio") << SimConfig::DefaultTable("7420318-C") << 5 << 4 << QList<int>{0, 1, 2, 4};
+    QTest::newRow("Rovena") << SimConfig::DefaultTable("505450-02A") << 5 << 4 << QList<int>{0, 1, 2, 4};
+    QTest::newRow("factory") << SimConfig::FactoryTable() << 1 << 0 << QList<int>{0};
 }
 
 // The tables are what the terminal's tests of the device views rely on: each
@@ -187,17 +194,18 @@ void TestSimConfig::builtInTables()
     QFETCH(QByteArrayList, table);
     QFETCH(int, isdnDevices);
     QFETCH(int, handsetMsns);
+    QFETCH(QList<int>, services);
 
     // Id range and MSN range of a new device by service.
     const QMap<int, QPair<int, QPair<int, int>>> ranges = {
         {0, {0x01, {20, 29}}}, {1, {0x91, {30, 39}}}, {2, {0x61, {40, 49}}},
-        {4, {0x51, {60, 64}}}, {6, {0x11, {40, 49}}},
+        {4, {0x51, {60, 64}}}, {6, {0x11, {40, 49}}}, {8, {0x86, {65, 69}}},
     };
     std::set<int> ids;
     std::set<QByteArray> msns;
     std::set<int> analogPorts;
     std::set<int> dataPorts;
-    std::set<int> services;
+    std::set<int> isdnServices;
     QMap<int, QByteArrayList> handsets; // instance -> names of its MSNs
     int isdn = 0;
     int distress = 0;
@@ -226,7 +234,7 @@ void TestSimConfig::builtInTables()
             continue;
         } else {
             ++isdn;
-            services.insert(service);
+            isdnServices.insert(service);
         }
         QVERIFY2(ranges.contains(service), line.constData());
         const auto range = ranges.value(service);
@@ -243,10 +251,10 @@ void TestSimConfig::builtInTables()
         msnsOfHandsets += 2;
     }
     QCOMPARE(msnsOfHandsets, handsetMsns);
+    QCOMPARE(isdnServices, std::set<int>(services.begin(), services.end()));
     if (handsetMsns > 0) {
         QVERIFY(handsets.contains(254)); // one handset missing
         QVERIFY(distress > 0);
-        QCOMPARE(services, (std::set<int>{0, 1, 2, 4, 6}));
     }
 }
 
@@ -269,11 +277,18 @@ void TestSimConfig::writes_data()
     QTest::newRow("upta: an analog port")
         << QByteArray("upta  7  0  6 03  0 0 1  2  255  0 0 0 1 FFFFFFFF EDITED 0") << Done
         << replaced(start, "7", "7 0 6 03 0 0 1 2 255 0 0 0 1 FFFFFFFF EDITED 0");
+    // A port's service changed gets a new id: the port keeps one entry.
+    QTest::newRow("upta with a new id replaces the port's entry")
+        << QByteArray("upta  19  0  6 02  0 0 1  1  255  0 0 0 1 FFFFFFFF EDITED 0") << Done
+        << replaced(start, "6", "19 0 6 02 0 0 1 1 255 0 0 0 1 FFFFFFFF EDITED 0");
+    QTest::newRow("upta with the id of another entry overwrites it")
+        << QByteArray("upta  17  0  6 02  0 0 1  1  255  0 0 0 1 FFFFFFFF EDITED 0") << Done
+        << replaced(removed(start, "17"), "6", "17 0 6 02 0 0 1 1 255 0 0 0 1 FFFFFFFF EDITED 0");
     QTest::newRow("uphs: a handset MSN")
         << QByteArray("uphs  10  0  0 29  0 0 1  255  1  255 1 1 1 ffffff CHART-ROOM 0") << Done
         << replaced(start, "10", "10 0 0 29 0 0 1 255 1 255 1 1 1 ffffff CHART-ROOM 0");
     QTest::newRow("keyword in capitals") << QByteArray("RMDD  17") << Done << removed(start, "17");
-    QTest::newRow("rmdd removes") << QByteArray("rmdd  145") << Done << removed(start, "145");
+    QTest::newRow("rmdd removes") << QByteArray("rmdd  2") << Done << removed(start, "2");
     QTest::newRow("rmdd of an unknown id") << QByteArray("rmdd  200") << Failed << start;
     QTest::newRow("rmdd without a number") << QByteArray("rmdd x") << Failed << start;
     QTest::newRow("lock changes nothing") << QByteArray("lckd  17") << QByteArray("\r\n<DD>\r\n") << start;

@@ -79,7 +79,7 @@ SimConfig::SimConfig(const SimOptions &options)
       m_listingEol(!options.listingWithoutEol), m_failWritesLeft(options.failWrites),
       m_loadDropsDevice(options.loadDropsDevice), m_book(options)
 {
-    setTable(options.deviceTable ? *options.deviceTable : DefaultTable());
+    setTable(options.deviceTable ? *options.deviceTable : DefaultTable(options.partNumber));
     powerOn();
 }
 
@@ -120,35 +120,73 @@ bool SimConfig::IsConfigCommand(const QByteArray &line)
     return words.contains(SplitCommandLine(line).first) || SimPhoneBook::IsCommand(line);
 }
 
-QByteArrayList SimConfig::DefaultTable()
+QByteArrayList SimConfig::DefaultTable(const QByteArray &partNumber)
 {
-    return {
-        // ISDN devices: ids and MSNs in the ranges a new device of their
-        // service is proposed, as a configuration built with the program looks.
-        "1 0 0 20 0 1 1 255 255 0 0 0 1 FFFFFFFF EDITED 0",
-        "2 0 0 21 0 0 1 255 255 0 0 0 1 FFFFFFFF EDITED 1",
-        "145 0 1 30 0 0 1 255 255 0 0 1 1 FFFFFFFF EDITED 0",
-        "97 0 2 41 0 0 1 255 255 0 0 0 0 FFFFFFFF EDITED 0",
-        "17 0 6 40 0 0 0 255 255 0 0 0 1 FFFFFFFF EDITED 0",
-        "81 0 4 60 0 0 0 255 255 0 0 0 1 FFFFFFFF EDITED 0",
-        // The four analog ports, the last one set up for fax; never edited,
-        // so they keep the unit's own values in the fields the program does
-        // not use.
-        "5 0 0 01 0 0 1 0 255 255 0 0 1 ffffff unset 0",
-        "6 0 0 02 0 0 1 1 255 255 0 0 1 ffffff unset 0",
-        "7 0 0 03 0 0 1 2 255 255 0 0 1 ffffff unset 0",
-        "18 0 6 04 0 0 0 3 255 255 0 0 1 ffffff unset 0",
-        // Two handsets of two MSNs each: one with a distress box, one
-        // registered but not present.
-        "9 0 0 22 0 0 1 255 1 255 1 0 1 ffffff BRIDGE 0",
-        "10 0 0 23 0 0 1 255 1 255 1 0 1 ffffff BRIDGE 0",
-        "11 0 0 24 0 0 1 255 254 255 0 0 1 ffffff ENGINE-ROOM 0",
-        "12 0 0 25 0 0 1 255 254 255 0 0 1 ffffff ENGINE-ROOM 0",
-        // The data ports: RS232(A), RS232(B), USB, all on the UDI service.
-        "82 3 4 61 0 0 0 255 255 255 0 0 1 ffffff unset 0",
-        "83 4 4 62 0 0 0 255 255 255 0 0 1 ffffff unset 0",
-        "84 2 4 63 0 0 0 255 255 255 0 0 1 ffffff unset 0",
+    // What each kind of unit carries, told by the number in its part number:
+    // the services of its ISDN devices (those its Device Manager has a place
+    // for) and whether its analog ports take fax. A unit lists nothing it
+    // does not carry.
+    struct Kind
+    {
+        const char *number;
+        std::initializer_list<int> isdn;
+        bool analogFax;
     };
+    static const Kind kinds[] = {
+        {"505120", {0, 1, 2, 4, 6, 8}, true}, // Korro
+        {"505230", {0, 6}, true},             // Wenta
+        {"505340", {0, 1, 2, 4, 6}, true},    // Tulva
+        {"7420318", {0, 1, 2, 4}, true},      // Gabrio
+    };
+    std::initializer_list<int> isdn = {0, 1, 2, 4}; // the other kinds, and units not known
+    bool analogFax = false;
+    bool korro = false;
+    for (const Kind &k : kinds) {
+        if (partNumber.contains(k.number)) {
+            isdn = k.isdn;
+            analogFax = k.analogFax;
+            korro = qstrcmp(k.number, "505120") == 0;
+        }
+    }
+    const auto carries = [&isdn](int service) {
+        return std::find(isdn.begin(), isdn.end(), service) != isdn.end();
+    };
+
+    QByteArrayList table;
+    // ISDN devices: ids and MSNs in the ranges a new device of their service
+    // is proposed, as a configuration built with the program looks (a fax
+    // device's ids start higher on the Korro).
+    const auto device = [&](int service, const QByteArray &line) {
+        if (carries(service))
+            table << line;
+    };
+    device(0, "1 0 0 20 0 1 1 255 255 0 0 0 1 FFFFFFFF EDITED 0");
+    device(0, "2 0 0 21 0 0 1 255 255 0 0 0 1 FFFFFFFF EDITED 1");
+    device(1, "145 0 1 30 0 0 1 255 255 0 0 1 1 FFFFFFFF EDITED 0");
+    device(2, "97 0 2 41 0 0 1 255 255 0 0 0 0 FFFFFFFF EDITED 0");
+    device(6, korro ? "22 0 6 40 0 0 0 255 255 0 0 0 1 FFFFFFFF EDITED 0"
+                    : "17 0 6 40 0 0 0 255 255 0 0 0 1 FFFFFFFF EDITED 0");
+    device(4, "81 0 4 60 0 0 0 255 255 0 0 0 1 FFFFFFFF EDITED 0");
+    device(8, "134 0 8 65 0 0 0 255 255 0 0 0 1 FFFFFFFF EDITED 0");
+    // The four analog ports, the last one set up for fax where the unit's
+    // ports take it; never edited, so they keep the unit's own values in the
+    // fields the program does not use.
+    table << "5 0 0 01 0 0 1 0 255 255 0 0 1 ffffff unset 0"
+          << "6 0 0 02 0 0 1 1 255 255 0 0 1 ffffff unset 0"
+          << "7 0 0 03 0 0 1 2 255 255 0 0 1 ffffff unset 0"
+          << (analogFax ? "18 0 6 04 0 0 0 3 255 255 0 0 1 ffffff unset 0"
+                        : "8 0 0 04 0 0 1 3 255 255 0 0 1 ffffff unset 0");
+    // Two handsets of two MSNs each: one with a distress box, one registered
+    // but not present.
+    table << "9 0 0 22 0 0 1 255 1 255 1 0 1 ffffff BRIDGE 0"
+          << "10 0 0 23 0 0 1 255 1 255 1 0 1 ffffff BRIDGE 0"
+          << "11 0 0 24 0 0 1 255 254 255 0 0 1 ffffff ENGINE-ROOM 0"
+          << "12 0 0 25 0 0 1 255 254 255 0 0 1 ffffff ENGINE-ROOM 0";
+    // The data ports: RS232(A), RS232(B), USB, all on the UDI service.
+    table << "82 3 4 61 0 0 0 255 255 255 0 0 1 ffffff unset 0"
+          << "83 4 4 62 0 0 0 255 255 255 0 0 1 ffffff unset 0"
+          << "84 2 4 63 0 0 0 255 255 255 0 0 1 ffffff unset 0";
+    return table;
 }
 
 QByteArrayList SimConfig::FactoryTable()
@@ -389,6 +427,20 @@ SimConfig::Reply SimConfig::writeEntry(const QByteArray &word, const QByteArray 
         return {{Failed}};
     const std::optional<QByteArray> entry = NormalisedEntry(args);
     const int doid = numberField(*entry, 0);
+    if (word == "upta") {
+        // One entry per analog port: a port written with a new id (its
+        // service changed) takes the place of the port's entry, and another
+        // entry that held the id before is overwritten by it.
+        const int taPort = numberField(*entry, TaPortField);
+        const auto onPort = [taPort](const Entry &e) { return numberField(e.line, TaPortField) == taPort; };
+        if (std::any_of(m_table.begin(), m_table.end(), onPort)) {
+            std::erase_if(m_table, [&](const Entry &e) { return e.doid == doid && !onPort(e); });
+            const auto port = std::find_if(m_table.begin(), m_table.end(), onPort);
+            port->doid = doid;
+            port->line = *entry;
+            return {{Done}};
+        }
+    }
     const auto it =
         std::find_if(m_table.begin(), m_table.end(), [doid](const Entry &e) { return e.doid == doid; });
     if (it != m_table.end())

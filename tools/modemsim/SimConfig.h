@@ -1,9 +1,9 @@
 #pragma once
 // The simulated unit's configuration interface: the device table the unit
-// keeps (one entry per terminal id), the access level, and the short commands
-// that read and change them. Like the test mode it only turns a line into a
-// reply; SimUnit sends the reply, paces it and carries out leaving and
-// restarting.
+// keeps (one entry per terminal id, one per analog port), the access level,
+// and the short commands that read and change them. Like the test mode it
+// only turns a line into a reply; SimUnit sends the reply, paces it and
+// carries out leaving and restarting.
 //
 // Entries are kept as config lines: sixteen fields separated by single
 // blanks, numbers in plain decimal, flags 1/0. Writes arrive with the
@@ -22,6 +22,9 @@
 //   a terminal id from 1 to 255; "upta" takes analog ports only (port 0..3) and
 //   "uphs" handset MSNs only (instance 1..254), "updd" any kind, as a file load
 //   writes every line with it.
+// - "upta" replaces the entry of its analog port, whatever id that entry had:
+//   changing a port's service gives it a new id, and the port must not end up
+//   listed twice. "updd" and "uphs" replace the entry of their id.
 // - a wrong password leaves the level as it was.
 //
 // The phone book (SimPhoneBook) sits behind the same interface with rules of
@@ -88,9 +91,11 @@ public:
     QByteArrayList listing() const;
     const SimPhoneBook &phoneBook() const { return m_book; }
 
-    // Tables of a fresh unit: the realistic one it ships in the simulator and
-    // the smaller one "padd" restores.
-    static QByteArrayList DefaultTable();
+    // Tables of a fresh unit: the realistic one it ships in the simulator,
+    // holding only the devices a unit of that part number carries (so that
+    // the terminal's views show all of it), and the smaller one "padd"
+    // restores.
+    static QByteArrayList DefaultTable(const QByteArray &partNumber = SimOptions{}.partNumber);
     static QByteArrayList FactoryTable();
     // The first sixteen fields (blanks of any count between them) as a config
     // line; nothing, with the reason in error, when one is missing or a number

@@ -80,9 +80,12 @@ OperatorDialogs::Box managerBox(const QString &text, OperatorDialogs::Buttons bu
                                                        : OperatorDialogs::Answer::Ok};
 }
 
-OperatorDialogs::FileChoice configFile(const QString &title, const QString &start)
+// A file saved without the suffix would be hidden by the filter of the load
+// dialog, so a name typed without one gets it.
+OperatorDialogs::FileChoice configFile(const QString &title, const QString &start,
+                                       const QString &suffix = QString())
 {
-    return {title, start, QStringLiteral("Config Files (*.cfg)"), QString()};
+    return {title, start, QStringLiteral("Config Files (*.cfg)"), suffix};
 }
 
 } // namespace
@@ -506,8 +509,10 @@ void frmDev::drawViews()
     QTreeWidgetItem *rootItem = makeItem(root, icon(root.icon));
     m_treedev->addTopLevelItem(rootItem);
     QTreeWidgetItem *selected = rootItem;
+    // The root's children are the categories, then any device that no view
+    // had a place for.
     for (const ViewNode &category : root.children) {
-        QTreeWidgetItem *catItem = makeItem(category, {});
+        QTreeWidgetItem *catItem = makeItem(category, icon(category.icon));
         rootItem->addChild(catItem);
         for (const ViewNode &device : category.children) {
             QTreeWidgetItem *item = makeItem(device, icon(device.icon));
@@ -700,6 +705,11 @@ QCoro::Task<void> frmDev::removeJob(DeviceRecord r, QString category)
     if (control->cancelled())
         co_return;
     if (QTreeWidgetItem *root = m_treedev->topLevelItem(0)) {
+        if (keyOf(root) == category) {
+            // A device that sat under the root itself.
+            m_treedev->setCurrentItem(root);
+            root->setExpanded(true);
+        }
         for (int i = 0; i < root->childCount(); ++i) {
             if (keyOf(root->child(i)) == category) {
                 m_treedev->setCurrentItem(root->child(i));
@@ -922,8 +932,8 @@ void frmDev::SaveConfig()
     if (m_job)
         return;
     m_state = State::Saving;
-    const QString path =
-        m_dialogs->saveFile(this, configFile(QStringLiteral("Save Configuration to file"), startFile()));
+    const QString path = m_dialogs->saveFile(
+        this, configFile(QStringLiteral("Save Configuration to file"), startFile(), QStringLiteral("cfg")));
     if (path.isEmpty()) {
         message(QStringLiteral("Cannot save this item"));
         m_state = State::Ready;
@@ -949,6 +959,8 @@ QCoro::Task<void> frmDev::saveJob(QString path)
         message(QStringLiteral("Cannot write %1: %2\nThe old file was kept.").arg(path, save.why));
         break;
     case SaveOutcome::Step::Saved:
+        message(QStringLiteral("%1 devices saved to %2.").arg(save.devices).arg(path));
+        break;
     case SaveOutcome::Step::Cancelled:
         break;
     }
@@ -1030,6 +1042,12 @@ QCoro::Task<void> frmDev::loadJob(QString path, QStringList lines)
         for (const QString &line : load.notInFile)
             text << QStringLiteral("  not in the file: ") + line;
         readBack = text.join(QLatin1Char('\n'));
+    } else if (load.load.ok) {
+        // The window is about to go with the restart: without a word the
+        // operator cannot tell a load that worked from one that did nothing.
+        readBack = QStringLiteral("The terminal holds the %1 devices of %2.").arg(load.held).arg(path);
+        if (load.restarted)
+            readBack += QStringLiteral(" It is restarting now.");
     }
     if (!readBack.isEmpty())
         co_await m_dialogs->ask(this, managerBox(readBack, OperatorDialogs::Buttons::Ok));

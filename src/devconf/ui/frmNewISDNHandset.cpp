@@ -205,6 +205,13 @@ void frmNewISDN::handsetServiceTyped(int row)
 
 void frmNewISDN::handsetOk()
 {
+    // Both entries carry the name, and the unit takes no entry without one:
+    // it is refused here, where the operator's edits are still open.
+    if (m_hs[0].Name.isEmpty()) {
+        tell(QStringLiteral("The Name/Location must not be empty"));
+        m_txtName->setFocus();
+        return;
+    }
     for (HandsetRow &row : m_rows) {
         if (!IsDecimalDigits(row.msn->text())) {
             tell(QStringLiteral("The MSN must be a decimal numeric"));
@@ -235,6 +242,15 @@ void frmNewISDN::handsetOk()
         }
         m_hs[i].Doid = qint16(*id);
         m_hs[i].DirNo = row.msn->text();
+    }
+    // Whatever else of an entry the unit could not be sent is found before
+    // the wizard closes, once, instead of once per entry after it.
+    for (const DeviceRecord &r : m_hs) {
+        if (const QString problem = CommandFieldProblem(r); !problem.isEmpty()) {
+            tell(problem);
+            m_txtName->setFocus();
+            return;
+        }
     }
     const QString tag1 = RecordToTag(m_hs[0]);
     const QString tag2 = RecordToTag(m_hs[1]);
