@@ -108,6 +108,11 @@ bool LinkChannel::erbAccess() const
     return m_settings.erbAccess();
 }
 
+quint16 LinkChannel::remotePort() const
+{
+    return erbAccess() ? m_settings.erbPort() : m_settings.lanPort();
+}
+
 bool LinkChannel::setSerialSettings(const QString &text)
 {
     SerialParams params;
@@ -439,7 +444,7 @@ QCoro::Task<bool> LinkChannel::LanConnect()
 {
     RxClear();
     const QString host = m_settings.lanAddress().trimmed();
-    const quint16 port = erbAccess() ? m_settings.erbPort() : m_settings.lanPort();
+    const quint16 port = remotePort();
     // Nine polls of 0.1 s. Every poll counts, so that a refused connection
     // (which returns the socket to closed at once) cannot retry forever.
     for (int attempt = 0; attempt <= 8; ++attempt) {
@@ -479,19 +484,22 @@ QCoro::Task<bool> LinkChannel::LanLogin()
         m_login.setState(LoginState::Connected);
         co_return true;
     }
+    m_login.clearRefusal();
+    m_loginStart = start;
     co_await feedLogin();
-    const auto result = co_await runLogin(start, 5);
+    const auto result = co_await runLogin(5);
     co_return result;
 }
 
 QCoro::Task<bool> LinkChannel::SerialErbLogin()
 {
-    const qint64 start = QDateTime::currentSecsSinceEpoch();
+    m_loginStart = QDateTime::currentSecsSinceEpoch();
     m_login.TelnetReset();
+    m_login.clearRefusal();
     LinkSend(TransparentModeCommand + "\r\n");
     co_await Pause(0.1);
     co_await feedLogin();
-    const auto result = co_await runLogin(start, 8);
+    const auto result = co_await runLogin(8);
     co_return result;
 }
 
@@ -505,14 +513,14 @@ QCoro::Task<void> LinkChannel::feedLogin()
     }
 }
 
-QCoro::Task<bool> LinkChannel::runLogin(qint64 start, int closeAt)
+QCoro::Task<bool> LinkChannel::runLogin(int closeAt)
 {
     for (;;) {
         if (m_login.TelnetFailed() || m_login.TelnetLoggedIn())
             co_return !m_login.TelnetFailed();
         co_await Pause(0.1);
         co_await feedLogin();
-        const qint64 elapsed = qAbs(QDateTime::currentSecsSinceEpoch() - start);
+        const qint64 elapsed = qAbs(QDateTime::currentSecsSinceEpoch() - m_loginStart);
         if (elapsed == closeAt) {
             co_await LinkClose();
             co_await Pause(0.2);
@@ -561,8 +569,13 @@ std::optional<QString> LinkChannel::askLoginPassword(const QString &title, const
     if (!loginPasswordPrompt)
         return std::nullopt;
     std::optional<QString> answer = loginPasswordPrompt(title, text);
-    if (answer)
+    if (answer) {
         m_settings.setPassword(*answer);
+        // The login's time limits count from the answer: the front end
+        // waited for the operator, and a right password typed slowly must
+        // not find the login given up as it is accepted.
+        m_loginStart = QDateTime::currentSecsSinceEpoch();
+    }
     return answer;
 }
 

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -28,6 +29,7 @@ class TestPortFailure : public QObject
 private slots:
     void missingDevice();
     void heldByAnotherProgram();
+    void staleLockFileIsNamed();
     void deniedToThisUser();
     void restartTellsWhy();
     void noContactBoxGoesWhenTheUnitAnswersAgain();
@@ -70,6 +72,76 @@ void TestPortFailure::heldByAnotherProgram()
     QVERIFY2(r.out.contains(QStringLiteral("detection: busy (%1 is held by %2)")
                                 .arg(QFileInfo(f.sim.pty()->devicePath()).canonicalFilePath(), holderText)),
              qPrintable(r.out));
+}
+
+// A program that held the port ended without removing its lock file. The
+// port itself is free; only the file stands in the way. The operator is told
+// which file it is, that its process no longer runs, and how to remove it,
+// instead of a program holding the port.
+void TestPortFailure::staleLockFileIsNamed()
+{
+    SimFixture f;
+    const QString device = QFileInfo(f.sim.pty()->devicePath()).canonicalFilePath();
+    QString lockPath;
+    qint64 pid = 0;
+    {
+        PortHolder holder(device);
+        pid = holder.process.processId();
+        const QString name =
+            QStringLiteral("LCK..") + device.mid(5).replace(QLatin1Char('/'), QLatin1Char('_'));
+        for (const char *folder : {"/run/lock", "/var/lock", "/tmp"}) {
+            if (QFile::exists(QLatin1String(folder) + QLatin1Char('/') + name)) {
+                lockPath = QLatin1String(folder) + QLatin1Char('/') + name;
+                break;
+            }
+        }
+        QVERIFY2(!lockPath.isEmpty(), "porthold took no lock file");
+        // Ended at once, as by a crash: the lock file stays.
+        holder.release();
+    }
+    const auto removeLock = qScopeGuard([&lockPath] { QFile::remove(lockPath); });
+    QVERIFY(QFile::exists(lockPath));
+    // The file names a host of another name (the machine was renamed since),
+    // so the port library does not take the lock over by itself.
+    {
+        QFile lock(lockPath);
+        QVERIFY(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        lock.write(QByteArray::number(pid) + "\nporthold\nrenamed-host\n");
+    }
+
+    const PortOpenFailure failure = DiagnosePortOpenFailure(f.sim.pty()->devicePath());
+    QCOMPARE(failure.kind, PortOpenFailure::Kind::StaleLock);
+    QCOMPARE(failure.lockFile, lockPath);
+    QCOMPARE(failure.lockPid, QString::number(pid));
+    QCOMPARE(failure.popUpText(),
+             QStringLiteral("Lock file %1 of process %2, which no longer runs|Remove it: sudo rm %1")
+                 .arg(lockPath)
+                 .arg(pid));
+    QVERIFY(!failure.reason().contains(QLatin1String("held by")));
+
+    // The session's pop-up and --probe say the same, from a real refusal.
+    TermSession session(f.settings);
+    QSignalSpy popUps(&session, &TermSession::popUp);
+    QCoro::waitFor(session.state_await_hml_intro());
+    QCOMPARE(session.lastDetection(), QStringLiteral("busy"));
+    QCOMPARE(popUps.size(), 1);
+    QCOMPARE(popUps.at(0).at(0).toString(), failure.popUpText());
+    QCoro::waitFor(session.Close());
+
+    const RunResult r = runProgram({QStringLiteral("--probe"), QStringLiteral("--folder"), f.dir.path()});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(
+        r.out.contains(QStringLiteral("detection: busy (the lock file %1 of %2 belongs to process %3, which "
+                                      "no longer runs; remove the file (sudo rm %1)")
+                           .arg(lockPath, device)
+                           .arg(pid)),
+        qPrintable(r.out));
+
+    // Removed, the port opens.
+    QVERIFY(QFile::remove(lockPath));
+    LinkChannel link(f.settings);
+    QVERIFY(QCoro::waitFor(link.LinkOpen()));
+    QVERIFY(link.serialOpen());
 }
 
 void TestPortFailure::deniedToThisUser()
