@@ -9,8 +9,11 @@
 #include "link/LinkChannel.h"
 #include "link/SerialPorts.h"
 #include "session/TermSession.h"
+#include "session/ui/TermScreen.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -33,7 +36,25 @@ private slots:
     void deniedToThisUser();
     void restartTellsWhy();
     void noContactBoxGoesWhenTheUnitAnswersAgain();
+    void unplugGreysTheScreenAndEachReturnIsQuick();
 };
+
+namespace {
+
+// How light the darkest pixel of a widget is as drawn (0 black, 255 white):
+// what the operator sees of its text, whatever the widget's state says.
+int darkestInk(QWidget *w)
+{
+    const QImage image = w->grab().toImage();
+    int darkest = 255;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    }
+    return darkest;
+}
+
+} // namespace
 
 void TestPortFailure::missingDevice()
 {
@@ -237,6 +258,67 @@ void TestPortFailure::noContactBoxGoesWhenTheUnitAnswersAgain()
     f.unit().setSilent(false);
     QTRY_COMPARE_WITH_TIMEOUT(session.state(), TerminalState::Session, 30000);
     QTRY_COMPARE(openBoxes(), 0);
+
+    window.close();
+    QTRY_VERIFY_WITH_TIMEOUT(window.closed(), 20000);
+}
+
+// The adapter is pulled in a running session, several times, and plugged
+// back in after outages of different lengths; the unit behind it stays in
+// its screen session meanwhile. While it is out, the display's text and the
+// readings are drawn grey and the soft keys are off; every return brings the
+// session back within about a second, without a word of a missing unit.
+void TestPortFailure::unplugGreysTheScreenAndEachReturnIsQuick()
+{
+    SimFixture f;
+    TermSession session(f.settings);
+    session.Start();
+    frmTerm window(f.settings, session);
+    window.closeSession = [&session] { return session.Close(); };
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    if (!session.inTransition() && !session.startTimer().isActive() && session.lastDetection().isEmpty())
+        session.FirstConnect();
+    QTRY_COMPARE_WITH_TIMEOUT(session.state(), TerminalState::Session, 15000);
+    auto *screen = window.findChild<TermScreen *>(QStringLiteral("TermScreen"));
+    QVERIFY(screen);
+    QLabel *line = screen->displayLineLabel(0);
+    QLabel *time = screen->statusLabel("lblTime");
+    QTRY_VERIFY_WITH_TIMEOUT(!line->text().trimmed().isEmpty() && !time->text().isEmpty(), 5000);
+    const int freshLine = darkestInk(line);
+    const int freshTime = darkestInk(time);
+    QVERIFY2(freshLine < 80 && freshTime < 80,
+             qPrintable(QStringLiteral("%1 %2").arg(freshLine).arg(freshTime)));
+
+    QStringList popUps;
+    connect(&session, &TermSession::popUp, &window, [&popUps](const QString &text) { popUps << text; });
+    QSignalSpy restored(&session, &TermSession::contactRestored);
+    QList<qint64> returns;
+    for (int round = 1; round <= 6; ++round) {
+        f.sim.pullPty();
+        QTRY_VERIFY_WITH_TIMEOUT(screen->stale(), 3000);
+        QVERIFY(!line->isEnabled());
+        QVERIFY(!time->isEnabled());
+        // Grey as drawn, not only as a state a style may not show.
+        QVERIFY2(darkestInk(line) > freshLine + 80, qPrintable(QString::number(darkestInk(line))));
+        QVERIFY2(darkestInk(time) > freshTime + 80, qPrintable(QString::number(darkestInk(time))));
+        QTest::qWait(400 + 450 * round);
+        QVERIFY(f.sim.plugPty(f.settings.portDevice()));
+        QElapsedTimer back;
+        back.start();
+        QTRY_COMPARE_WITH_TIMEOUT(restored.size(), round, 15000);
+        returns << back.elapsed();
+        QVERIFY(!screen->stale());
+        QVERIFY(line->isEnabled());
+        QCOMPARE(session.state(), TerminalState::Session);
+        QTRY_VERIFY_WITH_TIMEOUT(darkestInk(line) < 80, 3000);
+    }
+    qInfo() << "returns (ms):" << returns;
+    for (const qint64 ms : std::as_const(returns))
+        QVERIFY2(ms < 2500, qPrintable(QStringLiteral("a return took %1 ms").arg(ms)));
+    QVERIFY2(popUps.filter(QStringLiteral("No response")).isEmpty(),
+             qPrintable(popUps.join(QLatin1Char('\n'))));
 
     window.close();
     QTRY_VERIFY_WITH_TIMEOUT(window.closed(), 20000);
