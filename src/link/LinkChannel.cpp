@@ -243,7 +243,14 @@ void LinkChannel::openSerialPort()
         // as a problem of the settings.
         const bool opened = m_port.open(QIODevice::ReadWrite);
         m_openFailure = opened ? PortOpenFailure() : DiagnosePortOpenFailure(device);
-        if (!opened && chosenByPath) {
+        if (opened)
+            m_openedDevice = named;
+        // A device that opened before and is gone now was unplugged: the
+        // setting is right, and the pop-up says to plug it in; a box about
+        // the settings in the middle of the outage would say otherwise.
+        const bool unplugged =
+            m_openFailure.kind == PortOpenFailure::Kind::Missing && named == m_openedDevice;
+        if (!opened && chosenByPath && !unplugged) {
             if (const QString problem = SerialDeviceProblem(device); !problem.isEmpty()) {
                 m_settings.Notice(
                     QStringLiteral("%1, the [port] device in %2, %3.\n"

@@ -196,6 +196,7 @@ private:
     QString m_settingsText = QStringLiteral("115200,n,8,1");
     int m_handshaking = 0;
     PortOpenFailure m_openFailure;
+    QString m_openedDevice; // the device as named in the settings when it last opened
 };
 
 } // namespace orvel

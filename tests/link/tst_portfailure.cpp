@@ -293,6 +293,10 @@ void TestPortFailure::unplugGreysTheScreenAndEachReturnIsQuick()
 
     QStringList popUps;
     connect(&session, &TermSession::popUp, &window, [&popUps](const QString &text) { popUps << text; });
+    // The device named in the settings is gone only while it is unplugged:
+    // no notice about the settings.
+    QStringList notices;
+    f.settings.setNoticeHandler([&notices](const QString &text) { notices << text; });
     QSignalSpy restored(&session, &TermSession::contactRestored);
     QList<qint64> returns;
     for (int round = 1; round <= 6; ++round) {
@@ -319,9 +323,11 @@ void TestPortFailure::unplugGreysTheScreenAndEachReturnIsQuick()
         QVERIFY2(ms < 2500, qPrintable(QStringLiteral("a return took %1 ms").arg(ms)));
     QVERIFY2(popUps.filter(QStringLiteral("No response")).isEmpty(),
              qPrintable(popUps.join(QLatin1Char('\n'))));
+    QVERIFY2(notices.isEmpty(), qPrintable(notices.join(QLatin1Char('\n'))));
 
     window.close();
     QTRY_VERIFY_WITH_TIMEOUT(window.closed(), 20000);
+    f.settings.setNoticeHandler({});
 }
 
 QTEST_MAIN(TestPortFailure)
