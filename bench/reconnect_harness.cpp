@@ -1,6 +1,7 @@
 // A serial adapter pulled and plugged back in: the simulated unit's
 // pseudo-terminal is hung up in a running session and opened again on the
-// same link path a second later. Prints, for each of ten rounds, how long the
+// same link path a second later, the unit behind it still in its screen
+// session. Prints, for each of ten rounds, how long the
 // session took to be back after the device returned, and the median and the
 // longest. Asserts nothing.
 
@@ -39,6 +40,10 @@ bool waitFor(const std::function<bool()> &done, int ms)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    // How long the adapter stays out, in seconds (default 1): beyond the
+    // watchdog's period the watchdog's own restart meets the return too.
+    const QStringList args = app.arguments();
+    const int outageMs = args.size() > 1 ? int(args.at(1).toDouble() * 1000) : 1000;
     QTemporaryDir dir;
     modemsim::ModemSim sim({});
     const QString link = dir.filePath(QStringLiteral("modem-pty"));
@@ -47,26 +52,40 @@ int main(int argc, char *argv[])
     Settings settings(dir.path());
     settings.setPortDevice(link);
     TermSession session(settings);
+    // As with the terminal window: shown, so that the session keeps seeking
+    // contact and tells what it finds.
+    struct ShownFront : SessionFront
+    {
+        bool frontVisible() const override { return true; }
+    } front;
+    session.setFront(&front);
     session.state_await_hml_intro();
-    if (session.state() != TerminalState::Session) {
+    if (!waitFor([&] { return session.state() == TerminalState::Session; }, 20000)) {
         std::fprintf(stderr, "no session to begin with\n");
         return 1;
     }
     bool entered = false;
     QObject::connect(&session, &TermSession::sessionEntered, &session, [&entered] { entered = true; });
+    QStringList popUps;
+    QObject::connect(&session, &TermSession::popUp, &session,
+                     [&popUps](const QString &text) { popUps << text; });
     QList<double> seconds;
     for (int round = 1; round <= 10; ++round) {
-        sim.pty()->hangUp();
+        sim.pullPty();
         entered = false;
-        waitFor([] { return false; }, 1000);
-        if (!sim.openPty(link))
+        waitFor([] { return false; }, outageMs);
+        if (!sim.plugPty(link))
             return 1;
         QElapsedTimer back;
         back.start();
         const bool ok = waitFor([&] { return entered && session.state() == TerminalState::Session; }, 20000);
         const double s = double(back.nsecsElapsed()) / 1e9;
-        std::printf("round %d: %s after %.2f s\n", round, ok ? "session back" : "NO SESSION", s);
+        std::printf("round %d: %s after %.2f s%s%s\n", round, ok ? "session back" : "NO SESSION", s,
+                    popUps.isEmpty() ? "" : ", pop-up: ", qPrintable(popUps.join(QStringLiteral(" / "))));
+        popUps.clear();
         seconds << s;
+        // A while in the session before the next pull, as an operator would.
+        waitFor([] { return false; }, 500 + 700 * (round % 4));
     }
     std::sort(seconds.begin(), seconds.end());
     std::printf("median %.2f s, longest %.2f s\n", (seconds[4] + seconds[5]) / 2, seconds.last());

@@ -16,7 +16,7 @@ QCoro::Task<ProbeReport> RunProbe(Settings &settings, QTextStream &failures)
             const LinkChannel &link = session.link();
             report.device = link.lanAccess()
                                 ? QStringLiteral("LAN %1:%2")
-                                      .arg(settings.lanAddress(), QString::number(settings.lanPort()))
+                                      .arg(settings.lanAddress(), QString::number(link.remotePort()))
                                 : link.serialDevice();
             const ModemDetector &detector = session.detector();
             report.detection = session.lastDetection();

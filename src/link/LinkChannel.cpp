@@ -108,6 +108,11 @@ bool LinkChannel::erbAccess() const
     return m_settings.erbAccess();
 }
 
+quint16 LinkChannel::remotePort() const
+{
+    return erbAccess() ? m_settings.erbPort() : m_settings.lanPort();
+}
+
 bool LinkChannel::setSerialSettings(const QString &text)
 {
     SerialParams params;
@@ -238,7 +243,14 @@ void LinkChannel::openSerialPort()
         // as a problem of the settings.
         const bool opened = m_port.open(QIODevice::ReadWrite);
         m_openFailure = opened ? PortOpenFailure() : DiagnosePortOpenFailure(device);
-        if (!opened && chosenByPath) {
+        if (opened)
+            m_openedDevice = named;
+        // A device that opened before and is gone now was unplugged: the
+        // setting is right, and the pop-up says to plug it in; a box about
+        // the settings in the middle of the outage would say otherwise.
+        const bool unplugged =
+            m_openFailure.kind == PortOpenFailure::Kind::Missing && named == m_openedDevice;
+        if (!opened && chosenByPath && !unplugged) {
             if (const QString problem = SerialDeviceProblem(device); !problem.isEmpty()) {
                 m_settings.Notice(
                     QStringLiteral("%1, the [port] device in %2, %3.\n"
@@ -439,7 +451,7 @@ QCoro::Task<bool> LinkChannel::LanConnect()
 {
     RxClear();
     const QString host = m_settings.lanAddress().trimmed();
-    const quint16 port = erbAccess() ? m_settings.erbPort() : m_settings.lanPort();
+    const quint16 port = remotePort();
     // Nine polls of 0.1 s. Every poll counts, so that a refused connection
     // (which returns the socket to closed at once) cannot retry forever.
     for (int attempt = 0; attempt <= 8; ++attempt) {
@@ -479,19 +491,22 @@ QCoro::Task<bool> LinkChannel::LanLogin()
         m_login.setState(LoginState::Connected);
         co_return true;
     }
+    m_login.clearRefusal();
+    m_loginStart = start;
     co_await feedLogin();
-    const auto result = co_await runLogin(start, 5);
+    const auto result = co_await runLogin(5);
     co_return result;
 }
 
 QCoro::Task<bool> LinkChannel::SerialErbLogin()
 {
-    const qint64 start = QDateTime::currentSecsSinceEpoch();
+    m_loginStart = QDateTime::currentSecsSinceEpoch();
     m_login.TelnetReset();
+    m_login.clearRefusal();
     LinkSend(TransparentModeCommand + "\r\n");
     co_await Pause(0.1);
     co_await feedLogin();
-    const auto result = co_await runLogin(start, 8);
+    const auto result = co_await runLogin(8);
     co_return result;
 }
 
@@ -505,14 +520,14 @@ QCoro::Task<void> LinkChannel::feedLogin()
     }
 }
 
-QCoro::Task<bool> LinkChannel::runLogin(qint64 start, int closeAt)
+QCoro::Task<bool> LinkChannel::runLogin(int closeAt)
 {
     for (;;) {
         if (m_login.TelnetFailed() || m_login.TelnetLoggedIn())
             co_return !m_login.TelnetFailed();
         co_await Pause(0.1);
         co_await feedLogin();
-        const qint64 elapsed = qAbs(QDateTime::currentSecsSinceEpoch() - start);
+        const qint64 elapsed = qAbs(QDateTime::currentSecsSinceEpoch() - m_loginStart);
         if (elapsed == closeAt) {
             co_await LinkClose();
             co_await Pause(0.2);
@@ -561,8 +576,13 @@ std::optional<QString> LinkChannel::askLoginPassword(const QString &title, const
     if (!loginPasswordPrompt)
         return std::nullopt;
     std::optional<QString> answer = loginPasswordPrompt(title, text);
-    if (answer)
+    if (answer) {
         m_settings.setPassword(*answer);
+        // The login's time limits count from the answer: the front end
+        // waited for the operator, and a right password typed slowly must
+        // not find the login given up as it is accepted.
+        m_loginStart = QDateTime::currentSecsSinceEpoch();
+    }
     return answer;
 }
 

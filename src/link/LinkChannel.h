@@ -51,6 +51,9 @@ public:
     // Link mode, read from the settings on every call.
     bool lanAccess() const;
     bool erbAccess() const;
+    // The TCP port a LAN connection goes to: the front end's in ERB access
+    // mode, else the unit's own server's.
+    quint16 remotePort() const;
 
     // Serial port properties (kept by the port; applied when it opens).
     int CommPort() const { return m_commPort; }
@@ -117,6 +120,7 @@ public:
     QCoro::Task<bool> LanLogin();
     QCoro::Task<bool> SerialErbLogin();
     TelnetLogin &login() { return m_login; }
+    const TelnetLogin &login() const { return m_login; }
     // Asks the operator for the login password, masked, when the front end
     // refused it (title, text); nothing when declined or when no one can be
     // asked. The answer is stored sealed.
@@ -156,8 +160,9 @@ private:
     void appendReceived(const QByteArray &data, bool routed);
     bool socketCarriesLink() const;
     // The login's loop after its start: until logged in or failed, or the
-    // whole seconds since start reach closeAt (the link is closed) or pass 10.
-    QCoro::Task<bool> runLogin(qint64 start, int closeAt);
+    // whole seconds since m_loginStart reach closeAt (the link is closed) or
+    // pass 10.
+    QCoro::Task<bool> runLogin(int closeAt);
     // Feeds what arrived to the login, and makes the pause that the cancel
     // key sent from inside it asks for.
     QCoro::Task<void> feedLogin();
@@ -183,6 +188,7 @@ private:
     RxBuffer m_rx;
     TelnetLogin m_login;
     bool m_tookOver = false;       // the last login had the front end free the unit
+    qint64 m_loginStart = 0;       // whole seconds: the login began, or the operator answered its prompt
     bool m_cancelPauseDue = false; // the login sent the cancel key: the unit gets its pause
     bool m_receiveGuard = false;
     bool m_socketGuard = false;
@@ -190,6 +196,7 @@ private:
     QString m_settingsText = QStringLiteral("115200,n,8,1");
     int m_handshaking = 0;
     PortOpenFailure m_openFailure;
+    QString m_openedDevice; // the device as named in the settings when it last opened
 };
 
 } // namespace orvel

@@ -72,7 +72,10 @@ QCoro::Task<QString> ModemDetector::DetectModem(JobControl *control)
 {
     emit linkIndicatorBlanked();
     const bool opened = co_await m_link.LinkOpen();
-    if (!m_link.lanAccess() && !m_link.serialOpen())
+    // A port that opened and was closed again by a login that failed is no
+    // busy port: openFailure says whether the port itself refused.
+    if (!m_link.lanAccess() && !m_link.serialOpen() &&
+        m_link.openFailure().kind != PortOpenFailure::Kind::None)
         co_return QStringLiteral("busy");
     if (!opened)
         co_return QStringLiteral("none");

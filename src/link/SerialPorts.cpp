@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <grp.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,21 +81,27 @@ QString SerialDeviceProblem(const QString &path)
 
 namespace {
 
-// The process that holds the device: the one named in its serial lock file
-// (programs that open serial ports as this one does take one), else the
-// first whose open files include it (processes of other users are visible to
-// root only).
-QString deviceHolder(const QString &device)
+QString describeProcess(const QString &pid)
 {
-    const QString target = QFileInfo(device).canonicalFilePath();
-    const auto describe = [](const QString &pid) {
-        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
-        const QString name =
-            comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll()).trimmed() : QString();
-        return name.isEmpty() ? QStringLiteral("process %1").arg(pid)
-                              : QStringLiteral("%1 (process %2)").arg(name, pid);
-    };
-    // /dev/pts/7 is locked as LCK..pts_7.
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    const QString name =
+        comm.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(comm.readAll()).trimmed() : QString();
+    return name.isEmpty() ? QStringLiteral("process %1").arg(pid)
+                          : QStringLiteral("%1 (process %2)").arg(name, pid);
+}
+
+// The serial lock file of a device (programs that open serial ports as this
+// one does take one) and the process it names. /dev/pts/7 is locked as
+// LCK..pts_7.
+struct DeviceLock
+{
+    QString path;
+    QString pid; // empty when the file names no process
+    bool running = false;
+};
+
+std::optional<DeviceLock> deviceLock(const QString &target)
+{
     QString lockName = target;
     if (lockName.startsWith(QLatin1String("/dev/")))
         lockName = lockName.mid(5);
@@ -103,12 +110,23 @@ QString deviceHolder(const QString &device)
         QFile lock(QLatin1String(folder) + QLatin1Char('/') + lockName);
         if (!lock.open(QIODevice::ReadOnly))
             continue;
+        DeviceLock found;
+        found.path = lock.fileName();
         const QString pid = QString::fromLatin1(lock.readLine()).trimmed();
         bool number = false;
-        // A lock left by a program that ended names nobody.
-        if (pid.toLongLong(&number) > 0 && number && QFileInfo::exists(QStringLiteral("/proc/") + pid))
-            return describe(pid);
+        if (pid.toLongLong(&number) > 0 && number) {
+            found.pid = pid;
+            found.running = QFileInfo::exists(QStringLiteral("/proc/") + pid);
+        }
+        return found;
     }
+    return std::nullopt;
+}
+
+// The first process other than this one whose open files include the device
+// (processes of other users are visible to root only).
+QString processWithDeviceOpen(const QString &target)
+{
     const qint64 self = QCoreApplication::applicationPid();
     const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &pid : pids) {
@@ -118,7 +136,7 @@ QString deviceHolder(const QString &device)
         const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
         for (const QFileInfo &fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
             if (fd.symLinkTarget() == target)
-                return describe(pid);
+                return describeProcess(pid);
         }
     }
     return {};
@@ -148,7 +166,24 @@ PortOpenFailure DiagnosePortOpenFailure(const QString &device)
         return f;
     }
     f.kind = PortOpenFailure::Kind::Busy;
-    f.holder = deviceHolder(device);
+    const QString target = QFileInfo(device).canonicalFilePath();
+    const std::optional<DeviceLock> lock = deviceLock(target);
+    if (lock && lock->running) {
+        f.holder = describeProcess(lock->pid);
+        return f;
+    }
+    // The lock names a process that ended: the file stands in the way, which
+    // the port library would not take over (the device itself may be open
+    // elsewhere, as a terminal may be, without that being the reason). It is
+    // not removed here: the program that wrote it may read it differently,
+    // and the operator decides.
+    if (lock && !lock->pid.isEmpty()) {
+        f.kind = PortOpenFailure::Kind::StaleLock;
+        f.lockFile = lock->path;
+        f.lockPid = lock->pid;
+        return f;
+    }
+    f.holder = processWithDeviceOpen(target);
     return f;
 }
 
@@ -169,6 +204,9 @@ QString PortOpenFailure::popUpText() const
         return holder.isEmpty()
                    ? QStringLiteral("Port is busy - check running applications")
                    : QStringLiteral("Port is busy - check running applications|Held by ") + holder;
+    case Kind::StaleLock:
+        return QStringLiteral("Lock file %1 of process %2, which no longer runs|Remove it: sudo rm %1")
+            .arg(lockFile, lockPid);
     }
     return {};
 }
@@ -194,6 +232,10 @@ QString PortOpenFailure::reason() const
     case Kind::Busy:
         return holder.isEmpty() ? QStringLiteral("%1 is held by another program").arg(device)
                                 : QStringLiteral("%1 is held by %2").arg(device, holder);
+    case Kind::StaleLock:
+        return QStringLiteral("the lock file %1 of %2 belongs to process %3, which no longer runs; remove "
+                              "the file (sudo rm %1) and the port opens")
+            .arg(lockFile, device, lockPid);
     }
     return {};
 }

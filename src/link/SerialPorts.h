@@ -32,13 +32,16 @@ struct PortOpenFailure
         Missing,   // no such device
         NotSerial, // a folder, a file, a device that is no terminal
         Denied,    // the user may not open it
-        Busy       // another program holds it
+        Busy,      // another program holds it
+        StaleLock  // its lock file names a process that no longer runs
     };
     Kind kind = Kind::None;
     QString device;
-    QString group;  // Denied: the group that owns the device
-    QString holder; // Busy: "name (process N)" when it can be found out
-    QString detail; // NotSerial: what the device is
+    QString group;    // Denied: the group that owns the device
+    QString holder;   // Busy: "name (process N)" when it can be found out
+    QString detail;   // NotSerial: what the device is
+    QString lockFile; // StaleLock: the lock file's path
+    QString lockPid;  // StaleLock: the process it names
 
     // Two lines for the pop-up, separated by "|".
     QString popUpText() const;
@@ -47,7 +50,8 @@ struct PortOpenFailure
 };
 
 // Looks at a device that failed to open: whether it exists, is a serial
-// device, may be opened by this user, and which process holds it.
+// device, may be opened by this user, and which process holds it, or whether
+// only a lock file left behind by a process that ended stands in the way.
 PortOpenFailure DiagnosePortOpenFailure(const QString &device);
 
 // The four fields of a settings string such as "115200,n,8,1".

@@ -70,22 +70,40 @@ QString UnitInUseNotice(const QString &mubSelect, const QByteArray &said, bool t
                "that connection and take the unit, run again with --take-over.");
 }
 
+QByteArray TelnetLogin::saidLine(const QString &setting) const
+{
+    // Upper-casing keeps the length, so a place in the buffer is the same
+    // place in what was said. A setting with wildcards is not found as it
+    // stands: its own text stands for the line then.
+    const QByteArray needle = setting.toUpper().toLatin1();
+    const qsizetype at = needle.isEmpty() ? -1 : m_buffer.indexOf(needle);
+    if (at < 0 || m_said.size() != m_buffer.size())
+        return setting.toLatin1();
+    const qsizetype start = m_said.lastIndexOf('\n', at) + 1;
+    qsizetype end = at;
+    while (end < m_said.size() && m_said.at(end) != '\r' && m_said.at(end) != '\n')
+        ++end;
+    return m_said.mid(start, end - start).trimmed();
+}
+
 void TelnetLogin::TelnetFeed(const QByteArray &text, const LoginTexts &texts, LoginPeer &peer)
 {
     if (text.isEmpty())
         return;
     m_buffer += text.toUpper();
+    m_said += text;
 
     if (contains(m_buffer, texts.promptUserName)) {
         m_state = LoginState::UserSent;
-        m_buffer.clear();
+        clearBuffer();
         peer.loginSend(texts.userName.toLatin1() + "\r\n");
     } else if (contains(m_buffer, texts.mubError)) {
-        m_buffer.clear();
+        m_refusal = saidLine(texts.mubError);
+        clearBuffer();
         m_state = LoginState::Failed;
     } else if (contains(m_buffer, texts.promptPassword)) {
         m_state = LoginState::PasswordSent;
-        m_buffer.clear();
+        clearBuffer();
         sendPassword(peer);
     } else if (Like(m_buffer, QByteArray("*ALREADY IN USE*"))) {
         // Another program holds the unit. Freeing it ends that program's
@@ -99,13 +117,14 @@ void TelnetLogin::TelnetFeed(const QByteArray &text, const LoginTexts &texts, Lo
         return;
     } else if (contains(m_buffer, texts.promptTelnet)) {
         m_state = LoginState::ModemSelected;
-        m_buffer.clear();
+        clearBuffer();
         peer.loginSend("modem " + texts.mubSelect.toLatin1() + "\r\n");
     } else if (contains(m_buffer, texts.connected)) {
         m_state = LoginState::Connected;
-        m_buffer.clear();
+        clearBuffer();
     } else if (contains(m_buffer, texts.incorrect)) {
-        m_buffer.clear();
+        m_refusal = saidLine(texts.incorrect);
+        clearBuffer();
         std::optional<QString> answer =
             peer.askLoginPassword(QStringLiteral("Telnet login Mub ") + texts.mubSelect,
                                   QStringLiteral("Enter password for ") + texts.userName);
@@ -115,20 +134,24 @@ void TelnetLogin::TelnetFeed(const QByteArray &text, const LoginTexts &texts, Lo
             m_state = LoginState::Failed;
             return;
         }
-        // The peer stored it; the next password prompt takes it from there.
+        // The peer stored it; the next password prompt takes it from there,
+        // and what the front end said of the last one no longer holds.
         WipeSecret(*answer);
+        m_refusal.clear();
         peer.loginSend("\r\n");
         m_state = LoginState::Idle;
     } else if (Like(m_buffer, QByteArray("*<HML>*"))) {
         m_state = LoginState::Connected;
-        m_buffer.clear();
+        clearBuffer();
         peer.loginCancel();
     }
 
     // Nothing recognised in all of it: only the newest text can still
     // become part of a prompt.
-    if (m_buffer.size() > MaxLoginBuffer)
+    if (m_buffer.size() > MaxLoginBuffer) {
         m_buffer.remove(0, m_buffer.size() - MaxLoginBuffer);
+        m_said.remove(0, m_said.size() - MaxLoginBuffer);
+    }
     if (m_state == LoginState::Idle && m_buffer.isEmpty())
         peer.loginSend("\r\n");
 }

@@ -84,16 +84,33 @@ public:
     {
         m_state = LoginState::Idle;
         m_buffer.clear();
+        m_said.clear();
         m_unitInUse = false;
     }
     // Upper-cased text received since the last recognised prompt.
     const QByteArray &LoginBuffer() const { return m_buffer; }
+    // The front end's line that refused the login ("Login incorrect", the
+    // unit error), as it said it; empty while nothing was refused. Kept
+    // across TelnetReset, so that whoever reports a failed login can say
+    // why; cleared when a login begins (clearRefusal).
+    const QByteArray &refusal() const { return m_refusal; }
+    void clearRefusal() { m_refusal.clear(); }
 
     void TelnetFeed(const QByteArray &text, const LoginTexts &texts, LoginPeer &peer);
 
 private:
+    void clearBuffer()
+    {
+        m_buffer.clear();
+        m_said.clear();
+    }
+    // The line of what was said that holds the setting's text.
+    QByteArray saidLine(const QString &setting) const;
+
     LoginState m_state = LoginState::Idle;
     QByteArray m_buffer;
+    QByteArray m_said; // the same text as the front end sent it, for the operator
+    QByteArray m_refusal;
     bool m_unitInUse = false;
 };
 

@@ -272,15 +272,22 @@ QCoro::Task<bool> TermSession::firstConnectAnswer()
         co_await startConfirmedSession(true);
     } else if (result == QLatin1String("busy")) {
         if (m_front->frontVisible() && m_state != TerminalState::Offline && m_state != TerminalState::Closing)
-            emit popUp(busyText());
+            portRefused();
     } else if (result == QLatin1String("none")) {
         if (m_front->frontVisible() && m_state != TerminalState::Offline &&
             m_state != TerminalState::Closing) {
+            const bool refused = !m_link.login().refusal().isEmpty();
             // A unit left to another program was the operator's own choice,
-            // not a lost contact.
-            if (!m_link.login().unitInUse())
+            // not a lost contact; a refused login is the front end's word,
+            // and the operator reads it.
+            if (refused)
+                emit popUp(refusedLoginText());
+            else if (!m_link.login().unitInUse())
                 m_front->tell(QStringLiteral("No contact - please check connections"));
-            m_tmrWatchdog.start();
+            // The watchdog would log in again and again, each time asking
+            // for the password the operator just declined.
+            if (!refused)
+                m_tmrWatchdog.start();
             setState(TerminalState::NoContact);
         }
     } else if (result == QLatin1String("check speed")) {
@@ -291,6 +298,12 @@ QCoro::Task<bool> TermSession::firstConnectAnswer()
         co_return autodetect;
     }
     co_return false;
+}
+
+QString TermSession::refusedLoginText() const
+{
+    return QStringLiteral("Login refused: \"%1\"|Mode > Terminal MMI logs in again")
+        .arg(QuotedFromPeer(m_link.login().refusal()));
 }
 
 QString TermSession::busyText() const
@@ -326,16 +339,21 @@ QCoro::Task<void> TermSession::awaitHmlIntro()
     if (result == QLatin1String("ok")) {
         co_await startConfirmedSession(false);
     } else if (result == QLatin1String("none")) {
-        emit popUp(m_link.login().unitInUse()
-                       ? QStringLiteral("Unit in use by another program.|It was left to that program.")
-                       : QStringLiteral("No response.|Check connection to modem"));
+        if (!m_link.login().refusal().isEmpty()) {
+            emit popUp(refusedLoginText());
+            m_tmrWatchdog.stop(); // as at the first connect
+        } else {
+            emit popUp(m_link.login().unitInUse()
+                           ? QStringLiteral("Unit in use by another program.|It was left to that program.")
+                           : QStringLiteral("No response.|Check connection to modem"));
+        }
         setState(TerminalState::NoContact);
     } else if (result == QLatin1String("check speed")) {
         emit popUp(QStringLiteral("Invalid response at ") + m_link.SerialSettings() +
                    QStringLiteral("|Check parameters and try again"));
     } else if (result == QLatin1String("busy")) {
         // Nothing else tells the operator why a restart found no port.
-        emit popUp(busyText());
+        portRefused();
     }
     setBusy(false);
 }
@@ -372,6 +390,22 @@ void TermSession::loseContact()
                      QStringLiteral("No contact with the modem unit|on %1, retrying").arg(unitPlace()));
 }
 
+void TermSession::portRefused()
+{
+    const QString text = busyText();
+    emit popUp(text);
+    // A command-line mode reports it and ends; a window keeps the reason
+    // shown and tries the port again as it does a lost one, so that the
+    // session comes up as soon as the port is free.
+    if (!m_front->frontVisible() || !seeksContact())
+        return;
+    if (!m_contactLostAt.isValid())
+        m_contactLostAt = QTime::currentTime();
+    m_refusedText = text;
+    emit contactLost(m_contactLostAt, text);
+    m_tmrReopen.start();
+}
+
 bool TermSession::seeksContact() const
 {
     return m_state == TerminalState::Session || m_state == TerminalState::Connecting ||
@@ -399,8 +433,15 @@ void TermSession::reopenTick()
     if (m_transition || linkLent())
         return;
     m_link.ReopenSerial();
-    if (!m_link.serialOpen())
+    if (!m_link.serialOpen()) {
+        // Why the port stays shut may change meanwhile (the holder ended,
+        // leaving its lock file behind): the operator sees the reason of now.
+        if (!m_refusedText.isEmpty() && busyText() != m_refusedText) {
+            m_refusedText = busyText();
+            emit contactLost(m_contactLostAt, m_refusedText);
+        }
         return;
+    }
     m_tmrReopen.stop();
     state_await_hml_intro();
 }
@@ -421,6 +462,7 @@ QCoro::Task<void> TermSession::enterSession()
     setState(TerminalState::Session);
     m_resumeSession = true;
     m_tmrReopen.stop();
+    m_refusedText.clear();
     if (m_contactLostAt.isValid()) {
         m_contactLostAt = QTime();
         emit contactRestored();

@@ -321,8 +321,13 @@ private:
     void setBusy(bool busy);
     // The pop-up for a serial port that did not open: why, and what to do.
     QString busyText() const;
+    // The pop-up for a login the front end refused, in its own words.
+    QString refusedLoginText() const;
     // The session runs or is being brought up: a lost port is its business.
     bool seeksContact() const;
+    // The serial port did not open: the operator is told why at once, and
+    // (with a window) the port is tried again as a lost one is.
+    void portRefused();
     void onSerialLost();
     void reopenTick();
     void loseContact();
@@ -374,6 +379,8 @@ private:
     QTimer m_tmrReopen;
     // When contact was lost; invalid while there is contact.
     QTime m_contactLostAt;
+    // Why the serial port refused to open, as last told; empty when it did not.
+    QString m_refusedText;
 };
 
 } // namespace orvel

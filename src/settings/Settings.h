@@ -145,12 +145,15 @@ public:
     static constexpr quint16 DefaultErbPort = 24;
     quint16 lanPort() const { return port("lanport", DefaultLanPort); }
     quint16 erbPort() const { return port("erbport", DefaultErbPort); }
+    void setLanPort(quint16 v) { put("config", "lanport", QString::number(v)); }
+    void setErbPort(quint16 v) { put("config", "erbport", QString::number(v)); }
     bool erbAccess() const { return yes("config", "erbaccess", "no"); }
     void setErbAccess(bool on) { putYes("config", "erbaccess", on); }
     QString promptUserName() const { return text("config", "promptusername", "ERB login"); }
     QString promptPassword() const { return text("config", "promptpassword", "Password"); }
     QString promptTelnet() const { return text("config", "prompttelnet", "ERB>"); }
     QString userName() const { return text("config", "username", "root"); }
+    void setUserName(const QString &v) { put("config", "username", v); }
     // The clear login password; a sealed value that cannot be opened (key file
     // lost) reads as the placeholder, so the next login asks the operator. A
     // key file that is there but refused is told as a notice, naming it and

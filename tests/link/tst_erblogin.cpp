@@ -93,6 +93,7 @@ private slots:
     void refusedKeyFileIsNamedOnStandardError();
     void silentLanFrontIsLeftAfterFiveSeconds();
     void silentSerialLineIsClosedAfterEightSeconds();
+    void loginClosingTheLineIsNoBusyPort();
     void probeThroughTheFrontEnd_data();
     void probeThroughTheFrontEnd();
 };
@@ -351,6 +352,25 @@ void TestErbLogin::silentSerialLineIsClosedAfterEightSeconds()
     QVERIFY(sim.serialUnit()->received().contains("AT+ERB_TRANSPARENT_MODE\r\n"));
 }
 
+// The login's time limit closed the serial line: detection finds no unit,
+// and does not say that the port (which opened) is busy.
+void TestErbLogin::loginClosingTheLineIsNoBusyPort()
+{
+    SimOptions o;
+    o.silent = true;
+    QTemporaryDir dir;
+    ModemSim sim(o);
+    QVERIFY(sim.openPty(dir.filePath(QStringLiteral("modem-pty"))));
+    Settings settings(dir.path());
+    settings.setPortDevice(sim.pty()->path());
+    settings.setErbAccess(true);
+    LinkChannel link(settings);
+    ModemDetector detector(link, settings);
+    QCOMPARE(QCoro::waitFor(detector.DetectModem()), QStringLiteral("none"));
+    QVERIFY(!link.serialOpen());
+    QCOMPARE(link.openFailure().kind, PortOpenFailure::Kind::None);
+}
+
 void TestErbLogin::probeThroughTheFrontEnd_data()
 {
     QTest::addColumn<bool>("lan");
@@ -387,6 +407,11 @@ void TestErbLogin::probeThroughTheFrontEnd()
         QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
         QVERIFY2(r.out.contains(QLatin1String("detection: ok")), qPrintable(r.out));
         QVERIFY2(r.out.contains(QLatin1String("session: started")), qPrintable(r.out));
+        // The port the connection went to: the front end's, not the LAN port.
+        if (lan) {
+            const QString place = QStringLiteral("link: LAN 127.0.0.1:%1\n").arg(sim.frontTcp()->port());
+            QVERIFY2(r.out.contains(place), qPrintable(r.out));
+        }
         QVERIFY(sim.unit(1)->received().toLower().contains("at+gmm"));
         // Left at the end: the unit is free for anyone.
         QTRY_VERIFY2(sim.frontUnits()->holder(1) == nullptr, qPrintable(r.out + r.err));

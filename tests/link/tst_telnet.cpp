@@ -45,6 +45,8 @@ private slots:
     void feed_data();
     void feed();
     void declinedPasswordFails();
+    void refusalIsTheFrontEndsLine_data();
+    void refusalIsTheFrontEndsLine();
     void endlessTextStaysBounded();
 };
 
@@ -163,6 +165,42 @@ void TestTelnet::declinedPasswordFails()
     QVERIFY(login.TelnetFailed());
     QVERIFY(peer.sent.isEmpty());
     QCOMPARE(peer.password, QByteArray("secret"));
+}
+
+void TestTelnet::refusalIsTheFrontEndsLine_data()
+{
+    QTest::addColumn<QByteArrayList>("chunks");
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<QByteArray>("refusal");
+    QTest::newRow("declined, in pieces")
+        << QByteArrayList{"\r\nLogin inc", "orrect\r\n"} << false << QByteArray("Login incorrect");
+    QTest::newRow("declined, the front end's own case") << QByteArrayList{"\r\nLOGIN incorrect (3 left)\r\n"}
+                                                        << false << QByteArray("LOGIN incorrect (3 left)");
+    // Answered: what the front end said of the old password no longer holds.
+    QTest::newRow("answered") << QByteArrayList{"Login incorrect\r\n"} << true << QByteArray();
+    QTest::newRow("unit error") << QByteArrayList{"ERB> modem 2\r\n", "serial_open failed\r\n"} << false
+                                << QByteArray("serial_open failed");
+    QTest::newRow("nothing refused") << QByteArrayList{"ERB login: "} << false << QByteArray();
+}
+
+// What the operator is shown of a refused login: the front end's line as it
+// said it, kept when the login starts over, gone when a new login begins.
+void TestTelnet::refusalIsTheFrontEndsLine()
+{
+    QFETCH(QByteArrayList, chunks);
+    QFETCH(bool, answered);
+    QFETCH(QByteArray, refusal);
+    RecordingPeer peer;
+    if (answered)
+        peer.answer = QStringLiteral("other");
+    TelnetLogin login;
+    for (const QByteArray &chunk : std::as_const(chunks))
+        login.TelnetFeed(chunk, LoginTexts(), peer);
+    QCOMPARE(login.refusal(), refusal);
+    login.TelnetReset();
+    QCOMPARE(login.refusal(), refusal);
+    login.clearRefusal();
+    QVERIFY(login.refusal().isEmpty());
 }
 
 void TestTelnet::endlessTextStaysBounded()

@@ -28,6 +28,9 @@ private slots:
     void spinners();
     void savesSerialSettingsAndDevice();
     void lanPage();
+    void telnetPortAndUser();
+    void telnetSaveRefusesWhatCannotConnect_data();
+    void telnetSaveRefusesWhatCannotConnect();
 };
 
 void TestConnectionPanel::lists_data()
@@ -176,6 +179,102 @@ void TestConnectionPanel::lanPage()
     QCOMPARE(saved.count(), 1);
     QVERIFY(!settings.lan());
     QCOMPARE(settings.lanAddress(), QStringLiteral("10.1.2.3"));
+}
+
+// The page shows the port the connection goes to (the front end's in ERB
+// access mode, the server's otherwise) and the login's user name, and saves
+// what the operator typed to the key of each mode.
+void TestConnectionPanel::telnetPortAndUser()
+{
+    QTemporaryDir dir;
+    Settings settings(dir.path());
+    settings.setLan(true);
+    settings.setErbAccess(true);
+    settings.WriteSetting(QStringLiteral("config"), QStringLiteral("erbport"), QStringLiteral("2024"));
+    settings.WriteSetting(QStringLiteral("config"), QStringLiteral("username"), QStringLiteral("maint"));
+    LinkChannel link(settings);
+    ConnectionPanel panel(link, settings);
+    panel.fillFromSettings();
+    auto *port = Child<QLineEdit>(panel, QStringLiteral("txtLanPort"));
+    auto *user = Child<QLineEdit>(panel, QStringLiteral("txtUserName"));
+    auto *erb = Child<QCheckBox>(panel, QStringLiteral("chkEnableERB"));
+    auto *save = Child<QPushButton>(panel, QStringLiteral("Command1"));
+    QCOMPARE(port->text(), QStringLiteral("2024"));
+    QCOMPARE(user->text(), QStringLiteral("maint"));
+    QVERIFY(user->isEnabled());
+
+    // Without ERB access the box shows the server's port; the user name
+    // means nothing then.
+    erb->click();
+    QCOMPARE(port->text(), QStringLiteral("3000"));
+    QVERIFY(!user->isEnabled());
+    port->setText(QStringLiteral("3100"));
+    // Back to ERB access: the front end's port again, the typed one kept aside.
+    erb->click();
+    QCOMPARE(port->text(), QStringLiteral("2024"));
+    port->setText(QStringLiteral("2025"));
+    user->setText(QStringLiteral(" ops "));
+    QVERIFY(save->isEnabled());
+    save->click();
+    QCOMPARE(settings.lanPort(), quint16(3100));
+    QCOMPARE(settings.erbPort(), quint16(2025));
+    QCOMPARE(settings.userName(), QStringLiteral("ops"));
+    QVERIFY(settings.erbAccess());
+    // The link goes where the page said.
+    QCOMPARE(link.remotePort(), quint16(2025));
+    settings.setErbAccess(false);
+    QCOMPARE(link.remotePort(), quint16(3100));
+
+    // Opened again, the page shows what was saved.
+    settings.setErbAccess(true);
+    ConnectionPanel again(link, settings);
+    again.fillFromSettings();
+    QCOMPARE(Child<QLineEdit>(again, QStringLiteral("txtLanPort"))->text(), QStringLiteral("2025"));
+    QCOMPARE(Child<QLineEdit>(again, QStringLiteral("txtUserName"))->text(), QStringLiteral("ops"));
+}
+
+void TestConnectionPanel::telnetSaveRefusesWhatCannotConnect_data()
+{
+    QTest::addColumn<bool>("erb");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<bool>("savable");
+    QTest::newRow("port 0") << true << "0"
+                            << "root" << false;
+    QTest::newRow("port 70000") << false << "70000"
+                                << "root" << false;
+    QTest::newRow("no port") << true << ""
+                             << "root" << false;
+    QTest::newRow("no user in ERB access mode") << true << "24"
+                                                << "  " << false;
+    QTest::newRow("no user, plain LAN") << false << "3000"
+                                        << "" << true;
+    QTest::newRow("highest port") << true << "65535"
+                                  << "root" << true;
+}
+
+void TestConnectionPanel::telnetSaveRefusesWhatCannotConnect()
+{
+    QFETCH(bool, erb);
+    QFETCH(QString, port);
+    QFETCH(QString, user);
+    QFETCH(bool, savable);
+    QTemporaryDir dir;
+    Settings settings(dir.path());
+    settings.setLan(true);
+    settings.setErbAccess(erb);
+    LinkChannel link(settings);
+    ConnectionPanel panel(link, settings);
+    panel.fillFromSettings();
+    Child<QLineEdit>(panel, QStringLiteral("txtLanPort"))->setText(port);
+    Child<QLineEdit>(panel, QStringLiteral("txtUserName"))->setText(user);
+    auto *save = Child<QPushButton>(panel, QStringLiteral("Command1"));
+    QCOMPARE(save->isEnabled(), savable);
+    save->click(); // a disabled button takes no click
+    const quint16 stored = erb ? settings.erbPort() : settings.lanPort();
+    QCOMPARE(stored,
+             savable ? quint16(port.toUInt()) : (erb ? Settings::DefaultErbPort : Settings::DefaultLanPort));
+    QCOMPARE(settings.userName(), QStringLiteral("root"));
 }
 
 QTEST_MAIN(TestConnectionPanel)

@@ -28,6 +28,12 @@ public:
     // Serial access: to the unit, or with SimOptions::frontOnPty to the front
     // end. Returns false with errorString().
     bool openPty(const QString &linkPath = {});
+    // An adapter pulled out and plugged back in: the pseudo-terminal hangs up
+    // (pullPty), and a new one comes at the same link path (plugPty), with
+    // the same unit behind it, which went on where it was meanwhile (its
+    // screen session included).
+    void pullPty();
+    bool plugPty(const QString &linkPath);
     // LAN access on 127.0.0.1 (port 0: any free port).
     bool listenTcp(quint16 port = 0);
     // LAN access to the front end on 127.0.0.1 (port 0: any free port).
@@ -49,6 +55,8 @@ public:
 
 private:
     FrontUnits &ensureFrontUnits();
+    // Joins the pseudo-terminal to the unit, or to the front end.
+    void attachPty();
 
     SimOptions m_options;
     std::unique_ptr<SimUnit> m_serialUnit;

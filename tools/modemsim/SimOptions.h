@@ -67,6 +67,10 @@ struct SimOptions
     double timeInterval = 1.0;   // seconds between the time packets (<=0: none)
     double messageSeconds = 1.5; // a pop-up stays this long before the next screen follows
     bool simCard = true;
+    // The PIN the unit asks for before it shows its idle screen (empty: it
+    // asks for none). Every session starts at the PIN entry until the right
+    // one was entered.
+    QByteArray pinCode;
     Compression compression = Compression::V42b;
 
     // A call log printed this many seconds after the session starts (<0:

@@ -66,6 +66,8 @@ struct SimScreen
     // field such as %SIG% stands for its current value (SimStatus::expand).
     // A text screen's entries are shortcuts: a digit opens the entry's target
     // as on a menu.
+    // Field screens: rows painted as on a text screen, around the prompt and
+    // the field (an empty row paints nothing).
     QList<QByteArray> rows;
     // Text screens in pages: this many rows make a page (0: one page). Cursor
     // down and up turn the pages.
@@ -75,6 +77,7 @@ struct SimScreen
     // item, the field's contents or the table line.
     QByteArray confirmText;
     bool marksMailRead = false; // showing the screen reads the new mail
+    bool masked = false;        // field screens: the field shows a star for each character
 
     int pageCount() const
     {

@@ -165,6 +165,22 @@ void addServiceScreens(SimScreens &t)
                reportKeys));
 }
 
+// The PIN entry: digits go into a masked field, OK (soft key 1 or CR) tries
+// them. It has no way back: only the right PIN leaves it. Display line 3
+// says what is asked for.
+void addPinScreen(SimScreens &t)
+{
+    SimScreen pin;
+    pin.name = SimScreens::PinEntry;
+    pin.kind = SimScreenKind::Field;
+    pin.title = "PIN code:";
+    pin.rows = {"", "", "", "Enter PIN, then OK", "Attempts left: %PINLEFT%"};
+    pin.masked = true;
+    pin.softKeys = {SimKey{"OK", 9, SimAction::Confirm, {}}, SimKey{"Clear", 8, SimAction::ClearField, {}},
+                    none(), none()};
+    t.add(pin);
+}
+
 } // namespace
 
 const SimScreen *SimScreens::find(const QByteArray &name) const
@@ -235,6 +251,7 @@ SimScreens SimScreens::standard()
     t.add(channels);
 
     addServiceScreens(t);
+    addPinScreen(t);
     return t;
 }
 

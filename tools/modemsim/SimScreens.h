@@ -16,6 +16,9 @@ public:
     // The unit's user interface: an idle screen, a main menu with a submenu,
     // choices, text screens, a field screen and a table.
     static SimScreens standard();
+    // The name of the PIN entry that a unit with a PIN (SimOptions::pinCode)
+    // opens its sessions with.
+    static constexpr const char *PinEntry = "pin";
 
     // Adds a screen, replacing one of the same name.
     void add(const SimScreen &screen) { m_screens.insert(screen.name, screen); }

@@ -46,7 +46,7 @@ SimSession::SimSession(const SimOptions &options, SimScreens screens, QObject *p
 
 void SimSession::start()
 {
-    m_path = m_screens.startPath;
+    m_path = pinDue() ? QList<QByteArray>{SimScreens::PinEntry} : m_screens.startPath;
     m_keys.reset();
     m_digits.clear();
     sendFullScreen();
@@ -254,6 +254,10 @@ void SimSession::confirm()
             return;
         taken = st.field;
         st.field.clear();
+        if (s.name == SimScreens::PinEntry) {
+            tryPin(taken);
+            return;
+        }
         break;
     case SimScreenKind::Table:
         taken = s.entries.value(st.line).text;
@@ -267,6 +271,29 @@ void SimSession::confirm()
         m_path.removeLast();
     m_digits.clear();
     emit output(close + HmlPacket("<MsgScreen>", message));
+    m_afterMessage.start();
+}
+
+void SimSession::tryPin(const QByteArray &pin)
+{
+    m_digits.clear();
+    QByteArray message;
+    QByteArray clear;
+    if (m_pinFailures >= PinAttempts) {
+        message = "PIN blocked|Enter the PUK on the handset";
+    } else if (pin == m_options.pinCode) {
+        m_pinAccepted = true;
+        m_path = m_screens.startPath;
+        // The entry's text goes with it: the idle screen paints its rows only.
+        clear = ClearScreen;
+        message = "PIN accepted|";
+    } else {
+        ++m_pinFailures;
+        message = m_pinFailures >= PinAttempts
+                      ? QByteArray("Wrong PIN|PIN blocked")
+                      : "Wrong PIN|" + QByteArray::number(PinAttempts - m_pinFailures) + " attempts left";
+    }
+    emit output(clear + HmlPacket("<MsgScreen>", message));
     m_afterMessage.start();
 }
 
@@ -311,22 +338,31 @@ void SimSession::turnPage(int step)
 
 void SimSession::typeIntoField(char c)
 {
+    const SimScreen &s = current();
     QByteArray &field = state().field;
+    const bool pin = s.name == SimScreens::PinEntry;
     if (c == Backspace) {
         if (field.isEmpty())
             return;
+        m_pinKeys += pin ? 1 : 0;
         field.chop(1);
-        emit output(fieldLine(field, int(field.size()) + 1));
+        emit output(fieldLine(shownField(s, field), int(field.size()) + 1));
         return;
     }
     const bool dialChar = (c >= '0' && c <= '9') || c == '*' || c == '#' || c == '+';
     if (!dialChar || field.size() >= MaxFieldLength)
         return;
+    m_pinKeys += pin ? 1 : 0;
     field += c;
     // The new character alone; the cursor sequence after it lets the terminal
     // draw it at once.
-    emit output(VtCursorTo(FieldRow, FieldColumn + int(field.size()) - 1) + c +
+    emit output(VtCursorTo(FieldRow, FieldColumn + int(field.size()) - 1) + shownField(s, QByteArray(1, c)) +
                 VtCursorTo(FieldRow, FieldColumn + int(field.size())));
+}
+
+QByteArray SimSession::shownField(const SimScreen &s, const QByteArray &field)
+{
+    return s.masked ? QByteArray(field.size(), '*') : field;
 }
 
 // The field's text over a field of clearWidth characters, cursor after the text.
@@ -415,8 +451,15 @@ QByteArray SimSession::paintText(const SimScreen &s) const
 
 QByteArray SimSession::paintField(const SimScreen &s) const
 {
-    const QByteArray field = stateOf(s).field;
-    return HmlPacket("<FieldScreen>") + VtCursorTo(FieldRow - 1, 2) + s.title +
+    const QByteArray field = shownField(s, stateOf(s).field);
+    QByteArray rows;
+    for (int i = 0; i < std::min(int(s.rows.size()), DisplayLines); ++i) {
+        if (s.rows.at(i).isEmpty())
+            continue;
+        const QByteArray left = QByteArray::number(PinAttempts - m_pinFailures);
+        rows += VtCursorTo(i + 2, 2) + m_status.expand(s.rows.at(i)).replace("%PINLEFT%", left);
+    }
+    return HmlPacket("<FieldScreen>") + rows + VtCursorTo(FieldRow - 1, 2) + s.title +
            fieldLine(field, int(field.size())) + HmlPacket("<Paint>");
 }
 

@@ -40,6 +40,14 @@ public:
     // A print job with these lines.
     void sendPrintJob(const QList<QByteArray> &lines);
 
+    // The PIN entry of a unit with a PIN (SimOptions::pinCode): how many
+    // characters were keyed into (or erased from) its field, how many wrong
+    // PINs were tried, and whether the right one was.
+    static constexpr int PinAttempts = 3;
+    int pinKeys() const { return m_pinKeys; }
+    int pinFailures() const { return m_pinFailures; }
+    bool pinAccepted() const { return m_pinAccepted; }
+
 signals:
     void output(const QByteArray &bytes);
 
@@ -73,6 +81,12 @@ private:
     QByteArray paintField(const SimScreen &s) const;
     QByteArray paintTable(const SimScreen &s) const;
     static QByteArray fieldLine(const QByteArray &text, int clearWidth);
+    // The field's text as a screen shows it (stars on a masked one).
+    static QByteArray shownField(const SimScreen &s, const QByteArray &field);
+    bool pinDue() const { return !m_options.pinCode.isEmpty() && !m_pinAccepted; }
+    // OK on the PIN entry: the right PIN opens the idle screen; a wrong one
+    // costs an attempt, and with none left the entry stays blocked.
+    void tryPin(const QByteArray &pin);
     // The rows a text screen shows now: those of its current page.
     QList<QByteArray> shownRows(const SimScreen &s) const;
     static ScreenState initialState(const SimScreen &s);
@@ -88,6 +102,9 @@ private:
     QByteArray m_digits; // menu id typed so far
     QTimer m_ticker;
     QTimer m_afterMessage; // shows the current screen again once a pop-up has been read
+    int m_pinKeys = 0;
+    int m_pinFailures = 0;
+    bool m_pinAccepted = false;
 };
 
 } // namespace orvel::modemsim

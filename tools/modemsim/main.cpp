@@ -126,6 +126,9 @@ int main(int argc, char *argv[])
         {QStringLiteral("upload"),
          QStringLiteral("Answer to the upload query: protocol (default), disallowed, pwdisallowed, error."),
          QStringLiteral("answer"), QStringLiteral("protocol")},
+        {QStringLiteral("pin"),
+         QStringLiteral("Ask for the PIN <code> in a PIN entry before the idle screen."),
+         QStringLiteral("code")},
         {QStringLiteral("silent"), QStringLiteral("Never answer.")},
         {QStringLiteral("garbled"),
          QStringLiteral("Answer with noise, never OK or ERROR (wrong line speed).")},
@@ -287,6 +290,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     bool ok = true;
+    options.pinCode = p.value(QStringLiteral("pin")).toLatin1();
     options.silent = p.isSet(QStringLiteral("silent"));
     options.garbled = p.isSet(QStringLiteral("garbled"));
     options.confirmAttempt = p.value(QStringLiteral("confirm-attempt")).toInt(&ok);

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -106,6 +107,18 @@ ConnectionPanel::ConnectionPanel(LinkChannel &link, Settings &settings, QWidget 
     QGroupBox *server = frameAt(m_lanFrame, QStringLiteral("Server"), 3900, 0, 2700, 800);
     m_txtLanIP = new QLineEdit(QStringLiteral("192.168.1.1"), server);
     m_txtLanIP->setGeometry(px(this, 90), px(this, 300), px(this, 2500), px(this, 360));
+    // The port and user the connection uses, so that neither has to be
+    // edited in the settings file by hand.
+    QGroupBox *portFrame = frameAt(m_lanFrame, QStringLiteral("Port"), 3900, 900, 1200, 800);
+    m_txtLanPort = new QLineEdit(portFrame);
+    m_txtLanPort->setValidator(new QIntValidator(1, 65535, m_txtLanPort));
+    m_txtLanPort->setGeometry(px(this, 90), px(this, 300), px(this, 1000), px(this, 360));
+    m_txtLanPort->setToolTip(
+        QStringLiteral("The server's TCP port; in ERB access mode the front end's port"));
+    QGroupBox *userFrame = frameAt(m_lanFrame, QStringLiteral("User"), 5200, 900, 1500, 800);
+    m_txtUser = new QLineEdit(userFrame);
+    m_txtUser->setGeometry(px(this, 90), px(this, 300), px(this, 1300), px(this, 360));
+    m_txtUser->setToolTip(QStringLiteral("The user name the ERB login gives the front end"));
     m_saveLan = new QPushButton(QStringLiteral("Save Settings"), m_lanFrame);
     m_saveLan->setToolTip(QStringLiteral("Settings are saved per port"));
     m_saveLan->setGeometry(m_saveSerial->geometry());
@@ -126,13 +139,18 @@ ConnectionPanel::ConnectionPanel(LinkChannel &link, Settings &settings, QWidget 
     m_chkLan->setObjectName(QStringLiteral("chkEnableLAN"));
     m_chkErb->setObjectName(QStringLiteral("chkEnableERB"));
     m_txtLanIP->setObjectName(QStringLiteral("txtLanIP"));
+    m_txtLanPort->setObjectName(QStringLiteral("txtLanPort"));
+    m_txtUser->setObjectName(QStringLiteral("txtUserName"));
     m_saveLan->setObjectName(QStringLiteral("Command1"));
 
     connect(m_chkLan, &QCheckBox::clicked, this, [this](bool on) { m_txtLanIP->setEnabled(on); });
     connect(m_chkErb, &QCheckBox::clicked, this, [this](bool on) {
         m_settings.setErbAccess(on);
+        showPortOfMode(on);
         emit erbAccessChanged(on);
     });
+    connect(m_txtLanPort, &QLineEdit::textChanged, this, &ConnectionPanel::updateLanSave);
+    connect(m_txtUser, &QLineEdit::textChanged, this, &ConnectionPanel::updateLanSave);
     connect(m_saveLan, &QPushButton::clicked, this, &ConnectionPanel::saveLan);
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
         m_serialFrame->setVisible(index == 0);
@@ -181,8 +199,35 @@ void ConnectionPanel::fillFromSettings()
     m_chkLan->setChecked(lan);
     m_txtLanIP->setEnabled(lan);
     selectTab(lan ? 1 : 0);
-    m_chkErb->setChecked(m_settings.erbAccess());
+    const bool erb = m_settings.erbAccess();
+    m_chkErb->setChecked(erb);
     m_txtLanIP->setText(m_settings.lanAddress());
+    m_lanPortText = QString::number(m_settings.lanPort());
+    m_erbPortText = QString::number(m_settings.erbPort());
+    m_portShowsErb = erb;
+    m_txtLanPort->setText(erb ? m_erbPortText : m_lanPortText);
+    m_txtUser->setText(m_settings.userName());
+    m_txtUser->setEnabled(erb);
+    updateLanSave();
+}
+
+void ConnectionPanel::showPortOfMode(bool erb)
+{
+    if (erb == m_portShowsErb)
+        return;
+    (m_portShowsErb ? m_erbPortText : m_lanPortText) = m_txtLanPort->text();
+    m_portShowsErb = erb;
+    m_txtLanPort->setText(erb ? m_erbPortText : m_lanPortText);
+    m_txtUser->setEnabled(erb);
+    updateLanSave();
+}
+
+void ConnectionPanel::updateLanSave()
+{
+    // A port that is none, or a login without a user name, is not saved.
+    const bool portOk = m_txtLanPort->hasAcceptableInput();
+    const bool userOk = !m_chkErb->isChecked() || !m_txtUser->text().trimmed().isEmpty();
+    m_saveLan->setEnabled(portOk && userOk);
 }
 
 void ConnectionPanel::onPortChanged(int value)
@@ -225,7 +270,21 @@ void ConnectionPanel::saveLan()
     m_settings.setLan(m_chkLan->isChecked());
     m_settings.setLanAddress(m_txtLanIP->text().trimmed());
     m_chkErb->setEnabled(true);
-    m_settings.setErbAccess(m_chkErb->isChecked());
+    const bool erb = m_chkErb->isChecked();
+    m_settings.setErbAccess(erb);
+    (m_portShowsErb ? m_erbPortText : m_lanPortText) = m_txtLanPort->text();
+    // Each mode's port is saved to its own key; one the operator left as it
+    // was (or emptied) keeps the stored value.
+    const auto savePort = [](const QString &text, quint16 stored, auto write) {
+        const int port = IntValue(text);
+        if (port >= 1 && port <= 65535 && port != stored)
+            write(quint16(port));
+    };
+    savePort(m_lanPortText, m_settings.lanPort(), [this](quint16 p) { m_settings.setLanPort(p); });
+    savePort(m_erbPortText, m_settings.erbPort(), [this](quint16 p) { m_settings.setErbPort(p); });
+    const QString user = m_txtUser->text().trimmed();
+    if (!user.isEmpty() && user != m_settings.userName())
+        m_settings.setUserName(user);
     emit lanSaved();
 }
 

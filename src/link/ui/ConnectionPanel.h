@@ -1,8 +1,9 @@
 #pragma once
 // The connection settings page of the terminal window: the serial port
 // ("Com settings": port, data bits, stop bits, speed, and the device) and the
-// LAN access ("Telnet settings"). Spinner changes act on the link's serial
-// port at once; "Save Settings" stores them.
+// LAN access ("Telnet settings": the server, its port and the login's user
+// name). Spinner changes act on the link's serial port at once; "Save
+// Settings" stores them.
 
 #include <QWidget>
 
@@ -51,6 +52,10 @@ private:
     void saveSerial();
     void saveLan();
     void fillDevices();
+    // The port box shows the port of the mode the ERB check box chooses; the
+    // other mode's port is kept aside until the box shows it again.
+    void showPortOfMode(bool erb);
+    void updateLanSave();
 
     LinkChannel &m_link;
     Settings &m_settings;
@@ -70,7 +75,12 @@ private:
     QCheckBox *m_chkLan;
     QCheckBox *m_chkErb;
     QLineEdit *m_txtLanIP;
+    QLineEdit *m_txtLanPort;
+    QLineEdit *m_txtUser;
     QPushButton *m_saveLan;
+    QString m_lanPortText;
+    QString m_erbPortText;
+    bool m_portShowsErb = false;
 };
 
 } // namespace orvel

@@ -118,8 +118,12 @@ void TermScreen::build()
     m_display->setGeometry(px(this, 90), px(this, 60), px(this, 7560), px(this, 2300));
     m_display->setFrameShape(QFrame::Box);
     m_display->setFocusPolicy(Qt::StrongFocus);
+    // A fixed colour would hide the disabled state that marks stale text: the
+    // disabled one is given too.
     m_display->setStyleSheet(QStringLiteral("#display { background: white; border: 1px solid #6b6b6b; "
-                                            "border-radius: 3px; } QLabel { color: black; }"));
+                                            "border-radius: 3px; } QLabel { color: black; } "
+                                            "QLabel:disabled { color: %1; }")
+                                 .arg(QLatin1String(StaleColor)));
     for (int i = 0; i < 8; ++i) {
         auto *line = new DisplayLine(m_display);
         line->setObjectName(QStringLiteral("line%1").arg(i));
@@ -130,7 +134,8 @@ void TermScreen::build()
         m_lines[size_t(i)] = line;
     }
     m_lines[7]->setToolTip(QStringLiteral("Signal to noise ration, dB/Hz"));
-    m_lines[7]->setStyleSheet(QStringLiteral("color: #30506b;"));
+    m_lines[7]->setStyleSheet(QStringLiteral("QLabel { color: #30506b; } QLabel:disabled { color: %1; }")
+                                  .arg(QLatin1String(StaleColor)));
 
     // Menu and choice lists lie over the display.
     m_menuFrame = new QGroupBox(this);
@@ -192,7 +197,8 @@ void TermScreen::build()
     m_status->setGeometry(px(this, 90), px(this, 2960), px(this, 8650), px(this, 560));
     m_status->setStyleSheet(
         QStringLiteral("#status { background: palette(base); border-top: 1px solid #b8b8b8; }"
-                       "#status QLabel { color: #202020; }"));
+                       "#status QLabel { color: #202020; } #status QLabel:disabled { color: %1; }")
+            .arg(QLatin1String(StaleColor)));
     m_lblPort = statusLabelAt("lblPort", 0, 900);
     m_lblSim = statusLabelAt("lblsim", 950, 500, QStringLiteral("SIM card is in use"));
     m_lblSim->setText(QStringLiteral("SIM"));
@@ -427,6 +433,9 @@ void TermScreen::setStale(bool stale, const QString &tooltip)
     }
     for (QPushButton *key : m_sk)
         key->setEnabled(!stale);
+    // The display's text is as old as the readings.
+    for (QLabel *line : m_lines)
+        line->setEnabled(!stale);
 }
 
 void TermScreen::ClearPopUp()

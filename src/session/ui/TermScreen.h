@@ -56,9 +56,12 @@ public:
     // The pop-up without its lifetime: it stays until cleared.
     void ShowSteadyMessage(const QString &text);
     void ClearPopUp();
-    // What the status strip shows of the unit is stale (greyed, with the
-    // tooltip saying since when) and the soft keys are off; or fresh again.
+    // What the status strip and the display show of the unit is stale
+    // (greyed, the readings' tooltip saying since when) and the soft keys
+    // are off; or fresh again.
     void setStale(bool stale, const QString &tooltip = {});
+    // The colour of stale text.
+    static constexpr const char *StaleColor = "#a0a0a0";
     bool stale() const { return m_stale; }
     void ShowChoice();
     void HideChoice();
