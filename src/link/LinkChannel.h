@@ -48,9 +48,15 @@ public:
 
     void setHost(LinkHost *host) { m_host = host; }
 
-    // Link mode, read from the settings on every call.
+    // Link mode, read from the settings on every call, except while a
+    // transfer holds it (holdAccess).
     bool lanAccess() const;
     bool erbAccess() const;
+    // While held, the link mode is the one read when the hold began: a
+    // transfer that writes byte by byte reads no settings file for each
+    // byte, and a setting changed half way does not move it to another
+    // carrier. Released with false.
+    void holdAccess(bool hold);
 
     // Serial port properties (kept by the port; applied when it opens).
     int CommPort() const { return m_commPort; }
@@ -188,6 +194,12 @@ private:
     bool m_socketGuard = false;
     int m_commPort = 1;
     QString m_settingsText = QStringLiteral("115200,n,8,1");
+    struct HeldAccess
+    {
+        bool lan = false;
+        bool erb = false;
+    };
+    std::optional<HeldAccess> m_heldAccess;
     int m_handshaking = 0;
     PortOpenFailure m_openFailure;
 };
