@@ -1,11 +1,14 @@
-// An upload of a realistic image (about 500 KB: a catalog of four segments of
-// both types and some two dozen blocks of up to 25600 bytes) to the simulated
-// unit over a pseudo-terminal, with the unit's line paced at 115200 baud
-// (11520 bytes a second each way). Prints the time of the whole upload, the
-// time of its data phase (from the first block to the last block's
-// acknowledgement) against the pure wire time of the bytes that crossed the
-// line in that phase, the process's CPU time and its peak memory. Asserts
-// nothing.
+// Uploads to the simulated unit over a pseudo-terminal, with the unit's line
+// paced at 115200 baud (11520 bytes a second each way), of two images: a
+// realistic one (about 500 KB: a catalog of four segments of both types and
+// some two dozen blocks of up to 25600 bytes) and one of 1 KB blocks, where
+// the program's own time between the unit's answer and its next bytes
+// weighs most. For each: the time of the whole upload, the time of its data
+// phase (from the first block to the last block's acknowledgement) against
+// the pure wire time of the bytes that crossed the line in that phase, the
+// program's own time per block (from the unit's last byte of an answer to
+// the program's next byte reaching the unit, summed over the three answers
+// of a block), the process's CPU time and its peak memory. Asserts nothing.
 //
 // Usage: upload_harness [line rate in bytes a second, default 11520]
 
@@ -123,6 +126,32 @@ std::pair<QByteArray, int> realisticImage()
     return {image, blocks};
 }
 
+// One CPM4 segment loaded in blocks of 1024 bytes, a layout an image may
+// have: the line carries little per answer, so the time between answers
+// shows.
+std::pair<QByteArray, int> smallBlockImage(int blocks)
+{
+    QByteArray catalog;
+    catalog += char(1);
+    putLe(catalog, 0x20261215, 4);
+    catalog += char(1);
+    putLe(catalog, 0x00000002, 4);
+    catalog += char(4);
+    catalog += char(1);
+    catalog += char(0);
+    putLe(catalog, 0x1001, 4);
+    putLe(catalog, 0x2001, 4);
+    catalog += char(1);
+    catalog += char(2);
+    putLe(catalog, 0x00100000, 4);
+    putLe(catalog, 0x3001, 4);
+    QByteArray image;
+    record(image, 0xA0, catalog);
+    for (int i = 0; i < blocks; ++i)
+        record(image, 0xB0, data(1024, i), 4, 1, 0, 0x00100000 + quint32(i) * 1024);
+    return {image, blocks};
+}
+
 // Notes when the data phase begins (the first block's progress text) and ends
 // (the CRC checks follow the last block's acknowledgement at once), with the
 // bytes the unit had taken in by then.
@@ -143,6 +172,8 @@ struct MeasuringFront : UploadFront
     }
     void progressChanged(int, int) override {}
 
+    bool inDataPhase() const { return started.isValid() && seconds == 0; }
+
     QElapsedTimer started;
     qint64 bytesAtStart = 0;
     qint64 bytesAtEnd = 0;
@@ -152,12 +183,55 @@ private:
     const modemsim::SimLoader &m_loader;
 };
 
-} // namespace
-
-int main(int argc, char *argv[])
+// The program's own time at each turn of the dialogue in the data phase:
+// from the moment the unit's answer has wholly crossed its line to the moment
+// the program's next bytes reach the unit. Both ends run in this process, so
+// the pseudo-terminal's two hops are in it too.
+struct TurnWatch
 {
-    QCoreApplication app(argc, argv);
-    const int rate = argc > 1 ? std::atoi(argv[1]) : 11520;
+    TurnWatch(const modemsim::SimUnit &unit, const MeasuringFront &front)
+    {
+        clock.start();
+        const modemsim::LinePacer &out = unit.outputLine();
+        QObject::connect(&out, &modemsim::LinePacer::release, &out, [this, &out, &front] {
+            if (front.inDataPhase() && out.queued() == 0)
+                answeredAt = clock.nsecsElapsed();
+        });
+        QObject::connect(&unit.inputLine(), &modemsim::LinePacer::pushed, &unit.inputLine(), [this] {
+            if (answeredAt < 0)
+                return;
+            const qint64 ns = clock.nsecsElapsed() - answeredAt;
+            totalNs += ns;
+            maxNs = std::max(maxNs, ns);
+            ++turns;
+            answeredAt = -1;
+        });
+    }
+    QElapsedTimer clock;
+    qint64 answeredAt = -1;
+    qint64 totalNs = 0;
+    qint64 maxNs = 0;
+    int turns = 0;
+};
+
+// The simulated unit takes a block body whose word count is even as complete
+// only after its quiet pause (the data may be one byte longer): time of the
+// unit, not of the line.
+int quietBodies(const QByteArray &image)
+{
+    int n = 0;
+    for (qsizetype at = 0; at + 12 <= image.size();) {
+        const int length = quint8(image.at(at + 7)) | quint8(image.at(at + 8)) << 8;
+        const quint8 command = quint8(image.at(at + 11));
+        if ((command == 0xAF || command == 0xB0) && Uploader::WordCount(length) % 2 == 0)
+            ++n;
+        at += 12 + length;
+    }
+    return n;
+}
+
+bool measure(const char *name, const QByteArray &image, int blocks, int rate)
+{
     QTemporaryDir dir;
     modemsim::SimOptions options;
     options.lineRate = rate;
@@ -166,21 +240,21 @@ int main(int argc, char *argv[])
     modemsim::ModemSim sim(options);
     if (!sim.openPty(dir.filePath(QStringLiteral("modem-pty")))) {
         std::fprintf(stderr, "cannot open a pseudo-terminal\n");
-        return 1;
+        return false;
     }
     Settings settings(dir.path());
     settings.setPortDevice(sim.pty()->path());
-    const auto [image, blocks] = realisticImage();
-    const QString path = dir.filePath(QStringLiteral("realistic.mbd"));
+    const QString path = dir.filePath(QStringLiteral("image.mbd"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size())
-        return 1;
+        return false;
     file.close();
 
     LinkChannel link(settings);
     RecordTable records;
     CatalogTable catalog;
     MeasuringFront front(sim.serialUnit()->loader());
+    TurnWatch turns(*sim.serialUnit(), front);
     Uploader uploader(link, settings, records, catalog, front, nullptr);
     uploader.setTotalBlocks(blocks);
     uploader.setProgress(1, blocks + 96);
@@ -197,15 +271,39 @@ int main(int argc, char *argv[])
     // The unit's answers in the data phase: an echo and two acknowledgements a block.
     const qint64 dataBytes = front.bytesAtEnd - front.bytesAtStart + 3 * blocks;
     const double wire = double(dataBytes) / rate;
-    std::printf("image: %lld bytes, %d data blocks; line: %d bytes/s\n", static_cast<long long>(image.size()),
-                blocks, rate);
-    std::printf("upload %s: %.2f s in all (with the unit's erase %.1f s and the fixed pauses 2.6 s)\n",
+    std::printf("%s image: %lld bytes, %d data blocks; line: %d bytes/s\n", name,
+                static_cast<long long>(image.size()), blocks, rate);
+    std::printf("  upload %s: %.2f s in all (with the unit's erase %.1f s and the fixed pauses 2.6 s)\n",
                 result.complete() ? "complete" : qPrintable(QStringLiteral("FAILED: ") + result.failure),
                 total, options.eraseSeconds);
-    std::printf("data phase: %.2f s for %lld bytes on the line, wire time %.2f s: %.1f %% of the line rate\n",
+    std::printf("  data phase: %.2f s for %lld bytes on the line, wire time %.2f s: %.1f %% of the line "
+                "rate\n",
                 front.seconds, static_cast<long long>(dataBytes), wire,
                 front.seconds > 0 ? 100.0 * wire / front.seconds : 0.0);
-    std::printf("CPU: %.2f s (program and simulated unit in one process); peak RSS %ld MiB\n", cpu,
+    std::printf("  program's own time: %.3f ms per block (%d turns, %.3f ms each on average, at most "
+                "%.3f ms)\n",
+                blocks > 0 ? double(turns.totalNs) / 1e6 / blocks : 0.0, turns.turns,
+                turns.turns > 0 ? double(turns.totalNs) / 1e6 / turns.turns : 0.0, double(turns.maxNs) / 1e6);
+    const int quiet = quietBodies(image);
+    const double unitSeconds = quiet * options.loadQuietMs / 1000.0;
+    const double lineSeconds = front.seconds - unitSeconds;
+    std::printf("  the simulated unit's quiet pauses: %d of %d ms (%.2f s); without them %.1f %% of the line "
+                "rate\n",
+                quiet, options.loadQuietMs, unitSeconds, lineSeconds > 0 ? 100.0 * wire / lineSeconds : 0.0);
+    std::printf("  CPU: %.2f s (program and simulated unit in one process); peak RSS %ld MiB\n", cpu,
                 usage.ru_maxrss / 1024);
-    return result.complete() ? 0 : 1;
+    return result.complete();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int rate = argc > 1 ? std::atoi(argv[1]) : 11520;
+    const auto [realistic, realisticBlocks] = realisticImage();
+    const auto [small, smallBlocks] = smallBlockImage(100);
+    const bool realisticDone = measure("realistic", realistic, realisticBlocks, rate);
+    const bool smallDone = measure("1 KB-block", small, smallBlocks, rate);
+    return realisticDone && smallDone ? 0 : 1;
 }

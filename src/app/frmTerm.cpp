@@ -407,10 +407,15 @@ void frmTerm::closeEvent(QCloseEvent *event)
 QCoro::Task<bool> frmTerm::closeTerminal()
 {
     if (m_upgrade && m_upgrade->uploading()) {
-        const bool closeAnyway = co_await ask(QStringLiteral(
-            "New software is being loaded into the modem unit. Stopping now can leave the unit "
-            "without working software.\n\nClose the terminal anyway?"));
-        if (!closeAnyway)
+        // Yes can leave the unit without software: Enter pressed in passing answers No.
+        const OperatorDialogs::Answer closeAnyway = co_await m_dialogs.ask(
+            this,
+            OperatorDialogs::question(
+                applicationTitle(),
+                QStringLiteral("New software is being loaded into the modem unit. Stopping now can leave "
+                               "the unit without working software.\n\nClose the terminal anyway?"),
+                OperatorDialogs::Answer::No, OperatorDialogs::Icon::Warning));
+        if (closeAnyway != OperatorDialogs::Answer::Yes)
             co_return false;
     } else if (m_session.linkLent() && m_session.loanJob()) {
         // The job talks to the unit through this window's session: it is

@@ -100,6 +100,14 @@ void frmTerm::OpenUpgrade(LinkLoan &loan)
             m_session.state_await_hml_intro();
     };
     connect(dialog, &QObject::destroyed, this, [this] { m_upgradeLoan.reset(); });
+    // The dialog closes itself after a complete upload: the operator is told
+    // what went to the unit in a box of the window's own, which the session
+    // starting again does not close.
+    connect(dialog, &frmUpgrade::uploadFinished, this, [this](const UploadResult &result) {
+        const QString done = UploadDoneText(result);
+        if (!done.isEmpty())
+            m_dialogs.open(this, OperatorDialogs::message(applicationTitle(), done));
+    });
     if (configureUpgrade)
         configureUpgrade(*dialog);
     dialog->show();

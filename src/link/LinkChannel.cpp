@@ -101,11 +101,18 @@ LinkChannel::~LinkChannel()
 
 bool LinkChannel::lanAccess() const
 {
-    return m_settings.lan();
+    return m_heldAccess ? m_heldAccess->lan : m_settings.lan();
 }
 bool LinkChannel::erbAccess() const
 {
-    return m_settings.erbAccess();
+    return m_heldAccess ? m_heldAccess->erb : m_settings.erbAccess();
+}
+
+void LinkChannel::holdAccess(bool hold)
+{
+    m_heldAccess.reset();
+    if (hold)
+        m_heldAccess = HeldAccess{m_settings.lan(), m_settings.erbAccess()};
 }
 
 quint16 LinkChannel::remotePort() const

@@ -48,12 +48,18 @@ public:
 
     void setHost(LinkHost *host) { m_host = host; }
 
-    // Link mode, read from the settings on every call.
+    // Link mode, read from the settings on every call, except while a
+    // transfer holds it (holdAccess).
     bool lanAccess() const;
     bool erbAccess() const;
     // The TCP port a LAN connection goes to: the front end's in ERB access
     // mode, else the unit's own server's.
     quint16 remotePort() const;
+    // While held, the link mode is the one read when the hold began: a
+    // transfer that writes byte by byte reads no settings file for each
+    // byte, and a setting changed half way does not move it to another
+    // carrier. Released with false.
+    void holdAccess(bool hold);
 
     // Serial port properties (kept by the port; applied when it opens).
     int CommPort() const { return m_commPort; }
@@ -194,6 +200,12 @@ private:
     bool m_socketGuard = false;
     int m_commPort = 1;
     QString m_settingsText = QStringLiteral("115200,n,8,1");
+    struct HeldAccess
+    {
+        bool lan = false;
+        bool erb = false;
+    };
+    std::optional<HeldAccess> m_heldAccess;
     int m_handshaking = 0;
     PortOpenFailure m_openFailure;
     QString m_openedDevice; // the device as named in the settings when it last opened

@@ -85,6 +85,17 @@ QCoro::Task<UploadResult> Uploader::RunUpload(QString path, JobControl *control)
     }
     m_result.blocksInImage = check.blocks;
     m_running = true;
+    m_elapsed.start();
+    // The link's mode is read once for the whole upload: the loop below
+    // reads no settings file.
+    struct AccessHold
+    {
+        explicit AccessHold(LinkChannel &link) : link(link) { link.holdAccess(true); }
+        ~AccessHold() { link.holdAccess(false); }
+        AccessHold(const AccessHold &) = delete;
+        AccessHold &operator=(const AccessHold &) = delete;
+        LinkChannel &link;
+    } hold(m_link);
     m_records.OpenImage(image);
     for (int i = 0; i < 4; ++i)
         m_records.LoadNextRecord();
@@ -276,6 +287,15 @@ QCoro::Task<void> Uploader::TransferAll()
             co_await m_front.messagesRead();
             // A refused catalog has been told by its message; the records go on.
             m_result.catalogAccepted = co_await SendRecord(record);
+            if (m_echoesExhausted && !stopped()) {
+                // The unit never took the catalog's command: it is out of
+                // step, and blocks sent now would land where it expects a
+                // catalog. The upload ends with the catalog's refusal.
+                m_result.failure =
+                    QStringLiteral("cat reject\nThe modem unit answered the catalog's command %1 times with "
+                                   "another byte; the upload was stopped.")
+                        .arg(m_limits.maxWrongEchoes + 1);
+            }
             continue;
         }
         if (!record.isBlock()) {
@@ -333,6 +353,7 @@ QCoro::Task<void> Uploader::TransferAll()
     setProgress(m_progressMax, m_progressMax);
     show(QStringLiteral("Booting system for the first time"));
     m_result.bootSent = m_link.LinkSendByte(Boot);
+    m_result.elapsedMs = m_elapsed.elapsed();
     if (m_result.bootSent)
         m_result.stage = UnitStage::BootSent;
     // The unit has everything by now: a cancel only shortens the pauses.
@@ -344,6 +365,7 @@ QCoro::Task<void> Uploader::TransferAll()
 
 QCoro::Task<bool> Uploader::SendRecord(ImageRecord record)
 {
+    m_echoesExhausted = false;
     send(record.Command);
     int wrong = 0;
     for (;;) {
@@ -353,8 +375,10 @@ QCoro::Task<bool> Uploader::SendRecord(ImageRecord record)
             co_return false;
         if (*b == record.Command)
             break;
-        if (++wrong > m_limits.maxWrongEchoes)
+        if (++wrong > m_limits.maxWrongEchoes) {
+            m_echoesExhausted = true;
             co_return false;
+        }
         send(record.Command);
         printLine(
             QStringLiteral("send block cmd unexpected got %1expected was %2").arg(*b).arg(record.Command));
@@ -452,8 +476,12 @@ QCoro::Task<bool> Uploader::CheckSegmentCrcs()
     for (int k = 1; k <= m_catalog.EntryCount(); ++k) {
         const CatalogEntry &e = m_catalog.entry(k);
         send(CrcCheck);
+        // A request the unit lets pass without its echo is a request not
+        // echoed, whatever the reason: the unit holds every block by now, so
+        // it is still told to boot.
         const auto echo = co_await readByte(m_limits.shortAnswerMs,
-                                            QStringLiteral("while waiting for the echo of a CRC check"));
+                                            QStringLiteral("while waiting for the echo of a CRC check"), -1,
+                                            TimeLimit::Answers);
         if (!echo || *echo != CrcCheck)
             co_return false;
         send(e.SegType);
@@ -481,7 +509,8 @@ void Uploader::ShowBlockProgress(const ImageRecord &record)
     show(BlockProgressText(m_blockCounter, m_totalBlocks, record.Address));
 }
 
-QCoro::Task<std::optional<quint8>> Uploader::readByte(int limitMs, QString step, int statedMs)
+QCoro::Task<std::optional<quint8>> Uploader::readByte(int limitMs, QString step, int statedMs,
+                                                      TimeLimit timeLimit)
 {
     if (stopped())
         co_return std::nullopt;
@@ -489,6 +518,8 @@ QCoro::Task<std::optional<quint8>> Uploader::readByte(int limitMs, QString step,
     if (!b) {
         if (m_control && m_control->cancelled())
             noteCancel();
+        else if (timeLimit == TimeLimit::Answers && m_link.linkIsOpen())
+            co_return std::nullopt;
         else
             m_result.failure =
                 m_link.linkIsOpen()
@@ -592,6 +623,27 @@ QString UnitStateText(const UploadResult &result)
             .arg(result.segments);
     }
     return {};
+}
+
+QString UploadDoneText(const UploadResult &result)
+{
+    if (!result.complete())
+        return {};
+    // Tenths of a second, as a stopwatch shows them; minutes from a minute on.
+    const qint64 tenths = (result.elapsedMs + 50) / 100;
+    const QString seconds = QString::number(double(tenths % 600) / 10.0, 'f', 1);
+    const qint64 minutes = tenths / 600;
+    const QString took = minutes == 0
+                             ? QStringLiteral("%1 seconds").arg(seconds)
+                             : QStringLiteral("%1 %2 and %3 seconds")
+                                   .arg(minutes)
+                                   .arg(minutes == 1 ? QStringLiteral("minute") : QStringLiteral("minutes"))
+                                   .arg(seconds);
+    return QStringLiteral("The new software was loaded into the modem unit: %1 data %2 in %3. The unit "
+                          "now starts it; the terminal connects again when it is up.")
+        .arg(result.blocksSent)
+        .arg(result.blocksSent == 1 ? QStringLiteral("block") : QStringLiteral("blocks"))
+        .arg(took);
 }
 
 QString DurationText(int ms)

@@ -19,6 +19,7 @@
 #include "upgrade/Catalog.h"
 #include "upgrade/ImageFile.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -96,6 +97,7 @@ struct UploadResult
     UnitStage stage = UnitStage::Untouched;
     int blocksInImage = 0; // data blocks the image holds
     int segments = 0;      // segments of the catalog sent, each with its CRC check
+    qint64 elapsedMs = 0;  // from the load request to the boot command
 
     // Every record and every CRC check acknowledged, and the unit told to boot.
     bool complete() const
@@ -110,6 +112,11 @@ struct UploadResult
 // acknowledged 2 of the image's 4 data blocks ...". Empty for a complete
 // upload.
 QString UnitStateText(const UploadResult &result);
+
+// What the operator is told after a complete upload: "The new software was
+// loaded into the modem unit: 6 data blocks in 1 minute and 4.2 seconds. ...".
+// Empty for an upload that was not complete (its report says what happened).
+QString UploadDoneText(const UploadResult &result);
 
 // "5 minutes", "3 seconds", "1.5 seconds".
 QString DurationText(int ms);
@@ -166,8 +173,15 @@ private:
     // The next byte from the unit, or nothing (the upload is then stopped,
     // with the step named in the failure).
     // statedMs: the limit the message names when the wait had only what was
-    // left of a longer one.
-    QCoro::Task<std::optional<quint8>> readByte(int limitMs, QString step, int statedMs = -1);
+    // left of a longer one. Where the time limit is itself an answer
+    // (TimeLimit::Answers), its end returns nothing and the upload goes on.
+    enum class TimeLimit
+    {
+        Stops,
+        Answers
+    };
+    QCoro::Task<std::optional<quint8>> readByte(int limitMs, QString step, int statedMs = -1,
+                                                TimeLimit timeLimit = TimeLimit::Stops);
     // A pause of the upload; false (the upload then stopped as cancelled)
     // when the job is cancelled.
     QCoro::Task<bool> pause(double seconds);
@@ -196,12 +210,15 @@ private:
     PrintSink *m_printSink;
     UploadLimits m_limits;
     QTimer m_tmrReader;
+    QElapsedTimer m_elapsed;
     UploadResult m_result;
     JobControl *m_control = nullptr;
     int m_progress = 1;
     int m_progressMax = 696;
     int m_totalBlocks = 0;
     int m_blockCounter = 0;
+    // The last record command got only wrong echoes, as many as the limit allows.
+    bool m_echoesExhausted = false;
     double m_uploadStart = 0;
     bool m_running = false;
 };

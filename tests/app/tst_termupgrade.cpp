@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -105,12 +106,26 @@ void TestTermUpgrade::uploadThenTheUnitIsDetectedAgain()
 
     QVERIFY(askedWhileUploading);
     QVERIFY(t.window->isVisible());
+    // Yes could leave the unit without software: the question's default is No.
+    const auto asked = t.dialogs.callsOf(orvel::testing::ScriptedDialogs::Kind::Question);
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.constFirst().byDefault, OperatorDialogs::Answer::No);
     const QStringList messages = upgradeDialogs.texts();
     QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('|'))));
     QVERIFY(t.unit().loader().booted());
     QTRY_VERIFY(!dialog);
     // The unit boots its new software; the terminal finds it again.
     QVERIFY(waitForSession(t));
+    // The operator was told what went to the unit, and how long it took.
+    const QStringList told = t.dialogs.textsOf(orvel::testing::ScriptedDialogs::Kind::Message)
+                                 .filter(QStringLiteral("new software"));
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.constFirst().startsWith(
+                 QStringLiteral("The new software was loaded into the modem unit: 4 data blocks in ")),
+             qPrintable(told.constFirst()));
+    QVERIFY2(
+        QRegularExpression(QStringLiteral(" in \\d+\\.\\d seconds\\. ")).match(told.constFirst()).hasMatch(),
+        qPrintable(told.constFirst()));
 }
 
 // The dialog holds the link without an upload: closing the terminal (Yes to

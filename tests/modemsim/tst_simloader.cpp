@@ -6,11 +6,14 @@
 #include "modemsim/SimLoader.h"
 #include "modemsim/SimUnit.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <set>
@@ -183,8 +186,11 @@ private slots:
     void stopsAtStep();
     void wrongEcho_data();
     void wrongEcho();
+    void refusesOnce_data();
+    void refusesOnce();
     void lineRateIn();
     void lineRateOut();
+    void shortRunsTakeTheirLineTime();
     void quietPauseCountsFromTakeIn();
     void hangUpAfterOutput();
     void floodInsteadOfSync();
@@ -607,24 +613,30 @@ void TestSimLoader::stopsAtStep()
 void TestSimLoader::wrongEcho_data()
 {
     QTest::addColumn<int>("at");
+    QTest::addColumn<int>("times");
     QTest::addColumn<QByteArray>("wrong");
-    QTest::newRow("the catalog") << 1 << BlockB0;
-    QTest::newRow("a block AF") << 2 << BlockB0;
-    QTest::newRow("a block B0") << 3 << BlockAF;
-    QTest::newRow("a segment check") << 4 << BlockB0;
-    QTest::newRow("beyond the load") << 9 << QByteArray();
+    QTest::newRow("the catalog") << 1 << 1 << BlockB0;
+    QTest::newRow("a block AF") << 2 << 1 << BlockB0;
+    QTest::newRow("a block B0") << 3 << 1 << BlockAF;
+    QTest::newRow("a segment check") << 4 << 1 << BlockB0;
+    QTest::newRow("beyond the load") << 9 << 1 << QByteArray();
+    QTest::newRow("the catalog, 12 times in a row") << 1 << 12 << BlockB0;
+    QTest::newRow("a block B0, 3 times in a row") << 3 << 3 << BlockAF;
 }
 
-// The nth echoed command is echoed wrongly, once; the unit then waits for a
-// command again, and the same command sent again goes on as always.
+// The nth echoed command is echoed wrongly, once or as many times in a row
+// as asked; the unit then waits for a command again, and the same command
+// sent again goes on as always.
 void TestSimLoader::wrongEcho()
 {
     QFETCH(int, at);
+    QFETCH(int, times);
     QFETCH(QByteArray, wrong);
 
     SimOptions o = quick();
     o.eraseSeconds = 0;
     o.wrongEchoAt = at;
+    o.wrongEchoTimes = times;
     Loader l(o);
     QVERIFY(l.start());
     const QList<std::pair<QByteArray, QByteArray>> records = {
@@ -637,8 +649,10 @@ void TestSimLoader::wrongEcho()
     for (qsizetype i = 0; i < records.size(); ++i) {
         const auto &[command, rest] = records.at(i);
         if (i + 1 == at) {
-            QCOMPARE(hex(l.send(command)), hex(wrong));
-            commands += command;
+            for (int k = 0; k < times; ++k) {
+                QCOMPARE(hex(l.send(command)), hex(wrong));
+                commands += command;
+            }
         }
         QCOMPARE(hex(l.send(command)), hex(command));
         commands += command;
@@ -655,6 +669,65 @@ void TestSimLoader::wrongEcho()
     }
     QCOMPARE(hex(l.loader().commands()), hex(commands));
     QCOMPARE(l.loader().blocks().size(), 2);
+    QVERIFY(l.loader().unexpected().isEmpty());
+    QCOMPARE(l.loader().wrongEchoes(), wrong.isEmpty() ? 0 : times);
+}
+
+void TestSimLoader::refusesOnce_data()
+{
+    QTest::addColumn<LoadStep>("step");
+    QTest::newRow("catalog header") << LoadStep::Catalog;
+    QTest::newRow("erase") << LoadStep::Erase;
+    QTest::newRow("block header") << LoadStep::Header;
+    QTest::newRow("block body") << LoadStep::Body;
+    QTest::newRow("segment check request") << LoadStep::Crc;
+    QTest::newRow("segment check") << LoadStep::CrcAck;
+}
+
+// A load of a catalog, a block and a segment check, as the terminal sends it
+// on each refusal: the unit refuses once at the step with the refusal byte,
+// then takes the next record command as always. A refused catalog is not
+// taken, so its segment's check is refused too.
+void TestSimLoader::refusesOnce()
+{
+    QFETCH(LoadStep, step);
+    SimOptions o = quick();
+    o.loadRefuseAt = step;
+    Loader l(o);
+    QVERIFY(l.start());
+    const auto answer = [&](LoadStep at) { return hex(at == step ? Nak : Ack); };
+
+    QCOMPARE(hex(l.send(Catalog)), hex(Catalog));
+    QCOMPARE(hex(l.send(catalogHeader(1))), answer(LoadStep::Catalog));
+    const bool catalogTaken = step != LoadStep::Catalog && step != LoadStep::Erase;
+    if (step != LoadStep::Catalog) {
+        QVERIFY(l.send(cpm4Entry(1) + CatalogEnd).isEmpty());
+        QVERIFY(QTest::qWaitFor([&] { return !l.out.isEmpty(); }, 5000));
+        QCOMPARE(hex(l.out), answer(LoadStep::Erase));
+    }
+    QCOMPARE(l.loader().catalog()->erased, catalogTaken);
+
+    const QByteArray data = pattern(4, 2);
+    QCOMPARE(hex(l.send(BlockB0)), hex(BlockB0));
+    QCOMPARE(hex(l.send(blockHeader(4, 1, 0, 0, 2))), answer(LoadStep::Header));
+    if (step == LoadStep::Header) {
+        // Sent again from its command, the block is taken.
+        QCOMPARE(hex(l.send(BlockB0 + blockHeader(4, 1, 0, 0, 2))), hex(BlockB0 + Ack));
+    }
+    QCOMPARE(hex(l.exchange(body(data), 1)), answer(LoadStep::Body));
+    if (step == LoadStep::Body) {
+        QCOMPARE(hex(l.send(BlockB0 + blockHeader(4, 1, 0, 0, 2))), hex(BlockB0 + Ack));
+        QCOMPARE(hex(l.exchange(body(data), 1)), hex(Ack));
+    }
+    QCOMPARE(int(l.loader().receivedData().size()), 1);
+
+    if (step == LoadStep::Crc)
+        QCOMPARE(hex(l.send(Crc)), hex(Nak));
+    QCOMPARE(hex(l.send(Crc)), hex(Crc));
+    QCOMPARE(hex(l.send("\x04\x01")), catalogTaken && step != LoadStep::CrcAck ? hex(Ack) : hex(Nak));
+    QVERIFY(l.send(Boot).isEmpty());
+    QVERIFY(l.loader().booted());
+    QCOMPARE(l.loader().refusedAt(), step);
     QVERIFY(l.loader().unexpected().isEmpty());
 }
 
@@ -707,6 +780,48 @@ void TestSimLoader::lineRateIn()
     QCOMPARE(watch.got, sent);
     QCOMPARE(l.loader().beforeSync(), "\n" + junk);
     QCOMPARE(l.loader().bytesReceived(), junk.size() + 1);
+}
+
+// A lock-step dialogue sends one byte, then waits: a byte on an idle line
+// takes its own time (87 us at 115200 baud), not a tick of the pacer's clock;
+// and a short run handed in together, in pieces, arrives whole, as a serial
+// driver delivers it, so that its reader sees no pause inside it.
+void TestSimLoader::shortRunsTakeTheirLineTime()
+{
+    LinePacer line(11520);
+    RateWatch watch(line);
+    QList<qint64> took;
+    QElapsedTimer clock;
+    QByteArrayList runs;
+    connect(&line, &LinePacer::release, &line, [&](const QByteArray &bytes) {
+        took << clock.nsecsElapsed();
+        runs << bytes;
+    });
+    for (int i = 0; i < 21; ++i) {
+        // Waited for in a loop of its own: a poll would add its own sleeps.
+        QEventLoop loop;
+        const QMetaObject::Connection quit = connect(&line, &LinePacer::release, &loop, &QEventLoop::quit);
+        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+        clock.start();
+        line.push(QByteArray(1, char(i)));
+        loop.exec();
+        disconnect(quit);
+        QCOMPARE(took.size(), i + 1);
+    }
+    std::sort(took.begin(), took.end());
+    QVERIFY2(took.first() >= 1'000'000'000 / 11520, qPrintable(QString::number(took.first())));
+    // Before, every one waited for the clock's next tick of 5 ms.
+    QVERIFY2(took.at(took.size() / 2) < 2'000'000, qPrintable(QString::number(took.at(took.size() / 2))));
+
+    // The loader's lead, its sync byte and its tail, handed in one after the
+    // other: 27 bytes, 2.3 ms on the line, come out at once.
+    runs.clear();
+    line.push(QByteArray(17, 'e'));
+    line.push(Lead);
+    line.push(Sync + Tail);
+    QVERIFY(QTest::qWaitFor([&] { return line.queued() == 0; }, 1000));
+    QCOMPARE(runs, QByteArrayList{QByteArray(17, 'e') + Lead + Sync + Tail});
+    QVERIFY2(watch.outran.isEmpty(), qPrintable(watch.outran));
 }
 
 // What the unit sends goes out over time too, and a command that arrives
@@ -842,6 +957,8 @@ void TestSimLoader::commandLine()
         {QStringLiteral("--refuse-block"), QStringLiteral("0")},
         {QStringLiteral("--refuse-block"), QStringLiteral("2:never")},
         {QStringLiteral("--wrong-echo"), QStringLiteral("0")},
+        {QStringLiteral("--wrong-echo"), QStringLiteral("1:0")},
+        {QStringLiteral("--load-refuse-at"), QStringLiteral("boot")},
         {QStringLiteral("--line-rate"), QStringLiteral("-1")},
         {QStringLiteral("--line-rate"), QStringLiteral("11520.5")},
         {QStringLiteral("--erase-time"), QStringLiteral("1,5")},
@@ -912,6 +1029,18 @@ void TestSimLoader::commandLine()
     run({QStringLiteral("--load-lead"), QStringLiteral("4f4b"), QStringLiteral("--load-flood"),
          QStringLiteral("5000")},
         {{command + '\n', command + "OK" + SimLoader::FloodBytes(0, 5000)}}, false);
+    // Wrong echoes in a row, then a refused catalog header.
+    run({QStringLiteral("--wrong-echo"), QStringLiteral("1:2"), QStringLiteral("--load-refuse-at"),
+         QStringLiteral("catalog")},
+        {
+            {command + '\n', command + "\r\nOK\r\n\xff" + QByteArray(1, '\0') + Sync + QByteArray(2, '\0')},
+            {Sync + Catalog, BlockB0},
+            {Catalog, BlockB0},
+            {Catalog, Catalog},
+            {catalogHeader(1), Nak},
+            {BlockB0, BlockB0},
+        },
+        false);
     run({QStringLiteral("--load-drop-at"), QStringLiteral("catalog")},
         {
             {command + '\n', command + "\r\nOK\r\n\xff" + QByteArray(1, '\0') + Sync + QByteArray(2, '\0')},

@@ -43,6 +43,8 @@ private slots:
     void remainingTime();
     void downloadTime_data();
     void downloadTime();
+    void uploadDoneText_data();
+    void uploadDoneText();
 
 private:
     QString write(const QByteArray &bytes, const QString &name = QStringLiteral("image.mbd"))
@@ -581,6 +583,41 @@ void TestImage::downloadTime()
     QFETCH(double, end);
     QFETCH(QString, text);
     QCOMPARE(Uploader::DownloadTimeText(start, end), text);
+}
+
+void TestImage::uploadDoneText_data()
+{
+    QTest::addColumn<int>("blocks");
+    QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<QString>("took");
+    QTest::newRow("seconds") << 6 << qint64(12340) << QStringLiteral("6 data blocks in 12.3 seconds");
+    QTest::newRow("one block") << 1 << qint64(950) << QStringLiteral("1 data block in 1.0 seconds");
+    // 59.96 s is a minute in tenths, never "60.0 seconds".
+    QTest::newRow("rounds up to a minute")
+        << 21 << qint64(59960) << QStringLiteral("21 data blocks in 1 minute and 0.0 seconds");
+    QTest::newRow("minutes") << 412 << qint64(245600)
+                             << QStringLiteral("412 data blocks in 4 minutes and 5.6 seconds");
+}
+
+// What the operator is told after a complete upload; nothing after one that
+// was not complete, whose own report says what happened.
+void TestImage::uploadDoneText()
+{
+    QFETCH(int, blocks);
+    QFETCH(qint64, elapsedMs);
+    QFETCH(QString, took);
+    UploadResult result;
+    result.catalogAccepted = true;
+    result.bootSent = true;
+    result.blocksSent = blocks;
+    result.elapsedMs = elapsedMs;
+    QCOMPARE(UploadDoneText(result),
+             QStringLiteral("The new software was loaded into the modem unit: %1. The "
+                            "unit now starts it; the terminal connects again when it "
+                            "is up.")
+                 .arg(took));
+    result.crcRefused = 1;
+    QCOMPARE(UploadDoneText(result), QString());
 }
 
 QTEST_GUILESS_MAIN(TestImage)

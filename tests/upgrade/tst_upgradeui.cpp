@@ -36,8 +36,10 @@ private slots:
     void specialFilesRefused();
     void dropRules_data();
     void dropRules();
+    void damagedDropToldOnce();
     void okRefusesOtherFiles();
     void escapeCancels();
+    void closeBoxCancels();
     void wholeUploadFromTheDialog();
     void closingDuringUploadAsks();
 
@@ -258,6 +260,51 @@ void TestUpgradeUi::dropRules()
         QCOMPARE(d.fileBox()->text(), paths.constFirst());
 }
 
+// A damaged image dropped on the box: its fault is told once, the check ends
+// with "No File Selected", and OK stays off, so that nothing says it is
+// ready.
+void TestUpgradeUi::damagedDropToldOnce()
+{
+    ImageBuilder image;
+    image.record(0xA0, CatalogBuilder().cpm4(1, 0, 0).data).block(0xB0, 4, 1, 0, 0, patternData(64, 1));
+    const QString path = m_dir->filePath(QStringLiteral("damaged.mbd"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(image.bytes.chopped(5));
+    f.close();
+    m_settings->setDownload(goodImage());
+    m_settings->setBlocks(17);
+
+    Dialog d(*m_settings);
+    QVERIFY(d.okButton()->isEnabled());
+    QStringList seen;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, &d.dialog, [&] {
+        if (!d.progressLabel()->isHidden() && !seen.contains(d.progressLabel()->text()))
+            seen << d.progressLabel()->text();
+        if (d.dialog.checking())
+            QVERIFY(!d.okButton()->isEnabled());
+    });
+    probe.start(20);
+    d.dialog.DropFiles({path}, false);
+    QTRY_VERIFY_WITH_TIMEOUT(!d.dialog.checking(), 10000);
+    // A second check would come after the first one's pause.
+    QTest::qWait(300);
+    probe.stop();
+    QVERIFY(!d.dialog.checking());
+    QCOMPARE(d.messages(), QStringList{QStringLiteral("bad file format: the file ends inside record 2")});
+    QVERIFY2(seen.contains(QStringLiteral("No File Selected")), qPrintable(seen.join(QLatin1Char('|'))));
+    QVERIFY2(!seen.contains(QStringLiteral("Downloader Ready")), qPrintable(seen.join(QLatin1Char('|'))));
+    QVERIFY(!d.okButton()->isEnabled());
+    QVERIFY(d.cancelButton()->isEnabled());
+    QCOMPARE(d.fileBox()->text(), path);
+    QCOMPARE(m_settings->download(), path);
+    QCOMPARE(m_settings->blocks(), 0);
+    d.okButton()->click();
+    QCOMPARE(d.messages().size(), 1);
+    QVERIFY(!d.dialog.uploading());
+}
+
 void TestUpgradeUi::okRefusesOtherFiles()
 {
     m_settings->setDownload(goodImage(QStringLiteral("image.bin")));
@@ -282,6 +329,28 @@ void TestUpgradeUi::escapeCancels()
     QTest::keyClick(&d.dialog, Qt::Key_Escape);
     QVERIFY(!d.dialog.isVisible());
     QCOMPARE(d.restarts, 1);
+}
+
+// The window's close box (the window manager's close) before an upload is
+// Cancel: the dialog goes and the terminal's session starts again, once.
+// While a file is checked it is ignored.
+void TestUpgradeUi::closeBoxCancels()
+{
+    Dialog d(*m_settings);
+    d.dialogs.standingFile = goodImage();
+    d.dialog.show();
+    d.browseButton()->click();
+    QVERIFY(d.dialog.checking());
+    d.dialog.close();
+    QVERIFY(d.dialog.isVisible());
+    QCOMPARE(d.restarts, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!d.dialog.checking(), 10000);
+
+    d.dialog.close();
+    QVERIFY(!d.dialog.isVisible());
+    QCOMPARE(d.restarts, 1);
+    QVERIFY(d.questions().isEmpty());
+    QVERIFY(d.link.rx().RxTake().isEmpty());
 }
 
 void TestUpgradeUi::wholeUploadFromTheDialog()

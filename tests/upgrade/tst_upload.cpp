@@ -135,6 +135,9 @@ private slots:
     void refusedBlocksAreRetried_data();
     void refusedBlocksAreRetried();
     void wrongEchoIsRepeated();
+    void wrongEchoesOfTheCatalogStop();
+    void unitRefusals_data();
+    void unitRefusals();
     void timeLimitsEndTheUpload_data();
     void timeLimitsEndTheUpload();
     void droppedLinkEndsTheUpload_data();
@@ -312,6 +315,90 @@ void TestUpload::wrongEchoIsRepeated()
     QCOMPARE(rig.loader().commands().count(char(0xAF)), 2);
 }
 
+// The unit answers the catalog's command with other bytes only: after the
+// bounded number of tries the upload stops with the catalog's refusal, and
+// no block reaches a unit that waits for a catalog.
+void TestUpload::wrongEchoesOfTheCatalogStop()
+{
+    SimOptions o = quickUnit();
+    o.wrongEchoAt = 1;
+    o.wrongEchoTimes = orvel::modemsim::RefuseAlways;
+    Rig rig(o);
+    const UploadResult result = rig.run(SampleImage().image.bytes);
+    const int tries = UploadLimits::MaxWrongEchoes + 1;
+    QCOMPARE(rig.loader().commands(), QByteArray(tries, char(0xA0)));
+    QCOMPARE(rig.sink.lines.size(), tries - 1);
+    QVERIFY(rig.loader().blocks().isEmpty());
+    QVERIFY(!result.catalogAccepted);
+    QVERIFY(!result.bootSent);
+    QVERIFY(!rig.loader().booted());
+    QCOMPARE(int(result.stage), int(UnitStage::InLoadMode));
+    QVERIFY(!rig.link.linkIsOpen());
+    // One message: the catalog's own, why, and what the unit holds.
+    const QStringList told = rig.front.messages.filter(QStringLiteral("cat reject"));
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told.constFirst().startsWith(QStringLiteral("cat reject\nThe modem unit answered the catalog's "
+                                                         "command 9 times with another byte")),
+             qPrintable(told.constFirst()));
+    QCOMPARE(rig.front.messages.constLast(), told.constFirst());
+    QVERIFY(told.constFirst().endsWith(UnitStateText(result)));
+}
+
+void TestUpload::unitRefusals_data()
+{
+    QTest::addColumn<LoadStep>("refuseAt");
+    QTest::addColumn<LoadStep>("silentAt");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("crcChecks");
+    // A refused catalog: the blocks still go out, as after any refusal of
+    // the catalog, but the unit knows no segment to check.
+    QTest::newRow("catalog header refused")
+        << LoadStep::Catalog << LoadStep::None << QStringLiteral("cat reject") << 0;
+    QTest::newRow("erase refused") << LoadStep::Erase << LoadStep::None << QStringLiteral(" send NOK ") << 0;
+    QTest::newRow("segment check request refused")
+        << LoadStep::Crc << LoadStep::None << QStringLiteral("CRC check failed") << 0;
+    // A time limit there is a request not echoed too: the unit has every
+    // block and is still told to boot.
+    QTest::newRow("segment check request not echoed in time")
+        << LoadStep::None << LoadStep::Crc << QStringLiteral("CRC check failed") << 0;
+}
+
+// The unit's refusals that decide whether it boots: each is told with its
+// own message, and the upload goes on to the boot command.
+void TestUpload::unitRefusals()
+{
+    QFETCH(LoadStep, refuseAt);
+    QFETCH(LoadStep, silentAt);
+    QFETCH(QString, message);
+    QFETCH(int, crcChecks);
+    SimOptions o = quickUnit();
+    o.loadRefuseAt = refuseAt;
+    o.loadSilentAt = silentAt;
+    Rig rig(o);
+    rig.f.settings.setDownloadTime(QString());
+    const UploadResult result = rig.run(SampleImage().image.bytes);
+    QCOMPARE(result.failure, QString());
+    QCOMPARE(rig.front.messages.count(message), 1);
+    QVERIFY(rig.front.messages.indexOf(message) < rig.front.messages.size() - 1);
+    QCOMPARE(result.crcChecks, crcChecks);
+    QVERIFY(!result.complete());
+    // The catalog counts as taken only with its erase acknowledged.
+    QCOMPARE(result.catalogAccepted, refuseAt != LoadStep::Catalog && refuseAt != LoadStep::Erase);
+    QCOMPARE(result.crcRequestsEchoed, message != QLatin1String("CRC check failed"));
+    // Every block went out, and the unit was told to boot.
+    QCOMPARE(result.blocksSent + result.blocksRefused, 4);
+    QVERIFY(result.bootSent);
+    QCOMPARE(int(result.stage), int(UnitStage::BootSent));
+    QCOMPARE(rig.f.unit().received().back(), char(0xAD));
+    QCOMPARE(rig.loader().booted(), silentAt == LoadStep::None);
+    QVERIFY(!rig.f.settings.downloadTime().isEmpty());
+    QVERIFY(!rig.link.linkIsOpen());
+    // Last, what the unit holds.
+    QCOMPARE(rig.front.messages.constLast(),
+             QStringLiteral("The upload was not complete.\n") + UnitStateText(result));
+    QCOMPARE(rig.front.texts.constLast(), QStringLiteral("Booting system for the first time"));
+}
+
 void TestUpload::timeLimitsEndTheUpload_data()
 {
     QTest::addColumn<LoadStep>("step");
@@ -353,9 +440,6 @@ void TestUpload::timeLimitsEndTheUpload_data()
     QTest::newRow("body") << LoadStep::Body
                           << QStringLiteral("while waiting for the acknowledgement of a block's data") << 0
                           << erased(0);
-    QTest::newRow("crc") << LoadStep::Crc
-                         << QStringLiteral("while waiting for the echo of a CRC check (1.5 s)") << 4
-                         << erased(4);
     QTest::newRow("crc acknowledgement")
         << LoadStep::CrcAck << QStringLiteral("while it checked a segment's CRC (1.5 s)") << 4 << erased(4);
 }

@@ -6,10 +6,13 @@
 //
 // Without a rate the bytes pass straight through, in the same call.
 //
-// A timer of a few milliseconds lets out at each tick as many bytes as the
-// time since the line last fell idle allows, less those already let out; a
-// tick that comes late lets out what is due, so the line keeps step with the
-// clock however the event loop is loaded. Nothing accumulates while the line
+// A timer lets out at each tick as many bytes as the time since the line last
+// fell idle allows, less those already let out; a tick that comes late lets
+// out what is due, so the line keeps step with the clock however the event
+// loop is loaded. It is set for when the queued bytes are due, and at most a
+// few milliseconds ahead while a long run crosses, so that a single byte
+// takes its own time on the line and no more; a run shorter than that comes
+// out whole, when its last byte is due. Nothing accumulates while the line
 // is idle.
 
 #include <QByteArray>
@@ -43,13 +46,25 @@ public:
     qint64 periodPassed() const { return m_periodPassed; }
     qint64 periodNsecs() const { return m_period.isValid() ? m_period.nsecsElapsed() : 0; }
 
-    // How often the timer lets bytes out, in milliseconds.
+    // How often, at most, the timer lets bytes out while a long run of them
+    // crosses, in milliseconds.
     static constexpr int TickMs = 5;
 
 signals:
     void release(const QByteArray &bytes);
+    // Bytes handed in (before they cross): what a measurement of the other
+    // end's answer times counts from.
+    void pushed(const QByteArray &bytes);
 
 private:
+    // Nanoseconds from the start of the busy period until that many bytes
+    // have crossed.
+    qint64 dueAtNs(qint64 bytes) const;
+    // Sets the timer for the next release.
+    void schedule();
+    // The timer's release: a short run whole, a long one as it crosses.
+    void tick();
+
     int m_rate;
     QByteArray m_queue;
     qsizetype m_head = 0; // bytes at the front of m_queue already let out

@@ -91,6 +91,7 @@ void SimLoader::begin()
     m_piece.clear();
     m_held.clear();
     m_echoes = 0;
+    m_wrongLeft = 0;
     ++m_loads;
     m_synced = false;
     m_beforeSync.clear();
@@ -105,6 +106,8 @@ void SimLoader::begin()
     m_bytes = 0;
     m_silentAt = LoadStep::None;
     m_droppedAt = LoadStep::None;
+    m_refusedAt = LoadStep::None;
+    m_wrongEchoes = 0;
 
     m_state = State::WaitSync;
     emit output(m_options.loadLead);
@@ -112,7 +115,7 @@ void SimLoader::begin()
         floodTick();
         return;
     }
-    if (stopsAt(LoadStep::Sync))
+    if (stopsAt(LoadStep::Sync) || refusesAt(LoadStep::Sync))
         return;
     emit output(char(LoadByte::Sync) + m_options.loadTail);
 }
@@ -236,13 +239,19 @@ void SimLoader::takeCommand(quint8 c)
         return;
     }
     m_commands += char(c);
-    if (m_echoes == 0 && stopsAt(LoadStep::Echo))
+    if (m_echoes == 0 && (stopsAt(LoadStep::Echo) || refusesAt(LoadStep::Echo)))
         return;
-    if (c == LoadByte::SegmentCheck && m_crcChecks.isEmpty() && stopsAt(LoadStep::Crc))
+    if (c == LoadByte::SegmentCheck && m_crcChecks.isEmpty() &&
+        (stopsAt(LoadStep::Crc) || refusesAt(LoadStep::Crc)))
         return;
     ++m_echoes;
-    if (m_echoes == m_options.wrongEchoAt) {
+    if (m_echoes == m_options.wrongEchoAt)
+        m_wrongLeft = m_options.wrongEchoTimes;
+    if (m_wrongLeft > 0) {
         // The terminal sends the command again; this one is void.
+        if (m_wrongLeft != RefuseAlways)
+            --m_wrongLeft;
+        ++m_wrongEchoes;
         send(wrongEcho(c));
         return;
     }
@@ -286,6 +295,12 @@ void SimLoader::catalogHeader()
     m_state = catalog.entryCount > 0 ? State::CatalogEntries : State::CatalogEnd;
     if (stopsAt(LoadStep::Catalog))
         return;
+    if (refusesAt(LoadStep::Catalog)) {
+        // The entries and the end that follow a refused header are not
+        // taken: the terminal goes on with its next record.
+        m_state = State::Command;
+        return;
+    }
     send(LoadByte::Ack);
 }
 
@@ -335,6 +350,12 @@ void SimLoader::erased()
     m_state = State::Command;
     if (stopsAt(LoadStep::Erase))
         return;
+    if (refusesAt(LoadStep::Erase)) {
+        // Nothing was erased and no segment is known: what came meanwhile
+        // is read as the next records.
+        consume(QByteArray(std::exchange(m_held, {})));
+        return;
+    }
     m_catalog->erased = true;
     for (const LoadCatalogEntry &e : std::as_const(m_catalog->entries))
         m_segments.insert({e.segType, e.segId});
@@ -362,6 +383,11 @@ void SimLoader::blockHeader()
     m_state = State::BlockBody;
     if (stopsAt(LoadStep::Header))
         return;
+    if (m_blocks.size() == 1 && refusesAt(LoadStep::Header)) {
+        // The body does not follow a refused header.
+        m_state = State::Command;
+        return;
+    }
     send(LoadByte::Ack);
 }
 
@@ -397,12 +423,16 @@ void SimLoader::decideBody()
         b.verdict = BlockVerdict::BadSum;
     else if (b.number == m_options.refuseBlock && b.attempt <= m_options.refuseBlockTimes)
         b.verdict = BlockVerdict::Refused;
+    else if (m_options.loadRefuseAt == LoadStep::Body && m_refusedAt == LoadStep::None)
+        b.verdict = BlockVerdict::Refused;
     else
         b.verdict = BlockVerdict::Accepted;
     m_state = State::Command;
     if (stopsAt(LoadStep::Body))
         return;
     b.answered = true;
+    if (b.verdict == BlockVerdict::Refused && m_options.loadRefuseAt == LoadStep::Body)
+        m_refusedAt = LoadStep::Body;
     send(b.accepted() ? LoadByte::Ack : LoadByte::Nak);
 }
 
@@ -418,6 +448,11 @@ void SimLoader::crcRequest()
     if (stopsAt(LoadStep::CrcAck))
         return;
     m_crcChecks.last().answered = true;
+    if (m_crcChecks.size() == 1 && m_options.loadRefuseAt == LoadStep::CrcAck) {
+        m_crcChecks.last().accepted = false;
+        refusesAt(LoadStep::CrcAck);
+        return;
+    }
     send(check.accepted ? LoadByte::Ack : LoadByte::Nak);
 }
 
@@ -469,6 +504,15 @@ bool SimLoader::stopsAt(LoadStep step)
         return true;
     }
     return false;
+}
+
+bool SimLoader::refusesAt(LoadStep step)
+{
+    if (m_options.loadRefuseAt != step || m_refusedAt != LoadStep::None)
+        return false;
+    m_refusedAt = step;
+    send(LoadByte::Nak);
+    return true;
 }
 
 std::map<LoadBlockKey, QByteArray> SimLoader::receivedData() const

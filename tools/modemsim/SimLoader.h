@@ -29,8 +29,9 @@
 // belongs is dropped. A refused record may be sent again from its command.
 //
 // The record covers the load from the last load command on; faults count
-// within it too. With a flood (SimOptions::loadFlood) the sync byte never
-// comes: the lead is followed by the flood, and then nothing.
+// within it too. A refusal (SimOptions::loadRefuseAt) answers the refusal
+// byte 0x15 where the acknowledgement, the echo or the sync byte belongs. With a flood
+// (SimOptions::loadFlood) the sync byte never comes: the lead is followed by the flood, and then nothing.
 
 #include "modemsim/SimOptions.h"
 
@@ -188,6 +189,10 @@ public:
     // The flood's bytes from the nth on (the same text, repeated).
     static QByteArray FloodBytes(qint64 from, qsizetype n);
     LoadStep droppedAt() const { return m_droppedAt; }
+    // Where the load was refused by SimOptions::loadRefuseAt (None: not yet).
+    LoadStep refusedAt() const { return m_refusedAt; }
+    // Wrong echoes sent in this load (SimOptions::wrongEchoAt).
+    int wrongEchoes() const { return m_wrongEchoes; }
     // The data of the accepted blocks by where they belong; a block accepted
     // again replaces the earlier data.
     std::map<LoadBlockKey, QByteArray> receivedData() const;
@@ -231,6 +236,9 @@ private:
     void floodTick();
     // True (and the load stops) when a fault option stops the load at step.
     bool stopsAt(LoadStep step);
+    // True (and the refusal byte goes out) when the fault option refuses at
+    // step and has not refused yet in this load.
+    bool refusesAt(LoadStep step);
     void send(quint8 byte) { emit output(QByteArray(1, char(byte))); }
     // Bytes the fixed-length piece of the present state needs.
     qsizetype pieceSize() const;
@@ -243,7 +251,8 @@ private:
     QTimer m_eraseTimer;
     QTimer m_quietTimer;
     QTimer m_floodTimer;
-    int m_echoes = 0; // record commands echoed in this load
+    int m_echoes = 0;    // record commands echoed in this load
+    int m_wrongLeft = 0; // wrong echoes still to send in a row
 
     int m_loads = 0;
     bool m_synced = false;
@@ -259,6 +268,8 @@ private:
     qint64 m_bytes = 0;
     LoadStep m_silentAt = LoadStep::None;
     LoadStep m_droppedAt = LoadStep::None;
+    LoadStep m_refusedAt = LoadStep::None;
+    int m_wrongEchoes = 0;
     qint64 m_flooded = 0;
 };
 

@@ -133,12 +133,19 @@ struct SimOptions
     int refuseBlockTimes = 1;               // its first n attempts (RefuseAlways: every one)
     int wrongEchoAt = 0;                    // the nth echoed record command (from 1) once gets a
                                             // wrong echo (0: none)
+    int wrongEchoTimes = 1;                 // and so do this many of its repeats in a row (RefuseAlways:
+                                            // every one)
     LoadStep loadSilentAt = LoadStep::None; // falls silent there for good
     LoadStep loadDropAt = LoadStep::None;   // drops the link there
     // Floods the link instead of sending its sync byte: after loadLead, this
     // many bytes of screen text with escape sequences (never the sync byte),
     // as fast as the line takes them, then nothing more (0: none).
     qint64 loadFlood = 0;
+    // Refuses once, where this step of the load first comes: the refusal
+    // byte goes out instead of the acknowledgement, the echo or the sync
+    // byte, and the loader then waits for a record command again, as after
+    // any refusal (the catalog's header or end: the catalog is not taken).
+    LoadStep loadRefuseAt = LoadStep::None;
 
     // The front end (SimFrontEnd) that can stand before up to four units: a
     // client logs in, picks a unit and then talks to it as if attached to it.
@@ -180,7 +187,7 @@ bool ParseFrontUnits(const QString &text, std::array<bool, FrontUnitCount> &out)
 QByteArray FrontUnitInfo(int n);
 
 // "n" (the nth block, its first attempt), "n:times" or "n:always"; n and
-// times from 1.
+// times from 1. The wrong echoes (wrongEchoAt, wrongEchoTimes) are read so too.
 bool ParseRefuseBlock(const QString &text, int &block, int &times);
 
 } // namespace orvel::modemsim

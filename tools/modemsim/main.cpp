@@ -249,8 +249,10 @@ int main(int argc, char *argv[])
          QStringLiteral("n[:times|:always]")},
         {QStringLiteral("wrong-echo"),
          QStringLiteral("Echo the <n>th record command of a load (counting from 1 the commands the loader "
-                        "echoes) wrongly, once; the loader then waits for the command again."),
-         QStringLiteral("n")},
+                        "echoes) wrongly, once; the loader then waits for the command again. "
+                        "\"<n>:<times>\" echoes it and its next repeats wrongly <times> times in a row, "
+                        "\"<n>:always\" every time."),
+         QStringLiteral("n[:times|:always]")},
         {QStringLiteral("load-silent-at"),
          QStringLiteral("Fall silent for good at this step of the load instead of answering: %1 (the "
                         "sync byte; the echo of the first record command; the acknowledgement of the "
@@ -262,6 +264,11 @@ int main(int argc, char *argv[])
         {QStringLiteral("load-drop-at"),
          QStringLiteral("Drop the link at this step of the load instead of answering (steps as for "
                         "--load-silent-at)."),
+         QStringLiteral("step")},
+        {QStringLiteral("load-refuse-at"),
+         QStringLiteral("Refuse once at this step of the load: the refusal byte 15 instead of the "
+                        "answer (steps as for --load-silent-at; \"catalog\" refuses the catalog header, "
+                        "\"erase\" the catalog's end after erasing, \"crc\" echoes no segment check)."),
          QStringLiteral("step")},
         {QStringLiteral("load-flood"),
          QStringLiteral("Flood the link instead of sending the sync byte of the load: after the bytes of "
@@ -375,13 +382,16 @@ int main(int argc, char *argv[])
                      qPrintable(p.value(QStringLiteral("refuse-block"))));
         return 2;
     }
-    if (p.isSet(QStringLiteral("wrong-echo"))) {
-        bool good = false;
-        options.wrongEchoAt = p.value(QStringLiteral("wrong-echo")).toInt(&good);
-        okSeconds = okSeconds && good && options.wrongEchoAt >= 1;
+    if (p.isSet(QStringLiteral("wrong-echo")) &&
+        !ParseRefuseBlock(p.value(QStringLiteral("wrong-echo")), options.wrongEchoAt,
+                          options.wrongEchoTimes)) {
+        std::fprintf(stderr, "modemsim: --wrong-echo wants n, n:times or n:always: %s\n",
+                     qPrintable(p.value(QStringLiteral("wrong-echo"))));
+        return 2;
     }
     for (const auto &[name, field] : {std::pair{QStringLiteral("load-silent-at"), &options.loadSilentAt},
-                                      std::pair{QStringLiteral("load-drop-at"), &options.loadDropAt}}) {
+                                      std::pair{QStringLiteral("load-drop-at"), &options.loadDropAt},
+                                      std::pair{QStringLiteral("load-refuse-at"), &options.loadRefuseAt}}) {
         if (p.isSet(name) && !ParseLoadStep(p.value(name), *field)) {
             std::fprintf(stderr, "modemsim: unknown load step %s (one of %s)\n", qPrintable(p.value(name)),
                          qPrintable(LoadStepNames()));

@@ -202,7 +202,7 @@ void frmUpgrade::textChanged(const QString &text)
     if (m_settingUnknown)
         return;
     m_settings.setDownload(text);
-    if (!m_dialogLoaded)
+    if (!m_dialogLoaded || m_droppingFile)
         return;
     checkFile(text, false, false); // runs on from the event loop
 }
@@ -268,7 +268,10 @@ QCoro::Task<void> frmUpgrade::checkFile(QString path, bool fromDrop, bool shiftA
     }
 
     m_progbar->setValue(m_progbar->maximum());
-    const bool ready = count != 0 || fromDrop;
+    // A dropped file is ready only when it counts records too (or Shift
+    // vouched for it): OK on a file the check refused would only refuse it
+    // again, after the operator was told it is ready.
+    const bool ready = count != 0;
     m_lblProg->setText(ready ? QStringLiteral("Downloader Ready") : QStringLiteral("No File Selected"));
     co_await Pause(2);
     if (!self)
@@ -293,11 +296,16 @@ void frmUpgrade::DropFiles(const QStringList &files, bool shiftAlone)
         return;
     }
     const QString path = files.constFirst();
-    m_fileBox->setText(path);
     if (!isMbdPath(path)) {
+        m_fileBox->setText(path);
         showMessage(QStringLiteral("Must be MBD file"));
         return;
     }
+    // An image file is checked once, by the drop's own check: the box's
+    // change would check it first and tell a damaged file's fault twice.
+    m_droppingFile = true;
+    m_fileBox->setText(path);
+    m_droppingFile = false;
     m_settings.setDownload(path);
     checkFile(path, true, shiftAlone); // runs on from the event loop
 }
@@ -336,7 +344,9 @@ void frmUpgrade::okClicked()
     m_uploader.setTotalBlocks(total);
     m_progbar->show();
     m_uploader.setProgress(1, total + 96);
-    if (!m_settings.downloadTime().isEmpty()) {
+    // Read once: the countdown ticks during the upload, which reads no file.
+    m_lastDuration = m_settings.downloadTime();
+    if (!m_lastDuration.isEmpty()) {
         m_lblTime->setText(QStringLiteral("Calculating time remaining"));
         m_lblTime->show();
     }
@@ -356,7 +366,15 @@ void frmUpgrade::uploadEnded(const UploadResult &result, const QString &path)
         // The file went away since it was chosen: nothing was sent.
         m_okButton->setEnabled(false);
     }
+    emit uploadFinished(result);
+    closeAndRestart();
+}
+
+void frmUpgrade::closeAndRestart()
+{
+    m_closingItself = true;
     close();
+    m_closingItself = false;
     if (restartSession)
         restartSession();
 }
@@ -384,9 +402,7 @@ void frmUpgrade::cancel()
 {
     if (m_checking || uploading())
         return;
-    close();
-    if (restartSession)
-        restartSession();
+    closeAndRestart();
 }
 
 void frmUpgrade::keyPressEvent(QKeyEvent *event)
@@ -407,7 +423,8 @@ void frmUpgrade::keyPressEvent(QKeyEvent *event)
 void frmUpgrade::closeEvent(QCloseEvent *event)
 {
     // The window manager's close does not interrupt a check; during an
-    // upload it asks, and the dialog closes when the upload has ended.
+    // upload it asks, as Escape does, and the dialog closes when the upload
+    // has ended.
     if (uploading()) {
         askToStop();
         event->ignore();
@@ -418,13 +435,17 @@ void frmUpgrade::closeEvent(QCloseEvent *event)
         return;
     }
     QDialog::closeEvent(event);
+    // Before an upload the close box is Cancel: the terminal must get its
+    // session back. The dialog's own closes have seen to that already, and
+    // a close because someone took the link back leaves it to them.
+    if (event->isAccepted() && !m_closingItself && !m_control.cancelled() && restartSession)
+        restartSession();
 }
 
 QString frmUpgrade::TimeLabelText() const
 {
-    return QStringLiteral("Time remaining ") + RemainingTimeText(m_settings.downloadTime(),
-                                                                 m_uploader.UploadStart(),
-                                                                 Uploader::SecondsSinceMidnight());
+    return QStringLiteral("Time remaining ") +
+           RemainingTimeText(m_lastDuration, m_uploader.UploadStart(), Uploader::SecondsSinceMidnight());
 }
 
 void frmUpgrade::countdownTick()

@@ -88,6 +88,8 @@ public:
 signals:
     // A file check has ended (the next one may begin).
     void checkEnded();
+    // An upload has ended, complete or not; the dialog closes next.
+    void uploadFinished(const orvel::UploadResult &result);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -97,7 +99,7 @@ private:
     void showMessage(const QString &text);
     void textChanged(const QString &text);
     // The file check: counts the records (or takes 700 unread) and sets the
-    // buttons. A drop's check enables both buttons whatever it finds.
+    // buttons; OK only for a file with records.
     QCoro::Task<void> checkFile(QString path, bool fromDrop, bool shiftAlone);
     void browse();
     void okClicked();
@@ -105,6 +107,8 @@ private:
     // Asks whether to stop the running upload; a Yes cancels it.
     void askToStop();
     void cancel();
+    // Closes the dialog and has the terminal's session start again.
+    void closeAndRestart();
     void countdownTick();
     void showFileOpen(bool open);
 
@@ -132,6 +136,9 @@ private:
     bool m_dialogLoaded = false;
     bool m_checking = false;
     bool m_settingUnknown = false;
+    QString m_lastDuration;       // [info] downloadtime when the upload began
+    bool m_droppingFile = false;  // the box shows a dropped file, checked by the drop
+    bool m_closingItself = false; // the close comes from the dialog, not the window's close box
 };
 
 } // namespace orvel
