@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 using namespace orvel;
 
@@ -44,10 +45,13 @@ int main(int argc, char *argv[])
     // watchdog's period the watchdog's own restart meets the return too.
     const QStringList args = app.arguments();
     const int outageMs = args.size() > 1 ? int(args.at(1).toDouble() * 1000) : 1000;
+    // "restart": the unit is switched off with the adapter and comes back
+    // fresh, out of its screen session, instead of going on behind it.
+    const bool restart = args.size() > 2 && args.at(2) == QLatin1String("restart");
     QTemporaryDir dir;
-    modemsim::ModemSim sim({});
+    auto sim = std::make_unique<modemsim::ModemSim>(modemsim::SimOptions{});
     const QString link = dir.filePath(QStringLiteral("modem-pty"));
-    if (!sim.openPty(link))
+    if (!sim->openPty(link))
         return 1;
     Settings settings(dir.path());
     settings.setPortDevice(link);
@@ -71,11 +75,19 @@ int main(int argc, char *argv[])
                      [&popUps](const QString &text) { popUps << text; });
     QList<double> seconds;
     for (int round = 1; round <= 10; ++round) {
-        sim.pullPty();
         entered = false;
-        waitFor([] { return false; }, outageMs);
-        if (!sim.plugPty(link))
-            return 1;
+        if (restart) {
+            sim.reset();
+            waitFor([] { return false; }, outageMs);
+            sim = std::make_unique<modemsim::ModemSim>(modemsim::SimOptions{});
+            if (!sim->openPty(link))
+                return 1;
+        } else {
+            sim->pullPty();
+            waitFor([] { return false; }, outageMs);
+            if (!sim->plugPty(link))
+                return 1;
+        }
         QElapsedTimer back;
         back.start();
         const bool ok = waitFor([&] { return entered && session.state() == TerminalState::Session; }, 20000);

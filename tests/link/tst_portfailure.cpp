@@ -54,6 +54,21 @@ int darkestInk(QWidget *w)
     return darkest;
 }
 
+// Shows the terminal window on the session as the program does, and seeks
+// contact as at start (the start timer may have fired before the window was
+// active). False when the window never became active.
+bool showTerminal(frmTerm &window, TermSession &session)
+{
+    window.closeSession = [&session] { return session.Close(); };
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window))
+        return false;
+    if (!session.inTransition() && !session.startTimer().isActive() && session.lastDetection().isEmpty())
+        session.FirstConnect();
+    return true;
+}
+
 } // namespace
 
 void TestPortFailure::missingDevice()
@@ -233,13 +248,7 @@ void TestPortFailure::noContactBoxGoesWhenTheUnitAnswersAgain()
     TermSession session(f.settings);
     session.Start();
     frmTerm window(f.settings, session);
-    window.closeSession = [&session] { return session.Close(); };
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    // The start timer may have fired before the window was active.
-    if (!session.inTransition() && !session.startTimer().isActive() && session.lastDetection().isEmpty())
-        session.FirstConnect();
+    QVERIFY(showTerminal(window, session));
 
     const QString noContact = QStringLiteral("No contact - please check connections");
     const auto openBoxes = [&noContact] {
@@ -274,12 +283,7 @@ void TestPortFailure::unplugGreysTheScreenAndEachReturnIsQuick()
     TermSession session(f.settings);
     session.Start();
     frmTerm window(f.settings, session);
-    window.closeSession = [&session] { return session.Close(); };
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    if (!session.inTransition() && !session.startTimer().isActive() && session.lastDetection().isEmpty())
-        session.FirstConnect();
+    QVERIFY(showTerminal(window, session));
     QTRY_COMPARE_WITH_TIMEOUT(session.state(), TerminalState::Session, 15000);
     auto *screen = window.findChild<TermScreen *>(QStringLiteral("TermScreen"));
     QVERIFY(screen);
