@@ -5,6 +5,7 @@
 #include "app/DemoUnit.h"
 #include "app/EndOnSignals.h"
 #include "app/InstallLayout.h"
+#include "app/ModeReport.h"
 #include "app/Probe.h"
 #include "app/SecretPrompt.h"
 #include "app/UploadCommand.h"
@@ -18,6 +19,8 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QTimer>
@@ -35,8 +38,12 @@ struct ModeContext
     const QCommandLineParser &options;
     Settings &settings;
     const AppFolderChoice &folder;
+    // The mode's results for the operator: standard output, or standard
+    // error with --json.
     QTextStream &out;
     QTextStream &err;
+    // What --json prints.
+    ModeReport &report;
 };
 
 using ModeHandler = QCoro::Task<int> (*)(ModeContext &);
@@ -51,8 +58,12 @@ QCoro::Task<int> listPorts(ModeContext &c)
     const QStringList devices = SerialDeviceList();
     if (devices.isEmpty())
         c.out << "No serial ports found.\n";
-    for (int i = 0; i < devices.size(); ++i)
+    QJsonArray ports;
+    for (int i = 0; i < devices.size(); ++i) {
         c.out << "com " << (i + 1) << ": " << devices.at(i) << '\n';
+        ports.append(QJsonObject{{QStringLiteral("com"), i + 1}, {QStringLiteral("device"), devices.at(i)}});
+    }
+    c.report.details.insert(QStringLiteral("ports"), ports);
     co_return 0;
 }
 
@@ -61,8 +72,23 @@ QCoro::Task<int> probe(ModeContext &c)
     if (!c.folder.notice.isEmpty())
         c.err << c.folder.notice << '\n';
     c.out << "settings: " << c.settings.filePath() << Qt::endl;
-    const ProbeReport report = co_await RunProbe(c.settings, c.err);
+    QString told;
+    QTextStream failures(&told);
+    const ProbeReport report = co_await RunProbe(c.settings, failures);
+    failures.flush();
+    c.err << told << Qt::flush;
     PrintProbeReport(report, c.out);
+    c.report.details = ProbeJson(report);
+    c.report.details.insert(QStringLiteral("settings"), c.settings.filePath());
+    if (!report.sessionStarted) {
+        // Why the port did not open says it best; else what the session told.
+        if (!report.busyReason.isEmpty())
+            c.report.fail(report.busyReason);
+        else
+            c.report.failures = told.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (c.report.failures.isEmpty())
+            c.report.fail(QStringLiteral("The session did not start (detection: %1).").arg(report.detection));
+    }
     co_return report.sessionStarted ? 0 : 1;
 }
 
@@ -92,9 +118,11 @@ QCoro::Task<int> configLoad(ModeContext &c)
 QCoro::Task<int> configFactoryDefault(ModeContext &c)
 {
     if (!c.options.isSet(QStringLiteral("yes"))) {
-        c.err << "--config-factory-default replaces the unit's whole device configuration and restarts it; "
-                 "add --yes to do so."
-              << Qt::endl;
+        const QString refusal =
+            QStringLiteral("--config-factory-default replaces the unit's whole device configuration and "
+                           "restarts it; add --yes to do so.");
+        c.err << refusal << Qt::endl;
+        c.report.fail(refusal);
         co_return 2;
     }
     co_return co_await configCommand(c, ConfigCommand::FactoryDefault, "config-factory-default");
@@ -119,8 +147,10 @@ QCoro::Task<int> phoneBookReplace(ModeContext &c)
 QCoro::Task<int> phoneBookClear(ModeContext &c)
 {
     if (!c.options.isSet(QStringLiteral("yes"))) {
-        c.err << "--phonebook-clear erases every entry of the unit's phone book; add --yes to do so."
-              << Qt::endl;
+        const QString refusal = QStringLiteral(
+            "--phonebook-clear erases every entry of the unit's phone book; add --yes to do so.");
+        c.err << refusal << Qt::endl;
+        c.report.fail(refusal);
         co_return 2;
     }
     co_return co_await phoneBookCommand(c, PhoneBookCommand::Clear);
@@ -177,6 +207,10 @@ const Option Options[] = {
      "Check the software image <file> (.mbd), load it into the unit and have the unit boot it. Exits 0 only "
      "when every block and every segment check was acknowledged.",
      "file", upload},
+    {"json",
+     "With a mode: print one JSON object on standard output (\"ok\", \"changed\", \"reason\" on failure, "
+     "and what the mode found); the mode's texts go to standard error.",
+     nullptr, nullptr},
     {"take-over",
      "In ERB access mode, when another program holds the unit, end that program's connection to it "
      "(\"killall -9 modem\") and take the unit. Without it the command-line modes leave the unit to that "
@@ -309,7 +343,9 @@ int main(int argc, char *argv[])
         if (!option.run || !p.isSet(QLatin1String(option.name)))
             continue;
         settings.setNoticeHandler(toStandardError);
-        ModeContext context{p, settings, folder, out, err};
+        const bool json = p.isSet(QStringLiteral("json"));
+        ModeReport report;
+        ModeContext context{p, settings, folder, json ? err : out, err, report};
         // The mode runs in the program's one event loop, which ends with it.
         int status = 1;
         QTimer::singleShot(0, app.get(), [&] {
@@ -319,6 +355,11 @@ int main(int argc, char *argv[])
             });
         });
         app->exec();
+        if (json) {
+            err.flush();
+            out << QJsonDocument(report.toJson(status)).toJson(QJsonDocument::Compact) << '\n';
+            out.flush();
+        }
         return status;
     }
 

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -16,6 +18,7 @@
 #include <csignal>
 
 using namespace orvel;
+using namespace Qt::StringLiterals;
 
 class TestApp : public QObject
 {
@@ -29,6 +32,8 @@ private slots:
     void demoEndsItsUnitOnEveryWayOut_data();
     void demoEndsItsUnitOnEveryWayOut();
     void helpAndVersion();
+    void jsonOutput_data();
+    void jsonOutput();
     void folderFallsBackWhenNotWritable();
     void installedProgramKeepsSettingsPerUser();
     void installLayoutFindsTheSimulator();
@@ -178,6 +183,64 @@ void TestApp::demoEndsItsUnitOnEveryWayOut()
     }
     QTRY_VERIFY_WITH_TIMEOUT(!running(units.first()), 5000);
     QTRY_VERIFY(!QFile::exists(link));
+}
+
+void TestApp::jsonOutput_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("unitAnswers");
+    QTest::addColumn<int>("exitCode");
+    // Fields the object must have, with their values as JSON text ("*": any).
+    QTest::addColumn<QStringList>("fields");
+
+    QTest::newRow("probe, session started")
+        << QStringList{u"--probe"_s} << true << 0
+        << QStringList{u"ok=true"_s, u"changed=false"_s, u"detection=\"ok\""_s, u"session_started=true"_s,
+                       u"model=*"_s, u"link=*"_s,        u"settings=*"_s};
+    QTest::newRow("probe, no unit") << QStringList{u"--probe"_s} << false << 1
+                                    << QStringList{u"ok=false"_s, u"changed=false"_s, u"reason=*"_s,
+                                                   u"session_started=false"_s};
+    QTest::newRow("list ports") << QStringList{u"--list-ports"_s} << false << 0
+                                << QStringList{u"ok=true"_s, u"changed=false"_s, u"ports=*"_s};
+    QTest::newRow("factory default without --yes")
+        << QStringList{u"--config-factory-default"_s} << true << 2
+        << QStringList{u"ok=false"_s, u"changed=false"_s, u"reason=*--yes*"_s};
+    QTest::newRow("phone book clear without --yes")
+        << QStringList{u"--phonebook-clear"_s} << true << 2
+        << QStringList{u"ok=false"_s, u"changed=false"_s, u"reason=*--yes*"_s};
+}
+
+// With --json a mode prints exactly one JSON object on standard output, with
+// "ok", "changed", "reason" on failure and what it found; its texts go to
+// standard error, and its exit status stays what it was.
+void TestApp::jsonOutput()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, unitAnswers);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, fields);
+    orvel::modemsim::SimOptions o;
+    o.silent = !unitAnswers;
+    SimFixture f(o);
+    const RunResult r = runProgram(args + QStringList{u"--json"_s, u"--folder"_s, f.dir.path()}, {}, 60000);
+    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY2(r.out.endsWith(u'\n') && r.out.count(u'\n') == 1, qPrintable(r.out));
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(r.out.toUtf8(), &error);
+    QVERIFY2(error.error == QJsonParseError::NoError && doc.isObject(), qPrintable(r.out));
+    const QJsonObject object = doc.object();
+    for (const QString &field : fields) {
+        const QString name = field.section(u'=', 0, 0), value = field.section(u'=', 1);
+        QVERIFY2(object.contains(name), qPrintable(name + u" missing in "_s + r.out));
+        const QJsonValue v = object.value(name);
+        if (value == u"*"_s)
+            continue;
+        if (value.startsWith(u'*')) // a text containing what the stars enclose
+            QVERIFY2(v.toString().contains(value.mid(1).chopped(1)), qPrintable(name + u": "_s + r.out));
+        else
+            QCOMPARE(v, QJsonDocument::fromJson(u"{\"v\": %1}"_s.arg(value).toUtf8()).object().value(u"v"_s));
+    }
+    QVERIFY(!object.value(u"ok"_s).toBool() == (exitCode != 0));
 }
 
 void TestApp::helpAndVersion()
