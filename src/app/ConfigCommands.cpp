@@ -1,6 +1,7 @@
 #include "app/ConfigCommands.h"
 
 #include "app/CommandRun.h"
+#include "app/ModeReport.h"
 #include "devconf/ConfigFile.h"
 #include "devconf/ConfigJobs.h"
 #include "devconf/DeviceConfig.h"
@@ -12,6 +13,19 @@
 #include <QTextStream>
 
 namespace orvel {
+
+void ConfigCommandIo::fail(const QString &text) const
+{
+    err << text << Qt::endl;
+    if (report)
+        report->fail(text);
+}
+
+void ConfigCommandIo::changed() const
+{
+    if (report)
+        report->changed = true;
+}
 
 namespace {
 
@@ -55,13 +69,14 @@ QCoro::Task<int> runOnUnit(DeviceConfig &config, ConfigCommand command, QString 
         config.SendClosingLines(entryOwner);
         switch (save.step) {
         case SaveOutcome::Step::Saved:
+            io.changed();
             io.out << save.devices << " devices written to " << file << Qt::endl;
             co_return 0;
         case SaveOutcome::Step::NotWhole:
-            io.err << "The configuration listing did not come whole; nothing was written." << Qt::endl;
+            io.fail(QStringLiteral("The configuration listing did not come whole; nothing was written."));
             break;
         case SaveOutcome::Step::NotWritten:
-            io.err << "Cannot write " << file << ": " << save.why << Qt::endl;
+            io.fail(QStringLiteral("Cannot write %1: %2").arg(file, save.why));
             break;
         case SaveOutcome::Step::Cancelled:
             break;
@@ -72,7 +87,7 @@ QCoro::Task<int> runOnUnit(DeviceConfig &config, ConfigCommand command, QString 
         const bool whole = co_await config.ReadConfig();
         int status = 0;
         if (!whole) {
-            io.err << "The configuration listing did not come whole; nothing was written." << Qt::endl;
+            io.fail(QStringLiteral("The configuration listing did not come whole; nothing was written."));
             status = 1;
         } else {
             io.out << forTerminal(ConfigSummary(config.ConfigLines()).join(QString())) << Qt::flush;
@@ -84,14 +99,16 @@ QCoro::Task<int> runOnUnit(DeviceConfig &config, ConfigCommand command, QString 
         const LoadOutcome load = co_await LoadConfigJob(config, fileLines, nullptr);
         if (!load.ownerGranted) {
             config.SendClosingLines(entryOwner);
-            io.err << load.result.reason << Qt::endl;
+            io.fail(load.result.reason);
             co_return 1;
         }
+        // Past the owner check the unit's configuration was erased and written.
+        io.changed();
         if (!load.load.ok)
-            io.err << load.load.message << Qt::endl;
+            io.fail(load.load.message);
         if (!load.load.answering) {
             config.SendClosingLines(true);
-            io.err << "The terminal was not restarted." << Qt::endl;
+            io.fail(QStringLiteral("The terminal was not restarted."));
             co_return 1;
         }
         if (!load.readBackWhole) {
@@ -112,9 +129,12 @@ QCoro::Task<int> runOnUnit(DeviceConfig &config, ConfigCommand command, QString 
         const FactoryOutcome factory = co_await FactoryDefaultJob(config, nullptr);
         if (!factory.ownerGranted) {
             config.SendClosingLines(entryOwner);
-            io.err << factory.result.reason << Qt::endl;
+            io.fail(factory.result.reason);
             co_return 1;
         }
+        io.changed();
+        if (!factory.result.ok)
+            io.fail(factory.result.reason);
         co_return factory.result.ok ? 0 : 1;
     }
     }
@@ -132,11 +152,11 @@ QCoro::Task<int> RunConfigCommand(Settings &settings, ConfigCommand command, QSt
         QString why;
         const std::optional<QStringList> lines = LoadConfigFile(file, &why);
         if (!lines) {
-            io.err << "Cannot read " << file << ": " << why << Qt::endl;
+            io.fail(QStringLiteral("Cannot read %1: %2").arg(file, why));
             co_return 1;
         }
         if (const QString problem = ConfigLinesProblem(*lines); !problem.isEmpty()) {
-            io.err << file << ": " << problem << "\nNothing was sent to the terminal." << Qt::endl;
+            io.fail(QStringLiteral("%1: %2\nNothing was sent to the terminal.").arg(file, problem));
             co_return 1;
         }
         fileLines = *lines;
@@ -152,18 +172,20 @@ QCoro::Task<int> RunOnConfigInterface(Settings &settings, ConfigCommandIo &io,
                                       std::function<QCoro::Task<int>(LinkChannel &, DeviceConfig &)> work)
 {
     co_return co_await RunWithoutWindow(
-        settings, io.err, SessionNeed::Started, [&io, &work](TermSession &session) -> QCoro::Task<int> {
+        settings, io.err, SessionNeed::Started,
+        [&io, &work](TermSession &session) -> QCoro::Task<int> {
             const std::unique_ptr<LinkLoan> loan =
                 co_await session.borrowLink(TerminalState::DeviceManager, LoanEnd::Stay);
             CommandConfigFront front(io);
             DeviceConfig config(loan->link(), front);
             const bool entered = co_await config.EnterConfigMode();
             if (!entered) {
-                io.err << "The configuration interface did not answer; nothing was done." << Qt::endl;
+                io.fail(QStringLiteral("The configuration interface did not answer; nothing was done."));
                 co_return 1;
             }
             co_return co_await work(loan->link(), config);
-        });
+        },
+        io.report);
 }
 
 QCoro::Task<int> RunPhoneBookCommand(Settings &settings, PhoneBookCommand command, QString file,
@@ -179,7 +201,7 @@ QCoro::Task<int> RunPhoneBookCommand(Settings &settings, PhoneBookCommand comman
         QString message;
         std::optional<QByteArrayList> checked = PhoneBookTransfer::LoadChecked(path, message);
         if (!checked) {
-            io.err << message << Qt::endl;
+            io.fail(message);
             co_return 1;
         }
         lines = std::move(*checked);
@@ -202,10 +224,15 @@ QCoro::Task<int> RunPhoneBookCommand(Settings &settings, PhoneBookCommand comman
             }
             if (!result.leftInterface)
                 link.LinkSend("quit\r\n");
+            // A replace or clear that erased the book changed it even when it
+            // went no further.
+            if (command != PhoneBookCommand::Save && transfer.erased())
+                io.changed();
             if (result.outcome != PhoneBookTransfer::Outcome::Done) {
-                io.err << result.message << Qt::endl;
+                io.fail(result.message);
                 co_return 1;
             }
+            io.changed();
             switch (command) {
             case PhoneBookCommand::Save:
                 io.out << result.entries << " entries saved to " << path << Qt::endl;

@@ -18,6 +18,7 @@ namespace orvel {
 class DeviceConfig;
 class LinkChannel;
 class Settings;
+struct ModeReport;
 
 enum class ConfigCommand
 {
@@ -34,6 +35,13 @@ struct ConfigCommandIo
     // Asks for the owner password when the unit is at user level; nothing
     // when none could be read.
     std::function<std::optional<QString>()> ownerPassword;
+    // What --json reports, when it is asked for.
+    ModeReport *report = nullptr;
+
+    // Tells a failure on standard error and keeps it as the reason.
+    void fail(const QString &text) const;
+    // The unit or a file was changed.
+    void changed() const;
 };
 
 // file: the .cfg file of Save and Load. Returns the exit status: 0 on success.

@@ -50,7 +50,7 @@ using ModeHandler = QCoro::Task<int> (*)(ModeContext &);
 
 ConfigCommandIo commandIo(ModeContext &c)
 {
-    return {c.out, c.err, [&err = c.err] { return ReadOwnerPassword(err); }};
+    return {c.out, c.err, [&err = c.err] { return ReadOwnerPassword(err); }, &c.report};
 }
 
 QCoro::Task<int> listPorts(ModeContext &c)

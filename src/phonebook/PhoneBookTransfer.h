@@ -50,6 +50,9 @@ public:
 
     explicit PhoneBookTransfer(LinkChannel &link);
 
+    // Whether the last replace or clear had the unit erase its book.
+    bool erased() const { return m_erased; }
+
     // Progress in percent (the entries' first field), and the status text.
     std::function<void(int)> progress;
     std::function<void(const QString &)> status;

@@ -205,6 +205,22 @@ void TestApp::jsonOutput_data()
     QTest::newRow("factory default without --yes")
         << QStringList{u"--config-factory-default"_s} << true << 2
         << QStringList{u"ok=false"_s, u"changed=false"_s, u"reason=*--yes*"_s};
+    // %DIR% stands for the vessel's settings folder.
+    QTest::newRow("config show") << QStringList{u"--config-show"_s} << true << 0
+                                 << QStringList{u"ok=true"_s, u"changed=false"_s};
+    QTest::newRow("config save") << QStringList{u"--config-save"_s, u"%DIR%/unit.cfg"_s} << true << 0
+                                 << QStringList{u"ok=true"_s, u"changed=true"_s};
+    QTest::newRow("config save, unit silent")
+        << QStringList{u"--config-save"_s, u"%DIR%/unit.cfg"_s} << false << 1
+        << QStringList{u"ok=false"_s, u"changed=false"_s, u"reason=*No terminal session*"_s};
+    QTest::newRow("config load, no such file")
+        << QStringList{u"--config-load"_s, u"%DIR%/none.cfg"_s} << true << 1
+        << QStringList{u"ok=false"_s, u"changed=false"_s, u"reason=*Cannot read*"_s};
+    QTest::newRow("phone book save") << QStringList{u"--phonebook-save"_s} << true << 0
+                                     << QStringList{u"ok=true"_s, u"changed=true"_s};
+    QTest::newRow("phone book replace, no such file")
+        << QStringList{u"--phonebook-replace"_s, u"%DIR%/none.txt"_s} << true << 1
+        << QStringList{u"ok=false"_s, u"changed=false"_s, u"reason=*none.txt*"_s};
     QTest::newRow("phone book clear without --yes")
         << QStringList{u"--phonebook-clear"_s} << true << 2
         << QStringList{u"ok=false"_s, u"changed=false"_s, u"reason=*--yes*"_s};
@@ -222,6 +238,7 @@ void TestApp::jsonOutput()
     orvel::modemsim::SimOptions o;
     o.silent = !unitAnswers;
     SimFixture f(o);
+    args.replaceInStrings(u"%DIR%"_s, f.dir.path());
     const RunResult r = runProgram(args + QStringList{u"--json"_s, u"--folder"_s, f.dir.path()}, {}, 60000);
     QCOMPARE(r.exitCode, exitCode);
     QVERIFY2(r.out.endsWith(u'\n') && r.out.count(u'\n') == 1, qPrintable(r.out));
