@@ -78,10 +78,13 @@ QCoro::Task<int> RunUploadCommand(Settings &settings, QString file, QTextStream 
 
     UploadResult result;
     // The unit may run no software to start a session with: the link is set
-    // up from the settings and lent without a start.
+    // up from the settings and lent without a start. The job takes the file
+    // by reference: a copy of this coroutine's parameter captured in it was
+    // released once too often by the compiler, freeing the text the command
+    // line still held.
     co_await RunWithoutWindow(
         settings, err, SessionNeed::NoStart,
-        [&settings, &err, &result, file, &check](TermSession &session) -> QCoro::Task<int> {
+        [&settings, &err, &result, &file, &check](TermSession &session) -> QCoro::Task<int> {
             CommandUploadFront front(err);
             StandardErrorSink sink(err);
             RecordTable records;
