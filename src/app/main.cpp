@@ -158,7 +158,8 @@ QCoro::Task<int> phoneBookClear(ModeContext &c)
 
 QCoro::Task<int> upload(ModeContext &c)
 {
-    co_return co_await RunUploadCommand(c.settings, c.options.value(QStringLiteral("upload")), c.out, c.err);
+    co_return co_await RunUploadCommand(c.settings, c.options.value(QStringLiteral("upload")), c.out, c.err,
+                                        &c.report);
 }
 
 // Every option of the program. An option with a handler is a mode: it runs

@@ -1,4 +1,5 @@
 #include "app/InstallLayout.h"
+#include "common/ImageBuilder.h"
 #include "common/RunProgram.h"
 #include "common/SimFixture.h"
 #include "settings/AppFolder.h"
@@ -221,6 +222,13 @@ void TestApp::jsonOutput_data()
     QTest::newRow("phone book replace, no such file")
         << QStringList{u"--phonebook-replace"_s, u"%DIR%/none.txt"_s} << true << 1
         << QStringList{u"ok=false"_s, u"changed=false"_s, u"reason=*none.txt*"_s};
+    // %IMAGE% is a small good image written there.
+    QTest::newRow("upload") << QStringList{u"--upload"_s, u"%IMAGE%"_s} << true << 0
+                            << QStringList{u"ok=true"_s,           u"changed=true"_s,   u"blocks_sent=4"_s,
+                                           u"blocks_in_image=4"_s, u"boot_sent=true"_s, u"seconds=*"_s};
+    QTest::newRow("upload, no such image")
+        << QStringList{u"--upload"_s, u"%DIR%/none.mbd"_s} << true << 1
+        << QStringList{u"ok=false"_s, u"changed=false"_s, u"reason=*No image file*"_s};
     QTest::newRow("phone book clear without --yes")
         << QStringList{u"--phonebook-clear"_s} << true << 2
         << QStringList{u"ok=false"_s, u"changed=false"_s, u"reason=*--yes*"_s};
@@ -237,10 +245,22 @@ void TestApp::jsonOutput()
     QFETCH(QStringList, fields);
     orvel::modemsim::SimOptions o;
     o.silent = !unitAnswers;
+    o.eraseSeconds = 0.2;
+    o.restartSeconds = 0.5;
     SimFixture f(o);
+    if (args.contains(u"%IMAGE%"_s)) {
+        testing::ImageBuilder image;
+        image.record(0xA0, testing::CatalogBuilder().cpm4(1, 0, 0x1000).spm4(3, 1, 0x40, 2).data);
+        for (int i = 0; i < 3; ++i)
+            image.block(0xB0, 4, 1, 0, 0x1000 + quint32(i) * 4096, testing::patternData(4096, i));
+        image.block(0xAF, 5, 3, 2, 0xC0 + 999, testing::patternData(999, 9));
+        QFile file(f.dir.filePath(u"unit.mbd"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(image.bytes) == image.bytes.size());
+        args.replaceInStrings(u"%IMAGE%"_s, file.fileName());
+    }
     args.replaceInStrings(u"%DIR%"_s, f.dir.path());
     const RunResult r = runProgram(args + QStringList{u"--json"_s, u"--folder"_s, f.dir.path()}, {}, 60000);
-    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY2(r.exitCode == exitCode, qPrintable(u"exit %1: "_s.arg(r.exitCode) + r.err));
     QVERIFY2(r.out.endsWith(u'\n') && r.out.count(u'\n') == 1, qPrintable(r.out));
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(r.out.toUtf8(), &error);
