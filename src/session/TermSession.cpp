@@ -436,9 +436,11 @@ void TermSession::reopenTick()
     if (!m_link.serialOpen()) {
         // Why the port stays shut may change meanwhile (the holder ended,
         // leaving its lock file behind): the operator sees the reason of now.
-        if (!m_refusedText.isEmpty() && busyText() != m_refusedText) {
-            m_refusedText = busyText();
-            emit contactLost(m_contactLostAt, m_refusedText);
+        if (!m_refusedText.isEmpty()) {
+            if (const QString now = busyText(); now != m_refusedText) {
+                m_refusedText = now;
+                emit contactLost(m_contactLostAt, m_refusedText);
+            }
         }
         return;
     }

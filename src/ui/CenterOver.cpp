@@ -45,6 +45,15 @@ void PlaceWindow(QWidget *window, const QPoint &wanted)
     window->move(screen ? OnScreenPosition(FrameSize(window), wanted, screen->availableGeometry()) : wanted);
 }
 
+void CenterOnScreen(QWidget *window, const QScreen *screen)
+{
+    if (!window || !screen)
+        return;
+    QRect frame(QPoint(0, 0), FrameSize(window));
+    frame.moveCenter(screen->availableGeometry().center());
+    PlaceWindow(window, frame.topLeft());
+}
+
 QPoint CenterOverPosition(const QSize &window, const QRect &other)
 {
     return {other.left() + (other.width() - window.width()) / 2,

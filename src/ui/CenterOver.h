@@ -3,6 +3,7 @@
 #include <QPoint>
 #include <QRect>
 
+class QScreen;
 class QWidget;
 
 namespace orvel {
@@ -25,6 +26,9 @@ QSize FrameSize(const QWidget *window);
 // Moves the window's frame to `wanted`, or as near as keeps the whole frame
 // on the available area of the screen that holds `wanted`.
 void PlaceWindow(QWidget *window, const QPoint &wanted);
+
+// Places the window in the middle of the screen's available area.
+void CenterOnScreen(QWidget *window, const QScreen *screen);
 
 // Where a window of the given size goes over another window: centred
 // horizontally, a quarter of the height difference below the other's top.

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -61,11 +60,7 @@ void frmLogin::showEvent(QShowEvent *event)
 {
     m_txtPassword->clear();
     m_loginOk = false;
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(0, 0), FrameSize(this));
-        frame.moveCenter(screen->availableGeometry().center());
-        PlaceWindow(this, frame.topLeft());
-    }
+    CenterOnScreen(this, QGuiApplication::primaryScreen());
     QDialog::showEvent(event);
 }
 

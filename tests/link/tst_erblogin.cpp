@@ -5,6 +5,7 @@
 // the time rules of both drivers when the front end says nothing.
 
 #include "common/RunProgram.h"
+#include "common/SimFixture.h"
 #include "link/LinkChannel.h"
 #include "link/ModemDetector.h"
 #include "modemsim/ModemSim.h"
@@ -339,17 +340,13 @@ void TestErbLogin::silentSerialLineIsClosedAfterEightSeconds()
 {
     SimOptions o;
     o.silent = true; // a unit without a front end, and it says nothing
-    QTemporaryDir dir;
-    ModemSim sim(o);
-    QVERIFY(sim.openPty(dir.filePath(QStringLiteral("modem-pty"))));
-    Settings settings(dir.path());
-    settings.setPortDevice(sim.pty()->path());
-    settings.setErbAccess(true);
-    LinkChannel link(settings);
+    SimFixture f(o);
+    f.settings.setErbAccess(true);
+    LinkChannel link(f.settings);
     QVERIFY(!QCoro::waitFor(link.LinkOpen()));
     QVERIFY(!link.serialOpen());
     QCOMPARE(link.login().state(), LoginState::Idle);
-    QVERIFY(sim.serialUnit()->received().contains("AT+ERB_TRANSPARENT_MODE\r\n"));
+    QVERIFY(f.unit().received().contains("AT+ERB_TRANSPARENT_MODE\r\n"));
 }
 
 // The login's time limit closed the serial line: detection finds no unit,
@@ -358,14 +355,10 @@ void TestErbLogin::loginClosingTheLineIsNoBusyPort()
 {
     SimOptions o;
     o.silent = true;
-    QTemporaryDir dir;
-    ModemSim sim(o);
-    QVERIFY(sim.openPty(dir.filePath(QStringLiteral("modem-pty"))));
-    Settings settings(dir.path());
-    settings.setPortDevice(sim.pty()->path());
-    settings.setErbAccess(true);
-    LinkChannel link(settings);
-    ModemDetector detector(link, settings);
+    SimFixture f(o);
+    f.settings.setErbAccess(true);
+    LinkChannel link(f.settings);
+    ModemDetector detector(link, f.settings);
     QCOMPARE(QCoro::waitFor(detector.DetectModem()), QStringLiteral("none"));
     QVERIFY(!link.serialOpen());
     QCOMPARE(link.openFailure().kind, PortOpenFailure::Kind::None);

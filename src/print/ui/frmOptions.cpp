@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -29,11 +28,7 @@ frmOptions::frmOptions(PrintContext context, QWidget *parent)
     build();
     fill();
     adjustSize();
-    if (const QScreen *s = screen()) {
-        QRect r(QPoint(0, 0), FrameSize(this));
-        r.moveCenter(s->availableGeometry().center());
-        PlaceWindow(this, r.topLeft());
-    }
+    CenterOnScreen(this, screen());
 }
 
 void frmOptions::build()
