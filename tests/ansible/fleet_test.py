@@ -20,6 +20,7 @@ ORVEL_REQUIRE_ANSIBLE=1 asks for a failure instead.
 """
 
 import argparse
+import concurrent.futures
 import json
 import os
 import re
@@ -198,6 +199,17 @@ def task_results(report, host):
     return results
 
 
+def units_hold(program, vessels, workdir):
+    """Each unit's config lines and phone book entries, by vessel name.
+
+    The vessels are read side by side: each read starts a session of its
+    own, which is most of the test's time between the runs.
+    """
+    with concurrent.futures.ThreadPoolExecutor(len(vessels)) as pool:
+        held = pool.map(lambda v: unit_holds(program, v, workdir), vessels)
+        return dict(zip((v.name for v in vessels), held))
+
+
 def unit_holds(program, vessel, workdir):
     """The unit's config lines and phone book entries, as the program saves them."""
     cfg = os.path.join(workdir, vessel.name + "-held.cfg")
@@ -288,8 +300,9 @@ def main():
             failed = task_results(report, "vessel3").get("Device configuration", {})
             check("No response" in failed.get("msg", ""),
                   "run1: vessel3's failure should give the program's reason: %s" % failed.get("msg"))
+        held = units_hold(opts.program, live, root)
         for v in live:
-            cfg, book = unit_holds(opts.program, v, root)
+            cfg, book = held[v.name]
             check(cfg == sorted(FLEET_CFG), "run1: %s's unit holds %s" % (v.name, cfg))
             check(book == FLEET_BOOK, "run1: %s's phone book is %s" % (v.name, book))
         for v in live:
@@ -334,7 +347,9 @@ def main():
             check(not WRITE_WORDS & set(words),
                   "run3: check mode sent %s's unit write commands: %s"
                   % (v.name, sorted(WRITE_WORDS & set(words))))
-            cfg, book = unit_holds(opts.program, v, root)
+        held = units_hold(opts.program, live, root)
+        for v in live:
+            cfg, book = held[v.name]
             check(cfg == sorted(FLEET_CFG) and book == FLEET_BOOK,
                   "run3: check mode changed %s's unit: %s %s" % (v.name, cfg, book))
             v.new_commands()
@@ -344,12 +359,13 @@ def main():
         # must show nowhere.
         rc, output, _ = run_playbook(env, root, second + ["-vvv"], "run4-verbose", json_output=False)
         all_output += output
+        held = units_hold(opts.program, live, root)
         for v in live:
             check(re.search(r"^%s\s*:\s*ok=2\s+changed=2\s+unreachable=0\s+failed=0" % v.name, output, re.M),
                   "run4: the recap should show %s changed twice" % v.name)
             words = v.new_commands()
             check("trypwd" in words, "run4: %s's load did not log in as owner: %s" % (v.name, words))
-            cfg, book = unit_holds(opts.program, v, root)
+            cfg, book = held[v.name]
             check(cfg == sorted(FLEET_CFG_2) and book == FLEET_BOOK_2,
                   "run4: %s's unit holds %s %s" % (v.name, cfg, book))
         check(re.search(r"^vessel3\s*:.*failed=1", output, re.M), "run4: vessel3 should fail")
