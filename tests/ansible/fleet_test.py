@@ -21,10 +21,12 @@ ORVEL_REQUIRE_ANSIBLE=1 asks for a failure instead.
 
 import argparse
 import concurrent.futures
+import ctypes
 import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -109,6 +111,12 @@ def read_lines(path):
         return [line for line in f.read().decode().replace("\r", "").split("\n") if line]
 
 
+def die_with_parent():
+    # A test killed outright (ctest's time limit) gets no chance to stop its
+    # units; the kernel then ends them with it (PR_SET_PDEATHSIG).
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)
+
+
 class Vessel:
     def __init__(self, root, number, modemsim, silent):
         self.name = "vessel%d" % number
@@ -125,7 +133,8 @@ class Vessel:
         if silent:
             args.append("--silent")
         self.output = open(os.path.join(self.folder, "modemsim.out"), "wb")
-        self.process = subprocess.Popen(args, stdout=self.output, stderr=subprocess.STDOUT)
+        self.process = subprocess.Popen(args, stdout=self.output, stderr=subprocess.STDOUT,
+                                        preexec_fn=die_with_parent)
         self.log_seen = 0
 
     def wait_ready(self):
@@ -242,6 +251,9 @@ def main():
     parser.add_argument("--collections", required=True, help="the folder holding ansible_collections/")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
     opts = parser.parse_args()
+    # The playbooks run in the temporary folder.
+    for name in ("program", "modemsim", "collections"):
+        setattr(opts, name, os.path.abspath(getattr(opts, name)))
 
     if shutil.which("ansible-playbook") is None:
         if os.environ.get("ORVEL_REQUIRE_ANSIBLE") == "1":
@@ -249,6 +261,10 @@ def main():
             return 1
         print("SKIP: ansible-playbook is not installed (Debian's package: ansible)")
         return SKIP
+
+    # A stopped run still stops its units (see the finally below).
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(sig, lambda number, frame: sys.exit(128 + number))
 
     started = time.monotonic()
     root = tempfile.mkdtemp(prefix="orvel-fleet-")
