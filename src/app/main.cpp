@@ -50,7 +50,8 @@ using ModeHandler = QCoro::Task<int> (*)(ModeContext &);
 
 ConfigCommandIo commandIo(ModeContext &c)
 {
-    return {c.out, c.err, [&err = c.err] { return ReadOwnerPassword(err); }, &c.report};
+    return {c.out, c.err, [&err = c.err] { return ReadOwnerPassword(err); }, &c.report,
+            c.options.isSet(QStringLiteral("check"))};
 }
 
 QCoro::Task<int> listPorts(ModeContext &c)
@@ -158,8 +159,10 @@ QCoro::Task<int> phoneBookClear(ModeContext &c)
 
 QCoro::Task<int> upload(ModeContext &c)
 {
-    co_return co_await RunUploadCommand(c.settings, c.options.value(QStringLiteral("upload")), c.out, c.err,
-                                        &c.report);
+    const UploadCommandOptions options{c.options.isSet(QStringLiteral("check")),
+                                       c.options.isSet(QStringLiteral("force"))};
+    co_return co_await RunUploadCommand(c.settings, c.options.value(QStringLiteral("upload")), options, c.out,
+                                        c.err, &c.report);
 }
 
 // Every option of the program. An option with a handler is a mode: it runs
@@ -190,7 +193,7 @@ const Option Options[] = {
     {"config-show", "Print the summary of the unit's device configuration.", nullptr, configShow},
     {"config-load",
      "Check <file>, write it to the unit as its whole device configuration (owner level), verify it and "
-     "restart the unit.",
+     "restart the unit; nothing is sent when the unit holds the file's devices already.",
      "file", configLoad},
     {"config-factory-default",
      "Restore the unit's factory device configuration and restart it (needs --yes).", nullptr,
@@ -200,14 +203,20 @@ const Option Options[] = {
      nullptr, phoneBookSave},
     {"phonebook-replace",
      "Replace the unit's phone book with the entries of [file] (default: PhoneBook.txt in the program "
-     "folder).",
+     "folder); nothing is sent when the unit's book holds the same entries already.",
      nullptr, phoneBookReplace},
     {"phonebook-clear", "Erase every entry of the unit's phone book and store it empty (needs --yes).",
      nullptr, phoneBookClear},
     {"upload",
      "Check the software image <file> (.mbd), load it into the unit and have the unit boot it. Exits 0 only "
-     "when every block and every segment check was acknowledged.",
+     "when every block and every segment check was acknowledged. An image whose SHA-256 the settings record "
+     "as the last one loaded whole is not sent again (see --force).",
      "file", upload},
+    {"check",
+     "With --config-load, --phonebook-replace or --upload: read what is needed, compare, and tell what "
+     "would change, writing nothing to the unit or to any file.",
+     nullptr, nullptr},
+    {"force", "With --upload: send the image even when it is the one last loaded whole.", nullptr, nullptr},
     {"json",
      "With a mode: print one JSON object on standard output (\"ok\", \"changed\", \"reason\" on failure, "
      "and what the mode found); the mode's texts go to standard error.",
@@ -218,6 +227,12 @@ const Option Options[] = {
      "program and fail.",
      nullptr, nullptr},
 };
+
+// The modes that can tell what they would change without changing it.
+bool checkable(ModeHandler run)
+{
+    return run == configLoad || run == phoneBookReplace || run == upload;
+}
 
 // The modes, and the help and version, need no display: they run on a plain
 // core application.
@@ -346,6 +361,26 @@ int main(int argc, char *argv[])
         settings.setNoticeHandler(toStandardError);
         const bool json = p.isSet(QStringLiteral("json"));
         ModeReport report;
+        const auto finish = [&](int status) {
+            if (json) {
+                err.flush();
+                out << QJsonDocument(report.toJson(status)).toJson(QJsonDocument::Compact) << '\n';
+                out.flush();
+            }
+            return status;
+        };
+        if (p.isSet(QStringLiteral("check"))) {
+            if (!checkable(option.run)) {
+                const QString refusal = QStringLiteral("--check goes with --config-load, --phonebook-replace "
+                                                       "or --upload; --%1 has no check.")
+                                            .arg(QLatin1String(option.name));
+                err << refusal << Qt::endl;
+                report.fail(refusal);
+                return finish(2);
+            }
+            // A check leaves the settings folder as it found it too.
+            settings.holdWrites();
+        }
         ModeContext context{p, settings, folder, json ? err : out, err, report};
         // The mode runs in the program's one event loop, which ends with it.
         int status = 1;
@@ -356,12 +391,7 @@ int main(int argc, char *argv[])
             });
         });
         app->exec();
-        if (json) {
-            err.flush();
-            out << QJsonDocument(report.toJson(status)).toJson(QJsonDocument::Compact) << '\n';
-            out.flush();
-        }
-        return status;
+        return finish(status);
     }
 
     // The session lives as long as the program; the window draws it. When

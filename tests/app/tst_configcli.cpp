@@ -246,10 +246,15 @@ void TestConfigCli::ownerPromptGivesTheTerminalBack()
     QFETCH(int, endingSignal);
     SimFixture f;
     const QByteArrayList before = f.unit().config().tableLines();
-    const QString file = f.dir.filePath(QStringLiteral("same.cfg"));
+    // A device renamed: a unit that held the file already would need no owner.
+    QByteArrayList renamed = before;
+    QByteArrayList fields = renamed[0].split(' ');
+    fields[14] = "RENAMED";
+    renamed[0] = fields.join(' ');
+    const QString file = f.dir.filePath(QStringLiteral("renamed.cfg"));
     QFile out(file);
     QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write(asFile(before));
+    out.write(asFile(renamed));
     out.close();
 
     ProgramOnTerminal program(
@@ -324,18 +329,33 @@ void TestConfigCli::phoneBookRoundTrip()
     const QByteArray saved = readFile(path);
     QCOMPARE(saved, asFile(orvel::modemsim::SimPhoneBook::DefaultBook()));
 
+    // The book the unit holds already is not sent again.
+    orvel::modemsim::SimUnit &unit = f.unit();
+    unit.clearReceived();
     r = runProgram({QStringLiteral("--folder"), folder, QStringLiteral("--phonebook-replace"), path});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-    QVERIFY2(r.out.contains(QLatin1String("8 entries sent from")), qPrintable(r.out));
-    orvel::modemsim::SimUnit &unit = f.unit();
+    QVERIFY2(r.out.contains(QLatin1String("holds the 8 entries")), qPrintable(r.out));
+    QVERIFY(!unit.received().contains("rmallbook"));
+
+    // The saved book without its last entry.
+    QByteArrayList edited = orvel::modemsim::SimPhoneBook::DefaultBook();
+    edited.removeLast();
+    const QString shorter = f.dir.filePath(QStringLiteral("shorter.txt"));
+    QFile out(shorter);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(asFile(edited));
+    out.close();
+    r = runProgram({QStringLiteral("--folder"), folder, QStringLiteral("--phonebook-replace"), shorter});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY2(r.out.contains(QLatin1String("7 entries sent from")), qPrintable(r.out));
     QTRY_VERIFY(unit.config().phoneBook().burned());
-    QCOMPARE(unit.config().phoneBook().entries(), orvel::modemsim::SimPhoneBook::DefaultBook());
+    QCOMPARE(unit.config().phoneBook().entries(), edited);
     QVERIFY(unit.received().contains("rmallbook"));
 
     const QString again = f.dir.filePath(QStringLiteral("again.txt"));
     r = runProgram({QStringLiteral("--folder"), folder, QStringLiteral("--phonebook-save"), again});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-    QCOMPARE(readFile(again), saved);
+    QCOMPARE(readFile(again), asFile(edited));
 }
 
 QTEST_GUILESS_MAIN(TestConfigCli)
