@@ -188,29 +188,34 @@ QCoro::Task<int> runOnUnit(DeviceConfig &config, ConfigCommand command, QString 
         // unit that holds the file's devices is neither cleared nor
         // restarted.
         const bool whole = co_await config.ReadConfig();
-        if (!whole) {
+        if (whole) {
+            const QStringList held = config.ConfigLines();
+            const ConfigDifference difference = CompareConfigs(held, fileLines);
+            if (difference.isEmpty() || io.check) {
+                config.SendClosingLines(entryOwner);
+                if (difference.isEmpty()) {
+                    io.out << "The terminal holds the " << ConfigRecords(fileLines).size() << " devices of "
+                           << file << " already; nothing was sent." << Qt::endl;
+                } else {
+                    io.changed();
+                    io.out << "Loading " << file << " would change the terminal's configuration:" << Qt::endl;
+                }
+                reportDifference(io, file, held, fileLines, difference);
+                co_return 0;
+            }
+            io.out << "Loading " << file << " changes the terminal's configuration:" << Qt::endl;
+            reportDifference(io, file, held, fileLines, difference);
+        } else if (io.check) {
             config.SendClosingLines(entryOwner);
-            io.fail(QStringLiteral("The configuration listing did not come whole; nothing was sent."));
+            io.fail(QStringLiteral("The configuration listing did not come whole; what a load would change "
+                                   "is not known."));
             co_return 1;
+        } else {
+            // Nothing tells that the unit holds the file: the load goes
+            // ahead, as the Device Manager's would.
+            io.err << "The configuration listing did not come whole; the file is loaded without comparing."
+                   << Qt::endl;
         }
-        const QStringList held = config.ConfigLines();
-        const ConfigDifference difference = CompareConfigs(held, fileLines);
-        if (difference.isEmpty()) {
-            config.SendClosingLines(entryOwner);
-            reportDifference(io, file, held, fileLines, difference);
-            io.out << "The terminal holds the " << ConfigRecords(fileLines).size() << " devices of " << file
-                   << " already; nothing was sent." << Qt::endl;
-            co_return 0;
-        }
-        if (io.check) {
-            config.SendClosingLines(entryOwner);
-            io.changed();
-            io.out << "Loading " << file << " would change the terminal's configuration:" << Qt::endl;
-            reportDifference(io, file, held, fileLines, difference);
-            co_return 0;
-        }
-        io.out << "Loading " << file << " changes the terminal's configuration:" << Qt::endl;
-        reportDifference(io, file, held, fileLines, difference);
         const LoadOutcome load = co_await LoadConfigJob(config, fileLines, nullptr);
         if (!load.ownerGranted) {
             config.SendClosingLines(entryOwner);

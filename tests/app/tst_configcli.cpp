@@ -153,6 +153,7 @@ private slots:
     void badFileIsRefusedBeforeContact();
     void factoryDefaultNeedsYes();
     void phoneBookRoundTrip();
+    void listingNotWhole();
 };
 
 void TestConfigCli::saveLoadSaveRoundTrip()
@@ -356,6 +357,35 @@ void TestConfigCli::phoneBookRoundTrip()
     r = runProgram({QStringLiteral("--folder"), folder, QStringLiteral("--phonebook-save"), again});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     QCOMPARE(readFile(again), asFile(edited));
+}
+
+// A unit whose listing does not come whole cannot be compared: a check says
+// so and fails, while a load still goes ahead as the Device Manager's does
+// (and says afterwards that what the unit holds is not known).
+void TestConfigCli::listingNotWhole()
+{
+    orvel::modemsim::SimOptions o;
+    o.listingWithoutEol = true;
+    o.restartSeconds = 0.5;
+    SimFixture f(o);
+    const QString file = f.dir.filePath(QStringLiteral("one.cfg"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write("1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0\r\n");
+    out.close();
+    const QByteArrayList before = f.unit().config().tableLines();
+    RunResult r = runProgram({QStringLiteral("--folder"), f.dir.path(), QStringLiteral("--config-load"), file,
+                              QStringLiteral("--check")});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QLatin1String("what a load would change is not known")), qPrintable(r.err));
+    QCOMPARE(f.unit().config().tableLines(), before);
+    QVERIFY(!f.unit().received().contains("cadd"));
+
+    r = runProgram({QStringLiteral("--folder"), f.dir.path(), QStringLiteral("--config-load"), file},
+                   "hovra\n");
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QLatin1String("loaded without comparing")), qPrintable(r.err));
+    QCOMPARE(f.unit().config().tableLines(), QByteArrayList{"1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0"});
 }
 
 QTEST_GUILESS_MAIN(TestConfigCli)
