@@ -25,6 +25,7 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -240,7 +241,8 @@ bool needsNoWindow(int argc, char *argv[])
 {
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
-        for (const char *own : {"--help", "-h", "--help-all", "--version", "-v"}) {
+        for (const char *own :
+             {"--help", "-h", "--help-all", "--version", "-v", "--json", "--check", "--force"}) {
             if (arg == own)
                 return true;
         }
@@ -289,6 +291,22 @@ int main(int argc, char *argv[])
 
     QTextStream out(stdout);
     QTextStream err(stderr);
+    // These only modify a mode: without one they would open the window,
+    // which a script that gave them is not waiting for.
+    const bool anyMode = std::any_of(std::begin(Options), std::end(Options), [&p](const Option &option) {
+        return option.run && p.isSet(QLatin1String(option.name));
+    });
+    const std::pair<const char *, const char *> modifiers[] = {
+        {"json", "a mode, such as --probe or --config-show"},
+        {"check", "--config-load, --phonebook-replace or --upload"},
+        {"force", "--upload"}};
+    for (const auto &[modifier, modes] : modifiers) {
+        if (!anyMode && p.isSet(QLatin1String(modifier))) {
+            err << "--" << modifier << " goes with " << modes << "; see --help." << Qt::endl;
+            return 2;
+        }
+    }
+
     // Without a window, the front end's login password (when it refuses the
     // stored one) is read from the terminal, never from the command line.
     if (qobject_cast<QApplication *>(app.get()) == nullptr) {

@@ -450,6 +450,12 @@ void TestApp::checkOnlyWithChangingModes()
     QCOMPARE(r.exitCode, 2);
     QVERIFY2(r.out.contains(u"--check"_s) && r.out.contains(u"\"ok\":false"_s), qPrintable(r.out));
     QVERIFY(!QFile::exists(file));
+    // Without any mode they would open the window a script is not waiting for.
+    for (const QString &modifier : {u"--check"_s, u"--json"_s, u"--force"_s}) {
+        const RunResult alone = runProgram({modifier, u"--folder"_s, dir.path()}, {}, 20000);
+        QCOMPARE(alone.exitCode, 2);
+        QVERIFY2(alone.err.contains(modifier + u" goes with"_s), qPrintable(alone.err));
+    }
 }
 
 void TestApp::helpAndVersion()
