@@ -25,6 +25,7 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -50,7 +51,8 @@ using ModeHandler = QCoro::Task<int> (*)(ModeContext &);
 
 ConfigCommandIo commandIo(ModeContext &c)
 {
-    return {c.out, c.err, [&err = c.err] { return ReadOwnerPassword(err); }, &c.report};
+    return {c.out, c.err, [&err = c.err] { return ReadOwnerPassword(err); }, &c.report,
+            c.options.isSet(QStringLiteral("check"))};
 }
 
 QCoro::Task<int> listPorts(ModeContext &c)
@@ -158,8 +160,10 @@ QCoro::Task<int> phoneBookClear(ModeContext &c)
 
 QCoro::Task<int> upload(ModeContext &c)
 {
-    co_return co_await RunUploadCommand(c.settings, c.options.value(QStringLiteral("upload")), c.out, c.err,
-                                        &c.report);
+    const UploadCommandOptions options{c.options.isSet(QStringLiteral("check")),
+                                       c.options.isSet(QStringLiteral("force"))};
+    co_return co_await RunUploadCommand(c.settings, c.options.value(QStringLiteral("upload")), options, c.out,
+                                        c.err, &c.report);
 }
 
 // Every option of the program. An option with a handler is a mode: it runs
@@ -190,7 +194,7 @@ const Option Options[] = {
     {"config-show", "Print the summary of the unit's device configuration.", nullptr, configShow},
     {"config-load",
      "Check <file>, write it to the unit as its whole device configuration (owner level), verify it and "
-     "restart the unit.",
+     "restart the unit; nothing is sent when the unit holds the file's devices already.",
      "file", configLoad},
     {"config-factory-default",
      "Restore the unit's factory device configuration and restart it (needs --yes).", nullptr,
@@ -200,14 +204,20 @@ const Option Options[] = {
      nullptr, phoneBookSave},
     {"phonebook-replace",
      "Replace the unit's phone book with the entries of [file] (default: PhoneBook.txt in the program "
-     "folder).",
+     "folder); nothing is sent when the unit's book holds the same entries already.",
      nullptr, phoneBookReplace},
     {"phonebook-clear", "Erase every entry of the unit's phone book and store it empty (needs --yes).",
      nullptr, phoneBookClear},
     {"upload",
      "Check the software image <file> (.mbd), load it into the unit and have the unit boot it. Exits 0 only "
-     "when every block and every segment check was acknowledged.",
+     "when every block and every segment check was acknowledged. An image whose SHA-256 the settings record "
+     "as the last one loaded whole is not sent again (see --force).",
      "file", upload},
+    {"check",
+     "With --config-load, --phonebook-replace or --upload: read what is needed, compare, and tell what "
+     "would change, writing nothing to the unit or to any file.",
+     nullptr, nullptr},
+    {"force", "With --upload: send the image even when it is the one last loaded whole.", nullptr, nullptr},
     {"json",
      "With a mode: print one JSON object on standard output (\"ok\", \"changed\", \"reason\" on failure, "
      "and what the mode found); the mode's texts go to standard error.",
@@ -219,13 +229,20 @@ const Option Options[] = {
      nullptr, nullptr},
 };
 
+// The modes that can tell what they would change without changing it.
+bool checkable(ModeHandler run)
+{
+    return run == configLoad || run == phoneBookReplace || run == upload;
+}
+
 // The modes, and the help and version, need no display: they run on a plain
 // core application.
 bool needsNoWindow(int argc, char *argv[])
 {
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
-        for (const char *own : {"--help", "-h", "--help-all", "--version", "-v"}) {
+        for (const char *own :
+             {"--help", "-h", "--help-all", "--version", "-v", "--json", "--check", "--force"}) {
             if (arg == own)
                 return true;
         }
@@ -274,6 +291,22 @@ int main(int argc, char *argv[])
 
     QTextStream out(stdout);
     QTextStream err(stderr);
+    // These only modify a mode: without one they would open the window,
+    // which a script that gave them is not waiting for.
+    const bool anyMode = std::any_of(std::begin(Options), std::end(Options), [&p](const Option &option) {
+        return option.run && p.isSet(QLatin1String(option.name));
+    });
+    const std::pair<const char *, const char *> modifiers[] = {
+        {"json", "a mode, such as --probe or --config-show"},
+        {"check", "--config-load, --phonebook-replace or --upload"},
+        {"force", "--upload"}};
+    for (const auto &[modifier, modes] : modifiers) {
+        if (!anyMode && p.isSet(QLatin1String(modifier))) {
+            err << "--" << modifier << " goes with " << modes << "; see --help." << Qt::endl;
+            return 2;
+        }
+    }
+
     // Without a window, the front end's login password (when it refuses the
     // stored one) is read from the terminal, never from the command line.
     if (qobject_cast<QApplication *>(app.get()) == nullptr) {
@@ -346,6 +379,26 @@ int main(int argc, char *argv[])
         settings.setNoticeHandler(toStandardError);
         const bool json = p.isSet(QStringLiteral("json"));
         ModeReport report;
+        const auto finish = [&](int status) {
+            if (json) {
+                err.flush();
+                out << QJsonDocument(report.toJson(status)).toJson(QJsonDocument::Compact) << '\n';
+                out.flush();
+            }
+            return status;
+        };
+        if (p.isSet(QStringLiteral("check"))) {
+            if (!checkable(option.run)) {
+                const QString refusal = QStringLiteral("--check goes with --config-load, --phonebook-replace "
+                                                       "or --upload; --%1 has no check.")
+                                            .arg(QLatin1String(option.name));
+                err << refusal << Qt::endl;
+                report.fail(refusal);
+                return finish(2);
+            }
+            // A check leaves the settings folder as it found it too.
+            settings.holdWrites();
+        }
         ModeContext context{p, settings, folder, json ? err : out, err, report};
         // The mode runs in the program's one event loop, which ends with it.
         int status = 1;
@@ -356,12 +409,7 @@ int main(int argc, char *argv[])
             });
         });
         app->exec();
-        if (json) {
-            err.flush();
-            out << QJsonDocument(report.toJson(status)).toJson(QJsonDocument::Compact) << '\n';
-            out.flush();
-        }
-        return status;
+        return finish(status);
     }
 
     // The session lives as long as the program; the window draws it. When
