@@ -283,13 +283,22 @@ def main():
             f.write(PLAYBOOK)
         with open(os.path.join(root, "secrets.yml"), "w") as f:
             f.write("orvel_owner_password: %s\n" % OWNER_PASSWORD)
+        # The modules run the program through a wrapper that keeps every
+        # command line: Ansible masks the password in what it prints, so
+        # only this shows whether it went on a command line.
+        program = os.path.join(root, "OrvelMobile")
+        command_lines = os.path.join(root, "command-lines.txt")
+        with open(program, "w") as f:
+            f.write('#!/bin/sh\nprintf "%%s\\n" "$*" >> "%s"\nexec "%s" "$@"\n'
+                    % (command_lines, opts.program))
+        os.chmod(program, 0o755)
         with open(os.path.join(root, "inventory.ini"), "w") as f:
             f.write("[vessels]\n")
             for v in vessels:
                 f.write("%s orvel_folder=%s\n" % (v.name, v.folder))
             f.write("\n[vessels:vars]\nansible_connection=local\n")
             f.write("ansible_python_interpreter=%s\n" % sys.executable)
-            f.write("orvel_program=%s\n" % opts.program)
+            f.write("orvel_program=%s\n" % program)
 
         # Nothing of Ansible's goes into the user's home.
         env = dict(os.environ)
@@ -386,6 +395,10 @@ def main():
                   "run4: %s's unit holds %s %s" % (v.name, cfg, book))
         check(re.search(r"^vessel3\s*:.*failed=1", output, re.M), "run4: vessel3 should fail")
         check(OWNER_PASSWORD not in all_output, "the owner password appears in ansible-playbook's output")
+        with open(command_lines) as f:
+            lines = f.read()
+        check("--config-load" in lines, "the modules did not run the program through the wrapper")
+        check(OWNER_PASSWORD not in lines, "the owner password went on the program's command line")
     finally:
         for v in vessels:
             v.stop()
