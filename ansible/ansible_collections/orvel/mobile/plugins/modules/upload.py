@@ -101,10 +101,8 @@ from ansible_collections.orvel.mobile.plugins.module_utils.orvel_mobile import (
 )
 
 
-def record_text(sha256, when=''):
-    if not sha256:
-        return ''
-    return 'sha256 %s%s\n' % (sha256, ' (loaded %s)' % when if when else '')
+def record_text(sha256):
+    return 'sha256 %s\n' % sha256 if sha256 else ''
 
 
 def main():
@@ -125,9 +123,12 @@ def main():
     output = dict((k, v) for k, v in result.items() if k not in ('ok', 'changed', 'reason'))
     output['changed'] = bool(result.get('changed', False))
     if module._diff:
+        # The time goes in the header, so that the texts differ only when
+        # the images do.
+        when = result.get('recorded_time', '')
         output['diff'] = text_diff(
-            record_text(result.get('recorded_sha256', ''), result.get('recorded_time', '')),
-            record_text(result.get('sha256', '')), 'recorded image', src)
+            record_text(result.get('recorded_sha256', '')), record_text(result.get('sha256', '')),
+            'image loaded %s' % when if when else 'no image loaded from this folder', src)
     module.exit_json(**output)
 
 
