@@ -210,6 +210,24 @@ void TestApp::jsonOutput_data()
         << QStringList{u"--config-factory-default"_s} << true << 2
         << QStringList{u"ok=false"_s, u"changed=false"_s, u"reason=*--yes*"_s};
     // %DIR% stands for the vessel's settings folder.
+    QTest::newRow("config show, unit silent")
+        << QStringList{u"--config-show"_s} << false << 1
+        << QStringList{u"ok=false"_s, u"changed=false"_s, u"reason=*No terminal session*"_s};
+    QTest::newRow("config load") << QStringList{u"--config-load"_s, u"%CFG%"_s} << true << 0
+                                 << QStringList{u"ok=true"_s, u"changed=true"_s, u"diff=*"_s};
+    QTest::newRow("factory default") << QStringList{u"--config-factory-default"_s, u"--yes"_s} << true << 0
+                                     << QStringList{u"ok=true"_s, u"changed=true"_s};
+    QTest::newRow("factory default, unit silent")
+        << QStringList{u"--config-factory-default"_s, u"--yes"_s} << false << 1
+        << QStringList{u"ok=false"_s, u"changed=false"_s, u"reason=*No terminal session*"_s};
+    QTest::newRow("phone book save, unit silent")
+        << QStringList{u"--phonebook-save"_s} << false << 1
+        << QStringList{u"ok=false"_s, u"changed=false"_s, u"reason=*No terminal session*"_s};
+    QTest::newRow("phone book replace")
+        << QStringList{u"--phonebook-replace"_s, u"%BOOK%"_s} << true << 0
+        << QStringList{u"ok=true"_s, u"changed=true"_s, u"before=*"_s, u"after=[\"10|Bridge|+4711|\"]"_s};
+    QTest::newRow("phone book clear") << QStringList{u"--phonebook-clear"_s, u"--yes"_s} << true << 0
+                                      << QStringList{u"ok=true"_s, u"changed=true"_s};
     QTest::newRow("config show") << QStringList{u"--config-show"_s} << true << 0
                                  << QStringList{u"ok=true"_s, u"changed=false"_s, u"devices=*"_s,
                                                 u"lines=*"_s, u"summary=*Modem configuration*"_s};
@@ -261,6 +279,8 @@ void TestApp::jsonOutput()
     o.silent = !unitAnswers;
     o.eraseSeconds = 0.2;
     o.restartSeconds = 0.5;
+    // The modes that need the owner level get it without a password here.
+    o.startOwner = true;
     SimFixture f(o);
     if (args.contains(u"%IMAGE%"_s)) {
         testing::ImageBuilder image;
