@@ -43,8 +43,9 @@ QCoro::Task<int> RunWithoutWindow(Settings &settings, QTextStream &err, SessionN
                 report->fail(text);
             report->fail(none);
         }
-    } else
+    } else {
         status = co_await job(session);
+    }
     // The session is destroyed only after its close has run to the end.
     co_await session.Close();
     co_return status;

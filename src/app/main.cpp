@@ -55,6 +55,15 @@ ConfigCommandIo commandIo(ModeContext &c)
             c.options.isSet(QStringLiteral("check"))};
 }
 
+// A mode that will not run as given: told, kept as the reason, and the
+// exit status of a refused usage.
+int refused(ModeContext &c, const QString &refusal)
+{
+    c.err << refusal << Qt::endl;
+    c.report.fail(refusal);
+    return 2;
+}
+
 QCoro::Task<int> listPorts(ModeContext &c)
 {
     const QStringList devices = SerialDeviceList();
@@ -120,12 +129,8 @@ QCoro::Task<int> configLoad(ModeContext &c)
 QCoro::Task<int> configFactoryDefault(ModeContext &c)
 {
     if (!c.options.isSet(QStringLiteral("yes"))) {
-        const QString refusal =
-            QStringLiteral("--config-factory-default replaces the unit's whole device configuration and "
-                           "restarts it; add --yes to do so.");
-        c.err << refusal << Qt::endl;
-        c.report.fail(refusal);
-        co_return 2;
+        co_return refused(c, QStringLiteral("--config-factory-default replaces the unit's whole device "
+                                            "configuration and restarts it; add --yes to do so."));
     }
     co_return co_await configCommand(c, ConfigCommand::FactoryDefault, "config-factory-default");
 }
@@ -149,11 +154,9 @@ QCoro::Task<int> phoneBookReplace(ModeContext &c)
 QCoro::Task<int> phoneBookClear(ModeContext &c)
 {
     if (!c.options.isSet(QStringLiteral("yes"))) {
-        const QString refusal = QStringLiteral(
-            "--phonebook-clear erases every entry of the unit's phone book; add --yes to do so.");
-        c.err << refusal << Qt::endl;
-        c.report.fail(refusal);
-        co_return 2;
+        co_return refused(
+            c, QStringLiteral(
+                   "--phonebook-clear erases every entry of the unit's phone book; add --yes to do so."));
     }
     co_return co_await phoneBookCommand(c, PhoneBookCommand::Clear);
 }
