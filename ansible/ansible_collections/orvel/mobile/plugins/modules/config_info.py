@@ -14,17 +14,8 @@ description:
     and the summary the Device Manager prints. It changes nothing.
 version_added: "0.1.0"
 author: OrvelMobile developers
-options:
-  folder:
-    description:
-      - The settings folder of the terminal (the one holding C(orvel.ini)).
-    type: path
-    required: true
-  program:
-    description:
-      - The OrvelMobile program. A name without C(/) is looked up on the PATH.
-    type: str
-    default: OrvelMobile
+extends_documentation_fragment:
+  - orvel.mobile.common
 attributes:
   check_mode:
     support: full

@@ -21,12 +21,9 @@ description:
     shown as file texts.
 version_added: "0.1.0"
 author: OrvelMobile developers
+extends_documentation_fragment:
+  - orvel.mobile.common
 options:
-  folder:
-    description:
-      - The settings folder of the terminal (the one holding C(orvel.ini)).
-    type: path
-    required: true
   src:
     description:
       - The phone book file on the managed host, one entry per line with
@@ -34,11 +31,6 @@ options:
         it).
     type: path
     required: true
-  program:
-    description:
-      - The OrvelMobile program. A name without C(/) is looked up on the PATH.
-    type: str
-    default: OrvelMobile
 attributes:
   check_mode:
     support: full

@@ -20,12 +20,9 @@ description:
     SHA-256.
 version_added: "0.1.0"
 author: OrvelMobile developers
+extends_documentation_fragment:
+  - orvel.mobile.common
 options:
-  folder:
-    description:
-      - The settings folder of the terminal (the one holding C(orvel.ini)).
-    type: path
-    required: true
   src:
     description:
       - The software image (.mbd) on the managed host.
@@ -37,11 +34,6 @@ options:
         (e.g. after the unit was loaded from another PC).
     type: bool
     default: false
-  program:
-    description:
-      - The OrvelMobile program. A name without C(/) is looked up on the PATH.
-    type: str
-    default: OrvelMobile
 attributes:
   check_mode:
     support: full
