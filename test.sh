@@ -21,12 +21,15 @@ case "${1:-}" in
         ;;
 esac
 
+# Debian's Ansible for the fleet test, in both runs: it drives the built
+# program through the orvel.mobile collection on simulated vessels.
+EXTRA_PACKAGES="${EXTRA_PACKAGES:-} ansible"
 if [ "$sanitize" = 1 ]; then
     BUILD_DIR="${BUILD_DIR:-$ROOT/build-sanitize}"
     ORVEL_SANITIZE=address,undefined
 else
     # clang and its sanitizer and fuzzer run-time for the fuzz run.
-    EXTRA_PACKAGES="${EXTRA_PACKAGES:-} clang libclang-rt-dev"
+    EXTRA_PACKAGES="$EXTRA_PACKAGES clang libclang-rt-dev"
 fi
 source "$ROOT/scripts/prepare.sh"
 cd "$BUILD_DIR"

@@ -14,6 +14,7 @@ namespace orvel {
 
 class Settings;
 class TermSession;
+struct ModeReport;
 
 // Whether the job needs the screen session, runs whatever the start
 // brought (the probe reports that), or works on a unit that may run no
@@ -34,7 +35,9 @@ using CommandJob = std::function<QCoro::Task<int>(TermSession &session)>;
 // Starts the session over the stored link settings, runs the job and closes
 // the session. Without a session (when `need` asks for one) the job is not
 // run: the reason goes to err and the status is 1. The session's pop-ups go
-// to err as one line each.
-QCoro::Task<int> RunWithoutWindow(Settings &settings, QTextStream &err, SessionNeed need, CommandJob job);
+// to err as one line each; when the session does not start, they are the
+// report's reason too.
+QCoro::Task<int> RunWithoutWindow(Settings &settings, QTextStream &err, SessionNeed need, CommandJob job,
+                                  ModeReport *report = nullptr);
 
 } // namespace orvel

@@ -1,17 +1,34 @@
 #include "app/ConfigCommands.h"
 
 #include "app/CommandRun.h"
+#include "app/ModeReport.h"
+#include "base/TextUtil.h"
 #include "devconf/ConfigFile.h"
 #include "devconf/ConfigJobs.h"
 #include "devconf/DeviceConfig.h"
 #include "link/LinkChannel.h"
+#include "phonebook/PhoneBookEntry.h"
 #include "phonebook/PhoneBookTransfer.h"
 #include "session/TermSession.h"
 #include "settings/Settings.h"
 
+#include <QJsonArray>
 #include <QTextStream>
 
 namespace orvel {
+
+void ConfigCommandIo::fail(const QString &text) const
+{
+    err << text << Qt::endl;
+    if (report)
+        report->fail(text);
+}
+
+void ConfigCommandIo::changed() const
+{
+    if (report)
+        report->changed = true;
+}
 
 namespace {
 
@@ -45,6 +62,87 @@ QString forTerminal(QString text)
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
+QJsonArray jsonLines(const QStringList &lines)
+{
+    return QJsonArray::fromStringList(lines);
+}
+
+// A device as named fields, for a program that reads the configuration; a
+// line the unit listed that does not parse keeps only its text.
+QJsonObject deviceJson(const QString &line)
+{
+    const std::optional<DeviceRecord> read = ReadConfigLine(line);
+    if (!read)
+        return {{QStringLiteral("line"), line}};
+    const DeviceRecord &r = *read;
+    return {{QStringLiteral("doid"), r.Doid},
+            {QStringLiteral("interface"), r.Interface},
+            {QStringLiteral("interface_name"), InterfaceName(r.Interface)},
+            {QStringLiteral("service"), r.Service},
+            {QStringLiteral("service_name"), ServiceName(r.Service)},
+            {QStringLiteral("dir_no"), r.DirNo},
+            {QStringLiteral("extra1"), r.Extra1},
+            {QStringLiteral("stu"), r.Stu},
+            {QStringLiteral("echo"), r.Echo},
+            {QStringLiteral("ta_port"), r.TaPort},
+            {QStringLiteral("hs_instance"), r.HsInstance},
+            {QStringLiteral("extra2"), r.Extra2},
+            {QStringLiteral("distress"), r.Distress},
+            {QStringLiteral("proff"), r.Proff},
+            {QStringLiteral("access_codes"), r.AccessCodes},
+            {QStringLiteral("extra_hex"), r.ExtraHex},
+            {QStringLiteral("name"), r.Name},
+            {QStringLiteral("charge_tone"), r.ChargeTone},
+            {QStringLiteral("line"), line}};
+}
+
+QJsonArray bookJson(const QByteArrayList &entries)
+{
+    QJsonArray texts;
+    for (const QByteArray &entry : entries)
+        texts.append(Decode8Bit(entry));
+    return texts;
+}
+
+// The configuration the unit listed: each device, its lines and the summary.
+void reportConfiguration(const ConfigCommandIo &io, const QStringList &lines)
+{
+    if (!io.report)
+        return;
+    QJsonArray devices;
+    for (const QString &line : lines)
+        devices.append(deviceJson(line));
+    io.report->details.insert(QStringLiteral("devices"), devices);
+    io.report->details.insert(QStringLiteral("lines"), jsonLines(lines));
+    io.report->details.insert(QStringLiteral("summary"), forTerminal(ConfigSummary(lines).join(QString())));
+}
+
+// What a load of the file would change, for the operator and for --json.
+void reportDifference(const ConfigCommandIo &io, const QString &file, const QStringList &held,
+                      const QStringList &wanted, const ConfigDifference &difference)
+{
+    if (io.report) {
+        QJsonArray changed;
+        for (const ConfigDifference::Change &change : difference.changed)
+            changed.append(QJsonObject{{QStringLiteral("before"), change.before},
+                                       {QStringLiteral("after"), change.after}});
+        io.report->details.insert(QStringLiteral("file"), file);
+        io.report->details.insert(QStringLiteral("before"), jsonLines(held));
+        io.report->details.insert(QStringLiteral("after"), jsonLines(wanted));
+        io.report->details.insert(QStringLiteral("diff"),
+                                  QJsonObject{{QStringLiteral("added"), jsonLines(difference.added)},
+                                              {QStringLiteral("removed"), jsonLines(difference.removed)},
+                                              {QStringLiteral("changed"), changed}});
+    }
+    for (const QString &line : difference.added)
+        io.out << "  add:    " << line << '\n';
+    for (const QString &line : difference.removed)
+        io.out << "  remove: " << line << '\n';
+    for (const ConfigDifference::Change &change : difference.changed)
+        io.out << "  change: " << change.before << "\n      to: " << change.after << '\n';
+    io.out << Qt::flush;
+}
+
 QCoro::Task<int> runOnUnit(DeviceConfig &config, ConfigCommand command, QString file, QStringList fileLines,
                            ConfigCommandIo &io)
 {
@@ -55,13 +153,17 @@ QCoro::Task<int> runOnUnit(DeviceConfig &config, ConfigCommand command, QString 
         config.SendClosingLines(entryOwner);
         switch (save.step) {
         case SaveOutcome::Step::Saved:
+            io.changed();
+            reportConfiguration(io, config.ConfigLines());
+            if (io.report)
+                io.report->details.insert(QStringLiteral("file"), file);
             io.out << save.devices << " devices written to " << file << Qt::endl;
             co_return 0;
         case SaveOutcome::Step::NotWhole:
-            io.err << "The configuration listing did not come whole; nothing was written." << Qt::endl;
+            io.fail(QStringLiteral("The configuration listing did not come whole; nothing was written."));
             break;
         case SaveOutcome::Step::NotWritten:
-            io.err << "Cannot write " << file << ": " << save.why << Qt::endl;
+            io.fail(QStringLiteral("Cannot write %1: %2").arg(file, save.why));
             break;
         case SaveOutcome::Step::Cancelled:
             break;
@@ -72,26 +174,61 @@ QCoro::Task<int> runOnUnit(DeviceConfig &config, ConfigCommand command, QString 
         const bool whole = co_await config.ReadConfig();
         int status = 0;
         if (!whole) {
-            io.err << "The configuration listing did not come whole; nothing was written." << Qt::endl;
+            io.fail(QStringLiteral("The configuration listing did not come whole; nothing was written."));
             status = 1;
         } else {
+            reportConfiguration(io, config.ConfigLines());
             io.out << forTerminal(ConfigSummary(config.ConfigLines()).join(QString())) << Qt::flush;
         }
         config.SendClosingLines(entryOwner);
         co_return status;
     }
     case ConfigCommand::Load: {
+        // What the unit holds decides whether anything is sent at all: a
+        // unit that holds the file's devices is neither cleared nor
+        // restarted.
+        const bool whole = co_await config.ReadConfig();
+        if (whole) {
+            const QStringList held = config.ConfigLines();
+            const ConfigDifference difference = CompareConfigs(held, fileLines);
+            if (difference.isEmpty() || io.check) {
+                config.SendClosingLines(entryOwner);
+                if (difference.isEmpty()) {
+                    io.out << "The terminal holds the " << ConfigRecords(fileLines).size() << " devices of "
+                           << file << " already; nothing was sent." << Qt::endl;
+                } else {
+                    io.changed();
+                    io.out << "Loading " << file << " would change the terminal's configuration:" << Qt::endl;
+                }
+                reportDifference(io, file, held, fileLines, difference);
+                co_return 0;
+            }
+            io.out << "Loading " << file << " changes the terminal's configuration:" << Qt::endl;
+            reportDifference(io, file, held, fileLines, difference);
+        } else if (io.check) {
+            config.SendClosingLines(entryOwner);
+            io.fail(QStringLiteral("The configuration listing did not come whole; what a load would change "
+                                   "is not known."));
+            co_return 1;
+        } else {
+            // Nothing tells that the unit holds the file: the load goes
+            // ahead, as the Device Manager's would.
+            io.err << "The configuration listing did not come whole; the file is loaded without comparing."
+                   << Qt::endl;
+        }
         const LoadOutcome load = co_await LoadConfigJob(config, fileLines, nullptr);
         if (!load.ownerGranted) {
             config.SendClosingLines(entryOwner);
-            io.err << load.result.reason << Qt::endl;
+            io.fail(load.result.reason);
             co_return 1;
         }
+        // Past the owner check the unit's configuration was erased and written.
+        io.changed();
         if (!load.load.ok)
-            io.err << load.load.message << Qt::endl;
+            io.fail(load.load.message);
         if (!load.load.answering) {
             config.SendClosingLines(true);
-            io.err << "The terminal was not restarted." << Qt::endl;
+            io.fail(QStringLiteral("The terminal was not restarted."));
             co_return 1;
         }
         if (!load.readBackWhole) {
@@ -112,9 +249,12 @@ QCoro::Task<int> runOnUnit(DeviceConfig &config, ConfigCommand command, QString 
         const FactoryOutcome factory = co_await FactoryDefaultJob(config, nullptr);
         if (!factory.ownerGranted) {
             config.SendClosingLines(entryOwner);
-            io.err << factory.result.reason << Qt::endl;
+            io.fail(factory.result.reason);
             co_return 1;
         }
+        io.changed();
+        if (!factory.result.ok)
+            io.fail(factory.result.reason);
         co_return factory.result.ok ? 0 : 1;
     }
     }
@@ -132,11 +272,11 @@ QCoro::Task<int> RunConfigCommand(Settings &settings, ConfigCommand command, QSt
         QString why;
         const std::optional<QStringList> lines = LoadConfigFile(file, &why);
         if (!lines) {
-            io.err << "Cannot read " << file << ": " << why << Qt::endl;
+            io.fail(QStringLiteral("Cannot read %1: %2").arg(file, why));
             co_return 1;
         }
         if (const QString problem = ConfigLinesProblem(*lines); !problem.isEmpty()) {
-            io.err << file << ": " << problem << "\nNothing was sent to the terminal." << Qt::endl;
+            io.fail(QStringLiteral("%1: %2\nNothing was sent to the terminal.").arg(file, problem));
             co_return 1;
         }
         fileLines = *lines;
@@ -152,18 +292,20 @@ QCoro::Task<int> RunOnConfigInterface(Settings &settings, ConfigCommandIo &io,
                                       std::function<QCoro::Task<int>(LinkChannel &, DeviceConfig &)> work)
 {
     co_return co_await RunWithoutWindow(
-        settings, io.err, SessionNeed::Started, [&io, &work](TermSession &session) -> QCoro::Task<int> {
+        settings, io.err, SessionNeed::Started,
+        [&io, &work](TermSession &session) -> QCoro::Task<int> {
             const std::unique_ptr<LinkLoan> loan =
                 co_await session.borrowLink(TerminalState::DeviceManager, LoanEnd::Stay);
             CommandConfigFront front(io);
             DeviceConfig config(loan->link(), front);
             const bool entered = co_await config.EnterConfigMode();
             if (!entered) {
-                io.err << "The configuration interface did not answer; nothing was done." << Qt::endl;
+                io.fail(QStringLiteral("The configuration interface did not answer; nothing was done."));
                 co_return 1;
             }
             co_return co_await work(loan->link(), config);
-        });
+        },
+        io.report);
 }
 
 QCoro::Task<int> RunPhoneBookCommand(Settings &settings, PhoneBookCommand command, QString file,
@@ -179,7 +321,7 @@ QCoro::Task<int> RunPhoneBookCommand(Settings &settings, PhoneBookCommand comman
         QString message;
         std::optional<QByteArrayList> checked = PhoneBookTransfer::LoadChecked(path, message);
         if (!checked) {
-            io.err << message << Qt::endl;
+            io.fail(message);
             co_return 1;
         }
         lines = std::move(*checked);
@@ -192,20 +334,53 @@ QCoro::Task<int> RunPhoneBookCommand(Settings &settings, PhoneBookCommand comman
             switch (command) {
             case PhoneBookCommand::Save:
                 result = co_await transfer.Save(path);
+                if (io.report && result.outcome == PhoneBookTransfer::Outcome::Done) {
+                    io.report->details.insert(QStringLiteral("file"), path);
+                    io.report->details.insert(QStringLiteral("entries"), bookJson(transfer.bookRead()));
+                }
                 break;
-            case PhoneBookCommand::Replace:
+            case PhoneBookCommand::Replace: {
+                // The unit's book decides whether anything is erased at all.
+                result = co_await transfer.Count();
+                if (result.outcome != PhoneBookTransfer::Outcome::Done)
+                    break;
+                const QByteArrayList held = transfer.bookRead();
+                const QByteArrayList wanted = BookEntriesOf(lines);
+                if (io.report) {
+                    io.report->details.insert(QStringLiteral("file"), path);
+                    io.report->details.insert(QStringLiteral("before"), bookJson(held));
+                    io.report->details.insert(QStringLiteral("after"), bookJson(wanted));
+                }
+                if (held == wanted || io.check) {
+                    link.LinkSend("quit\r\n");
+                    if (held == wanted) {
+                        io.out << "The terminal's phone book holds the " << wanted.size() << " entries of "
+                               << path << " already; nothing was sent." << Qt::endl;
+                    } else {
+                        io.changed();
+                        io.out << "Replacing would change the terminal's phone book: it holds " << held.size()
+                               << " entries, " << path << " " << wanted.size() << "." << Qt::endl;
+                    }
+                    co_return 0;
+                }
                 result = co_await transfer.Replace(lines, nullptr, path);
                 break;
+            }
             case PhoneBookCommand::Clear:
                 result = co_await transfer.Clear();
                 break;
             }
             if (!result.leftInterface)
                 link.LinkSend("quit\r\n");
+            // A replace or clear that erased the book changed it even when it
+            // went no further.
+            if (command != PhoneBookCommand::Save && transfer.erased())
+                io.changed();
             if (result.outcome != PhoneBookTransfer::Outcome::Done) {
-                io.err << result.message << Qt::endl;
+                io.fail(result.message);
                 co_return 1;
             }
+            io.changed();
             switch (command) {
             case PhoneBookCommand::Save:
                 io.out << result.entries << " entries saved to " << path << Qt::endl;

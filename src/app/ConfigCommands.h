@@ -18,6 +18,7 @@ namespace orvel {
 class DeviceConfig;
 class LinkChannel;
 class Settings;
+struct ModeReport;
 
 enum class ConfigCommand
 {
@@ -34,9 +35,21 @@ struct ConfigCommandIo
     // Asks for the owner password when the unit is at user level; nothing
     // when none could be read.
     std::function<std::optional<QString>()> ownerPassword;
+    // What --json reports, when it is asked for.
+    ModeReport *report = nullptr;
+    // A load or replace only compares, tells what it would change (as
+    // changed) and sends nothing that writes.
+    bool check = false;
+
+    // Tells a failure on standard error and keeps it as the reason.
+    void fail(const QString &text) const;
+    // The unit or a file was changed.
+    void changed() const;
 };
 
 // file: the .cfg file of Save and Load. Returns the exit status: 0 on success.
+// A load reads the unit's configuration first and sends nothing when the
+// unit holds the file's devices already.
 QCoro::Task<int> RunConfigCommand(Settings &settings, ConfigCommand command, QString file,
                                   ConfigCommandIo io);
 
@@ -53,7 +66,9 @@ enum class PhoneBookCommand
     Clear    // the unit's book erased and stored empty
 };
 
-// FILE empty: PhoneBook.txt in the program folder (Clear takes none).
+// FILE empty: PhoneBook.txt in the program folder (Clear takes none). A
+// replace reads the unit's book first and sends nothing when it holds the
+// file's entries already, in their order.
 QCoro::Task<int> RunPhoneBookCommand(Settings &settings, PhoneBookCommand command, QString file,
                                      ConfigCommandIo io);
 

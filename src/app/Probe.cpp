@@ -49,4 +49,20 @@ void PrintProbeReport(const ProbeReport &r, QTextStream &out)
     out.flush();
 }
 
+QJsonObject ProbeJson(const ProbeReport &r)
+{
+    QJsonObject o{{QStringLiteral("link"), r.device},
+                  {QStringLiteral("detection"), r.detection},
+                  {QStringLiteral("session_started"), r.sessionStarted}};
+    if (!r.busyReason.isEmpty())
+        o.insert(QStringLiteral("busy_reason"), r.busyReason);
+    if (r.detection == QLatin1String("ok")) {
+        o.insert(QStringLiteral("model"), r.model);
+        o.insert(QStringLiteral("title"), r.title);
+        o.insert(QStringLiteral("upgrade_menu"), QJsonObject{{QStringLiteral("visible"), r.upgradeVisible},
+                                                             {QStringLiteral("enabled"), r.upgradeEnabled}});
+    }
+    return o;
+}
+
 } // namespace orvel

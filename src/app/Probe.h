@@ -4,6 +4,7 @@
 // "Terminal MMI" does; then shut down as the window would.
 
 #include <QCoro/QCoroTask>
+#include <QJsonObject>
 #include <QString>
 
 class QTextStream;
@@ -27,5 +28,8 @@ struct ProbeReport
 // The session's pop-up messages (why it did not start) go to failures when given.
 QCoro::Task<ProbeReport> RunProbe(Settings &settings, QTextStream &failures);
 void PrintProbeReport(const ProbeReport &report, QTextStream &out);
+// The report as named fields: link, detection (with busy_reason), model,
+// title, upgrade_menu {visible, enabled} and session_started.
+QJsonObject ProbeJson(const ProbeReport &report);
 
 } // namespace orvel

@@ -1,6 +1,7 @@
 #include "app/UploadCommand.h"
 
 #include "app/CommandRun.h"
+#include "app/ModeReport.h"
 #include "base/TextUtil.h"
 #include "print/PrintSink.h"
 #include "session/TermSession.h"
@@ -55,23 +56,57 @@ private:
 
 } // namespace
 
-QCoro::Task<int> RunUploadCommand(Settings &settings, QString file, QTextStream &out, QTextStream &err)
+QCoro::Task<int> RunUploadCommand(Settings &settings, QString file, UploadCommandOptions options,
+                                  QTextStream &out, QTextStream &err, ModeReport *report)
 {
-    const ImageCheck check = CheckImage(file);
+    const auto fail = [&err, report](const QString &text) {
+        err << text << Qt::endl;
+        if (report)
+            report->fail(text);
+    };
+    QByteArray image;
+    const ImageCheck check = CheckImage(file, {}, &image);
     if (!check.exists) {
-        err << "No image file " << file << Qt::endl;
+        fail(QStringLiteral("No image file ") + file);
         co_return 1;
     }
     if (!check.readProblem.isEmpty()) {
-        err << ImageReadText(file, check.readProblem) << "\nNothing was sent to the modem unit." << Qt::endl;
+        fail(ImageReadText(file, check.readProblem) +
+             QStringLiteral("\nNothing was sent to the modem unit."));
         co_return 1;
     }
     if (!check.usable()) {
-        err << file << ": "
-            << BadFileFormatText(check.problem.isEmpty() ? QStringLiteral("the file holds no records")
-                                                         : check.problem)
-            << "\nNothing was sent to the modem unit." << Qt::endl;
+        fail(file + QStringLiteral(": ") +
+             BadFileFormatText(check.problem.isEmpty() ? QStringLiteral("the file holds no records")
+                                                       : check.problem) +
+             QStringLiteral("\nNothing was sent to the modem unit."));
         co_return 1;
+    }
+    const QString digest = ImageDigest(image);
+    image.clear();
+    const QString recorded = settings.uploadSha256();
+    const QString recordedTime = settings.uploadTime();
+    if (report) {
+        report->details = QJsonObject{{QStringLiteral("file"), file},
+                                      {QStringLiteral("sha256"), digest},
+                                      {QStringLiteral("recorded_sha256"), recorded},
+                                      {QStringLiteral("recorded_time"), recordedTime}};
+    }
+    const bool already = !recorded.isEmpty() && recorded == digest;
+    if (already && !options.force) {
+        out << file << " is the image last loaded whole into the unit (" << recordedTime
+            << "); nothing was sent. --force sends it again." << Qt::endl;
+        co_return 0;
+    }
+    if (options.check) {
+        if (report)
+            report->changed = true;
+        out << file << " would be loaded into the unit: "
+            << (recorded.isEmpty() ? QStringLiteral("no upload is recorded in these settings")
+                : already          ? QStringLiteral("--force sends it again")
+                          : QStringLiteral("the last image loaded whole was another (%1)").arg(recordedTime))
+            << "." << Qt::endl;
+        co_return 0;
     }
     settings.setDownload(file);
     settings.setBlocks(check.count);
@@ -99,6 +134,26 @@ QCoro::Task<int> RunUploadCommand(Settings &settings, QString file, QTextStream 
             result = co_await uploader.RunUpload(file, &control);
             co_return 0;
         });
+    if (report) {
+        // From the catalog on the unit may have erased its software.
+        report->changed = result.stage >= UnitStage::CatalogSent;
+        const QJsonObject counts{{QStringLiteral("blocks_in_image"), result.blocksInImage},
+                                 {QStringLiteral("blocks_sent"), result.blocksSent},
+                                 {QStringLiteral("blocks_retried"), result.blocksRetried},
+                                 {QStringLiteral("blocks_refused"), result.blocksRefused},
+                                 {QStringLiteral("crc_checks"), result.crcChecks},
+                                 {QStringLiteral("crc_refused"), result.crcRefused},
+                                 {QStringLiteral("boot_sent"), result.bootSent},
+                                 {QStringLiteral("seconds"), double(result.elapsedMs) / 1000.0}};
+        for (auto it = counts.begin(); it != counts.end(); ++it)
+            report->details.insert(it.key(), it.value());
+        if (!result.complete()) {
+            // Said on standard error already, by the upload's own report.
+            if (!result.failure.isEmpty())
+                report->fail(result.failure);
+            report->fail(UnitStateText(result));
+        }
+    }
     if (!result.failure.isEmpty())
         co_return 1;
     out << result.blocksSent << " blocks sent";

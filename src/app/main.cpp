@@ -5,6 +5,7 @@
 #include "app/DemoUnit.h"
 #include "app/EndOnSignals.h"
 #include "app/InstallLayout.h"
+#include "app/ModeReport.h"
 #include "app/Probe.h"
 #include "app/SecretPrompt.h"
 #include "app/UploadCommand.h"
@@ -18,10 +19,13 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -35,15 +39,29 @@ struct ModeContext
     const QCommandLineParser &options;
     Settings &settings;
     const AppFolderChoice &folder;
+    // The mode's results for the operator: standard output, or standard
+    // error with --json.
     QTextStream &out;
     QTextStream &err;
+    // What --json prints.
+    ModeReport &report;
 };
 
 using ModeHandler = QCoro::Task<int> (*)(ModeContext &);
 
 ConfigCommandIo commandIo(ModeContext &c)
 {
-    return {c.out, c.err, [&err = c.err] { return ReadOwnerPassword(err); }};
+    return {c.out, c.err, [&err = c.err] { return ReadOwnerPassword(err); }, &c.report,
+            c.options.isSet(QStringLiteral("check"))};
+}
+
+// A mode that will not run as given: told, kept as the reason, and the
+// exit status of a refused usage.
+int refused(ModeContext &c, const QString &refusal)
+{
+    c.err << refusal << Qt::endl;
+    c.report.fail(refusal);
+    return 2;
 }
 
 QCoro::Task<int> listPorts(ModeContext &c)
@@ -51,8 +69,12 @@ QCoro::Task<int> listPorts(ModeContext &c)
     const QStringList devices = SerialDeviceList();
     if (devices.isEmpty())
         c.out << "No serial ports found.\n";
-    for (int i = 0; i < devices.size(); ++i)
+    QJsonArray ports;
+    for (int i = 0; i < devices.size(); ++i) {
         c.out << "com " << (i + 1) << ": " << devices.at(i) << '\n';
+        ports.append(QJsonObject{{QStringLiteral("com"), i + 1}, {QStringLiteral("device"), devices.at(i)}});
+    }
+    c.report.details.insert(QStringLiteral("ports"), ports);
     co_return 0;
 }
 
@@ -61,8 +83,23 @@ QCoro::Task<int> probe(ModeContext &c)
     if (!c.folder.notice.isEmpty())
         c.err << c.folder.notice << '\n';
     c.out << "settings: " << c.settings.filePath() << Qt::endl;
-    const ProbeReport report = co_await RunProbe(c.settings, c.err);
+    QString told;
+    QTextStream failures(&told);
+    const ProbeReport report = co_await RunProbe(c.settings, failures);
+    failures.flush();
+    c.err << told << Qt::flush;
     PrintProbeReport(report, c.out);
+    c.report.details = ProbeJson(report);
+    c.report.details.insert(QStringLiteral("settings"), c.settings.filePath());
+    if (!report.sessionStarted) {
+        // Why the port did not open says it best; else what the session told.
+        if (!report.busyReason.isEmpty())
+            c.report.fail(report.busyReason);
+        else
+            c.report.failures = told.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (c.report.failures.isEmpty())
+            c.report.fail(QStringLiteral("The session did not start (detection: %1).").arg(report.detection));
+    }
     co_return report.sessionStarted ? 0 : 1;
 }
 
@@ -92,10 +129,8 @@ QCoro::Task<int> configLoad(ModeContext &c)
 QCoro::Task<int> configFactoryDefault(ModeContext &c)
 {
     if (!c.options.isSet(QStringLiteral("yes"))) {
-        c.err << "--config-factory-default replaces the unit's whole device configuration and restarts it; "
-                 "add --yes to do so."
-              << Qt::endl;
-        co_return 2;
+        co_return refused(c, QStringLiteral("--config-factory-default replaces the unit's whole device "
+                                            "configuration and restarts it; add --yes to do so."));
     }
     co_return co_await configCommand(c, ConfigCommand::FactoryDefault, "config-factory-default");
 }
@@ -119,16 +154,19 @@ QCoro::Task<int> phoneBookReplace(ModeContext &c)
 QCoro::Task<int> phoneBookClear(ModeContext &c)
 {
     if (!c.options.isSet(QStringLiteral("yes"))) {
-        c.err << "--phonebook-clear erases every entry of the unit's phone book; add --yes to do so."
-              << Qt::endl;
-        co_return 2;
+        co_return refused(
+            c, QStringLiteral(
+                   "--phonebook-clear erases every entry of the unit's phone book; add --yes to do so."));
     }
     co_return co_await phoneBookCommand(c, PhoneBookCommand::Clear);
 }
 
 QCoro::Task<int> upload(ModeContext &c)
 {
-    co_return co_await RunUploadCommand(c.settings, c.options.value(QStringLiteral("upload")), c.out, c.err);
+    const UploadCommandOptions options{c.options.isSet(QStringLiteral("check")),
+                                       c.options.isSet(QStringLiteral("force"))};
+    co_return co_await RunUploadCommand(c.settings, c.options.value(QStringLiteral("upload")), options, c.out,
+                                        c.err, &c.report);
 }
 
 // Every option of the program. An option with a handler is a mode: it runs
@@ -159,7 +197,7 @@ const Option Options[] = {
     {"config-show", "Print the summary of the unit's device configuration.", nullptr, configShow},
     {"config-load",
      "Check <file>, write it to the unit as its whole device configuration (owner level), verify it and "
-     "restart the unit.",
+     "restart the unit; nothing is sent when the unit holds the file's devices already.",
      "file", configLoad},
     {"config-factory-default",
      "Restore the unit's factory device configuration and restart it (needs --yes).", nullptr,
@@ -169,14 +207,24 @@ const Option Options[] = {
      nullptr, phoneBookSave},
     {"phonebook-replace",
      "Replace the unit's phone book with the entries of [file] (default: PhoneBook.txt in the program "
-     "folder).",
+     "folder); nothing is sent when the unit's book holds the same entries already.",
      nullptr, phoneBookReplace},
     {"phonebook-clear", "Erase every entry of the unit's phone book and store it empty (needs --yes).",
      nullptr, phoneBookClear},
     {"upload",
      "Check the software image <file> (.mbd), load it into the unit and have the unit boot it. Exits 0 only "
-     "when every block and every segment check was acknowledged.",
+     "when every block and every segment check was acknowledged. An image whose SHA-256 the settings record "
+     "as the last one loaded whole is not sent again (see --force).",
      "file", upload},
+    {"check",
+     "With --config-load, --phonebook-replace or --upload: read what is needed, compare, and tell what "
+     "would change, writing nothing to the unit or to any file.",
+     nullptr, nullptr},
+    {"force", "With --upload: send the image even when it is the one last loaded whole.", nullptr, nullptr},
+    {"json",
+     "With a mode: print one JSON object on standard output (\"ok\", \"changed\", \"reason\" on failure, "
+     "and what the mode found); the mode's texts go to standard error.",
+     nullptr, nullptr},
     {"take-over",
      "In ERB access mode, when another program holds the unit, end that program's connection to it "
      "(\"killall -9 modem\") and take the unit. Without it the command-line modes leave the unit to that "
@@ -184,13 +232,20 @@ const Option Options[] = {
      nullptr, nullptr},
 };
 
+// The modes that can tell what they would change without changing it.
+bool checkable(ModeHandler run)
+{
+    return run == configLoad || run == phoneBookReplace || run == upload;
+}
+
 // The modes, and the help and version, need no display: they run on a plain
 // core application.
 bool needsNoWindow(int argc, char *argv[])
 {
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
-        for (const char *own : {"--help", "-h", "--help-all", "--version", "-v"}) {
+        for (const char *own :
+             {"--help", "-h", "--help-all", "--version", "-v", "--json", "--check", "--force"}) {
             if (arg == own)
                 return true;
         }
@@ -239,6 +294,22 @@ int main(int argc, char *argv[])
 
     QTextStream out(stdout);
     QTextStream err(stderr);
+    // These only modify a mode: without one they would open the window,
+    // which a script that gave them is not waiting for.
+    const bool anyMode = std::any_of(std::begin(Options), std::end(Options), [&p](const Option &option) {
+        return option.run && p.isSet(QLatin1String(option.name));
+    });
+    const std::pair<const char *, const char *> modifiers[] = {
+        {"json", "a mode, such as --probe or --config-show"},
+        {"check", "--config-load, --phonebook-replace or --upload"},
+        {"force", "--upload"}};
+    for (const auto &[modifier, modes] : modifiers) {
+        if (!anyMode && p.isSet(QLatin1String(modifier))) {
+            err << "--" << modifier << " goes with " << modes << "; see --help." << Qt::endl;
+            return 2;
+        }
+    }
+
     // Without a window, the front end's login password (when it refuses the
     // stored one) is read from the terminal, never from the command line.
     if (qobject_cast<QApplication *>(app.get()) == nullptr) {
@@ -309,7 +380,29 @@ int main(int argc, char *argv[])
         if (!option.run || !p.isSet(QLatin1String(option.name)))
             continue;
         settings.setNoticeHandler(toStandardError);
-        ModeContext context{p, settings, folder, out, err};
+        const bool json = p.isSet(QStringLiteral("json"));
+        ModeReport report;
+        const auto finish = [&](int status) {
+            if (json) {
+                err.flush();
+                out << QJsonDocument(report.toJson(status)).toJson(QJsonDocument::Compact) << '\n';
+                out.flush();
+            }
+            return status;
+        };
+        if (p.isSet(QStringLiteral("check"))) {
+            if (!checkable(option.run)) {
+                const QString refusal = QStringLiteral("--check goes with --config-load, --phonebook-replace "
+                                                       "or --upload; --%1 has no check.")
+                                            .arg(QLatin1String(option.name));
+                err << refusal << Qt::endl;
+                report.fail(refusal);
+                return finish(2);
+            }
+            // A check leaves the settings folder as it found it too.
+            settings.holdWrites();
+        }
+        ModeContext context{p, settings, folder, json ? err : out, err, report};
         // The mode runs in the program's one event loop, which ends with it.
         int status = 1;
         QTimer::singleShot(0, app.get(), [&] {
@@ -319,7 +412,7 @@ int main(int argc, char *argv[])
             });
         });
         app->exec();
-        return status;
+        return finish(status);
     }
 
     // The session lives as long as the program; the window draws it. When

@@ -2,6 +2,7 @@
 
 #include "base/Files.h"
 
+#include <algorithm>
 #include <array>
 
 namespace orvel {
@@ -43,6 +44,45 @@ QList<DeviceRecord> ConfigRecords(const QStringList &lines)
             records << ParseConfigLine(line);
     }
     return records;
+}
+
+ConfigDifference CompareConfigs(const QStringList &held, const QStringList &wanted)
+{
+    // Each of the unit's lines takes one equal record of the file: a device
+    // listed twice by the unit is one too many when the file has it once.
+    QStringList unmatched;
+    for (const QString &line : wanted) {
+        if (!line.isEmpty())
+            unmatched << line;
+    }
+    QStringList heldOnly;
+    for (const QString &line : held) {
+        if (line.isEmpty())
+            continue;
+        const DeviceRecord record = ParseConfigLine(line);
+        const auto same = std::find_if(unmatched.begin(), unmatched.end(), [&record](const QString &other) {
+            return ParseConfigLine(other) == record;
+        });
+        if (same != unmatched.end())
+            unmatched.erase(same);
+        else
+            heldOnly << line;
+    }
+    ConfigDifference difference;
+    for (const QString &line : std::as_const(unmatched)) {
+        const qint16 id = ParseConfigLine(line).Doid;
+        const auto before = std::find_if(heldOnly.begin(), heldOnly.end(), [id](const QString &other) {
+            return ParseConfigLine(other).Doid == id;
+        });
+        if (before != heldOnly.end()) {
+            difference.changed.append({*before, line});
+            heldOnly.erase(before);
+        } else {
+            difference.added << line;
+        }
+    }
+    difference.removed = heldOnly;
+    return difference;
 }
 
 bool SaveConfigFile(const QString &path, const QStringList &lines, QString *why)

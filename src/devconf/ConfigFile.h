@@ -20,6 +20,27 @@ QStringList ConfigFileLines(const QByteArray &data);
 // file holds with what the unit lists.
 QList<DeviceRecord> ConfigRecords(const QStringList &lines);
 
+// How the unit's configuration differs from a file's, device by device, as
+// the read-back after a load compares them: by record, so that a line with
+// fields past the sixteenth is the same device. A record on one side only is added (the
+// file's) or removed (the unit's); when both sides hold a record with the
+// same terminal id that the other lacks, that pair is one changed device.
+// The lines keep the order they had on their side.
+struct ConfigDifference
+{
+    QStringList added;
+    QStringList removed;
+    struct Change
+    {
+        QString before;
+        QString after;
+    };
+    QList<Change> changed;
+
+    bool isEmpty() const { return added.isEmpty() && removed.isEmpty() && changed.isEmpty(); }
+};
+ConfigDifference CompareConfigs(const QStringList &held, const QStringList &wanted);
+
 // Writes the lines, each followed by CR LF, replacing the file only when all
 // of it was written, so that a failed write leaves the old file whole. False,
 // with the reason in *why, when the file could not be written.

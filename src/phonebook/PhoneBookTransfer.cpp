@@ -99,10 +99,12 @@ QCoro::Task<PhoneBookTransfer::Result> PhoneBookTransfer::Save(QString path, Job
     texts.cancelled = QStringLiteral("The save was cancelled; %1 was not changed.").arg(path);
     texts.timedOut = QStringLiteral("the save was stopped and %1 was not changed.").arg(path);
     texts.unreadable = openError;
+    m_bookRead.clear();
     QByteArrayList entries;
     const bool read = co_await readBook(entries, result, texts, control);
     if (!read)
         co_return result;
+    m_bookRead = entries;
 
     QString why;
     if (!ReplaceFile(path, BookFileText(entries), &why)) {
@@ -130,10 +132,12 @@ QCoro::Task<PhoneBookTransfer::Result> PhoneBookTransfer::Count(JobControl *cont
     texts.unreadable = QStringLiteral("The terminal sent a phone book entry that cannot be read; nothing was "
                                       "erased.");
     setStatus(QStringLiteral("Reading the terminal's phone book"));
+    m_bookRead.clear();
     QByteArrayList entries;
     const bool read = co_await readBook(entries, result, texts, control);
     if (!read)
         co_return result;
+    m_bookRead = entries;
     result.outcome = Outcome::Done;
     result.entries = int(entries.size());
     co_return result;

@@ -50,6 +50,11 @@ public:
 
     explicit PhoneBookTransfer(LinkChannel &link);
 
+    // Whether the last replace or clear had the unit erase its book.
+    bool erased() const { return m_erased; }
+    // The entries the last save or count read whole from the unit, in its order.
+    const QByteArrayList &bookRead() const { return m_bookRead; }
+
     // Progress in percent (the entries' first field), and the status text.
     std::function<void(int)> progress;
     std::function<void(const QString &)> status;
@@ -128,6 +133,7 @@ private:
     QString m_source;
     QByteArrayList m_entries;
     bool m_erased = false; // the unit took "rmallbook"
+    QByteArrayList m_bookRead;
 };
 
 } // namespace orvel

@@ -61,16 +61,23 @@ bool Settings::WriteSetting(const QString &section, const QString &key, const QS
 
 bool Settings::store(const QByteArray &section, const QByteArray &key, const QByteArray &value)
 {
-    QString why;
     const QString id = unsavedId(section, key);
+    // What a read of the file would give back had the write been made.
+    const auto holdInMemory = [&] {
+        QByteArray readBack = value;
+        readBack.replace('\r', ' ').replace('\n', ' ');
+        m_unsaved.insert(id, Decode8Bit(readBack.trimmed().left(IniFile::MaxValueLength)));
+    };
+    if (m_holdWrites) {
+        holdInMemory();
+        return true;
+    }
+    QString why;
     if (m_ini.write(section, key, value, &why)) {
         m_unsaved.remove(id);
         return true;
     }
-    // What a read of the file would give back had the write worked.
-    QByteArray readBack = value;
-    readBack.replace('\r', ' ').replace('\n', ' ');
-    m_unsaved.insert(id, Decode8Bit(readBack.trimmed().left(IniFile::MaxValueLength)));
+    holdInMemory();
     if (!m_toldUnsaved) {
         m_toldUnsaved = true;
         Notice(QStringLiteral("Settings cannot be saved in %1: %2.\n"
@@ -180,6 +187,10 @@ QString Settings::password() const
 
 bool Settings::setPassword(const QString &clear)
 {
+    // Sealing it would make the key file: the value is held as it is typed,
+    // which a read takes as the plain password of an older file.
+    if (m_holdWrites)
+        return store("config", "password", encode8Bit(clear));
     const SecretBox box(m_folder + QLatin1Char('/') + QLatin1String(KeyFileName));
     QByteArray secret = encode8Bit(clear);
     secret.replace('\r', ' ').replace('\n', ' ');

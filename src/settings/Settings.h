@@ -184,6 +184,22 @@ public:
     // [info]
     QString downloadTime() const { return text("info", "downloadtime", ""); }
     void setDownloadTime(const QString &v) { put("info", "downloadtime", v); }
+    // The image of the last upload the unit acknowledged whole: its SHA-256
+    // in hex and when it ended (UTC, ISO 8601); empty when none was recorded.
+    // What lets a fleet tool tell whether a unit needs an image again.
+    QString uploadSha256() const { return text("info", "uploadsha256", ""); }
+    QString uploadTime() const { return text("info", "uploadtime", ""); }
+    void setLastUpload(const QString &sha256, const QString &time)
+    {
+        put("info", "uploadsha256", sha256);
+        put("info", "uploadtime", time);
+    }
+
+    // From now on nothing is written to the settings folder: a written value
+    // holds in memory for the rest of the run, as one that could not be
+    // saved does, and no key file is made. For the modes that only look at
+    // what a change would do.
+    void holdWrites() { m_holdWrites = true; }
 
     // The print file path, kept in memory: loaded once at start-up, and
     // replaced whenever [printer] path is written through its setter.
@@ -216,6 +232,7 @@ private:
     // where it cannot be saved.
     QHash<QString, QString> m_unsaved;
     bool m_toldUnsaved = false;
+    bool m_holdWrites = false;
     NoticeHandler m_noticeHandler;
     mutable QSet<QString> m_told;
     mutable QStringList m_pendingNotices;

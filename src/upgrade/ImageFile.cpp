@@ -4,6 +4,7 @@
 #include "upgrade/Catalog.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QFileInfo>
 
 #include <optional>
@@ -171,6 +172,11 @@ ImageCheck CheckImage(const QString &path, const std::function<void(int)> &perRe
     if (image)
         *image = *bytes;
     return check;
+}
+
+QString ImageDigest(const QByteArray &image)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(image, QCryptographicHash::Sha256).toHex());
 }
 
 ImageCheck CheckImage(QIODevice &file, const std::function<void(int)> &perRecord)

@@ -50,6 +50,9 @@ ImageCheck CheckImage(const QString &path, const std::function<void(int count)> 
 // The same for an image already in memory (or any open device, read from
 // where it stands).
 ImageCheck CheckImage(QIODevice &image, const std::function<void(int count)> &perRecord = {});
+// The SHA-256 of an image's bytes, in lower-case hex: how an image sent once
+// is known again.
+QString ImageDigest(const QByteArray &image);
 
 // What the operator is told of a refused image.
 QString BadFileFormatText(const QString &problem);

@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QTime>
 
@@ -84,6 +85,7 @@ QCoro::Task<UploadResult> Uploader::RunUpload(QString path, JobControl *control)
         co_return m_result;
     }
     m_result.blocksInImage = check.blocks;
+    m_result.sha256 = ImageDigest(image);
     m_running = true;
     m_elapsed.start();
     // The link's mode is read once for the whole upload: the loop below
@@ -108,6 +110,9 @@ QCoro::Task<UploadResult> Uploader::RunUpload(QString path, JobControl *control)
     m_tmrReader.stop();
     m_records.CloseImage();
     m_running = false;
+    // Only an image the unit took whole is the one it now runs.
+    if (m_result.complete())
+        m_settings.setLastUpload(m_result.sha256, QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
     co_await report();
     m_control = nullptr;
     co_return m_result;

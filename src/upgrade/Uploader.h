@@ -85,6 +85,7 @@ struct UploadResult
     // Why the upload stopped before its end (a time limit, the link lost, a
     // bad image, no link); empty when it ran to the boot.
     QString failure;
+    QString sha256; // of the image read for the upload
     bool catalogAccepted = false;
     int blocksSent = 0;    // accepted, at the first attempt or on a retry
     int blocksRetried = 0; // accepted only on a retry

@@ -153,6 +153,7 @@ private slots:
     void badFileIsRefusedBeforeContact();
     void factoryDefaultNeedsYes();
     void phoneBookRoundTrip();
+    void listingNotWhole();
 };
 
 void TestConfigCli::saveLoadSaveRoundTrip()
@@ -246,10 +247,15 @@ void TestConfigCli::ownerPromptGivesTheTerminalBack()
     QFETCH(int, endingSignal);
     SimFixture f;
     const QByteArrayList before = f.unit().config().tableLines();
-    const QString file = f.dir.filePath(QStringLiteral("same.cfg"));
+    // A device renamed: a unit that held the file already would need no owner.
+    QByteArrayList renamed = before;
+    QByteArrayList fields = renamed[0].split(' ');
+    fields[14] = "RENAMED";
+    renamed[0] = fields.join(' ');
+    const QString file = f.dir.filePath(QStringLiteral("renamed.cfg"));
     QFile out(file);
     QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write(asFile(before));
+    out.write(asFile(renamed));
     out.close();
 
     ProgramOnTerminal program(
@@ -324,18 +330,62 @@ void TestConfigCli::phoneBookRoundTrip()
     const QByteArray saved = readFile(path);
     QCOMPARE(saved, asFile(orvel::modemsim::SimPhoneBook::DefaultBook()));
 
+    // The book the unit holds already is not sent again.
+    orvel::modemsim::SimUnit &unit = f.unit();
+    unit.clearReceived();
     r = runProgram({QStringLiteral("--folder"), folder, QStringLiteral("--phonebook-replace"), path});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-    QVERIFY2(r.out.contains(QLatin1String("8 entries sent from")), qPrintable(r.out));
-    orvel::modemsim::SimUnit &unit = f.unit();
+    QVERIFY2(r.out.contains(QLatin1String("holds the 8 entries")), qPrintable(r.out));
+    QVERIFY(!unit.received().contains("rmallbook"));
+
+    // The saved book without its last entry.
+    QByteArrayList edited = orvel::modemsim::SimPhoneBook::DefaultBook();
+    edited.removeLast();
+    const QString shorter = f.dir.filePath(QStringLiteral("shorter.txt"));
+    QFile out(shorter);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(asFile(edited));
+    out.close();
+    r = runProgram({QStringLiteral("--folder"), folder, QStringLiteral("--phonebook-replace"), shorter});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY2(r.out.contains(QLatin1String("7 entries sent from")), qPrintable(r.out));
     QTRY_VERIFY(unit.config().phoneBook().burned());
-    QCOMPARE(unit.config().phoneBook().entries(), orvel::modemsim::SimPhoneBook::DefaultBook());
+    QCOMPARE(unit.config().phoneBook().entries(), edited);
     QVERIFY(unit.received().contains("rmallbook"));
 
     const QString again = f.dir.filePath(QStringLiteral("again.txt"));
     r = runProgram({QStringLiteral("--folder"), folder, QStringLiteral("--phonebook-save"), again});
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-    QCOMPARE(readFile(again), saved);
+    QCOMPARE(readFile(again), asFile(edited));
+}
+
+// A unit whose listing does not come whole cannot be compared: a check says
+// so and fails, while a load still goes ahead as the Device Manager's does
+// (and says afterwards that what the unit holds is not known).
+void TestConfigCli::listingNotWhole()
+{
+    orvel::modemsim::SimOptions o;
+    o.listingWithoutEol = true;
+    o.restartSeconds = 0.5;
+    SimFixture f(o);
+    const QString file = f.dir.filePath(QStringLiteral("one.cfg"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write("1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0\r\n");
+    out.close();
+    const QByteArrayList before = f.unit().config().tableLines();
+    RunResult r = runProgram({QStringLiteral("--folder"), f.dir.path(), QStringLiteral("--config-load"), file,
+                              QStringLiteral("--check")});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QLatin1String("what a load would change is not known")), qPrintable(r.err));
+    QCOMPARE(f.unit().config().tableLines(), before);
+    QVERIFY(!f.unit().received().contains("cadd"));
+
+    r = runProgram({QStringLiteral("--folder"), f.dir.path(), QStringLiteral("--config-load"), file},
+                   "hovra\n");
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QLatin1String("loaded without comparing")), qPrintable(r.err));
+    QCOMPARE(f.unit().config().tableLines(), QByteArrayList{"1 0 0 20 0 0 1 255 255 0 0 0 1 ffffff unset 0"});
 }
 
 QTEST_GUILESS_MAIN(TestConfigCli)

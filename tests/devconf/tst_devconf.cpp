@@ -118,6 +118,8 @@ private slots:
     void fileRoundTrip();
     void wholeFileChecks_data();
     void wholeFileChecks();
+    void compareConfigs_data();
+    void compareConfigs();
 };
 
 void TestDevconf::numberTexts_data()
@@ -718,4 +720,48 @@ void TestDevconf::wholeFileChecks()
 }
 
 QTEST_GUILESS_MAIN(TestDevconf)
+void TestDevconf::compareConfigs_data()
+{
+    QTest::addColumn<QStringList>("held");
+    QTest::addColumn<QStringList>("wanted");
+    // "+line", "-line", "line>line" (before>after).
+    QTest::addColumn<QStringList>("expected");
+    const QString a = QStringLiteral("1 0 0 20 0 1 1 255 255 0 0 0 1 ffffff unset 0");
+    const QString aLonger = QStringLiteral("1 0 0 20 0 1 1 255 255 0 0 0 1 ffffff unset 0 ignored");
+    const QString aRenamed = QStringLiteral("1 0 0 20 0 1 1 255 255 0 0 0 1 ffffff BRIDGE 0");
+    const QString b = QStringLiteral("2 0 0 21 0 0 1 255 255 0 0 0 1 ffffff unset 1");
+    const QString c = QStringLiteral("17 0 6 40 0 0 0 255 255 0 0 0 1 ffffff unset 0");
+    QTest::newRow("same devices, other order, a field past the last")
+        << QStringList{a, b} << QStringList{b, aLonger, QString()} << QStringList{};
+    QTest::newRow("one renamed") << QStringList{a, b} << QStringList{aRenamed, b}
+                                 << QStringList{a + u'>' + aRenamed};
+    QTest::newRow("added and removed")
+        << QStringList{a, b} << QStringList{a, c} << QStringList{u'+' + c, u'-' + b};
+    // A device the unit lists twice is one too many for a file that has it once.
+    QTest::newRow("listed twice") << QStringList{a, a, b} << QStringList{a, b} << QStringList{u'-' + a};
+    QTest::newRow("empty unit") << QStringList{} << QStringList{a} << QStringList{u'+' + a};
+}
+
+// The comparison that decides whether a load sends anything: by record, so
+// that only a real difference counts, and paired by terminal id so that a
+// changed device reads as one change.
+void TestDevconf::compareConfigs()
+{
+    QFETCH(QStringList, held);
+    QFETCH(QStringList, wanted);
+    QFETCH(QStringList, expected);
+    const ConfigDifference d = CompareConfigs(held, wanted);
+    QStringList got;
+    for (const QString &line : d.added)
+        got << u'+' + line;
+    for (const QString &line : d.removed)
+        got << u'-' + line;
+    for (const ConfigDifference::Change &change : d.changed)
+        got << change.before + u'>' + change.after;
+    got.sort();
+    expected.sort();
+    QCOMPARE(got, expected);
+    QCOMPARE(d.isEmpty(), expected.isEmpty());
+}
+
 #include "tst_devconf.moc"
