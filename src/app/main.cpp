@@ -25,7 +25,6 @@
 #include <QTextStream>
 #include <QTimer>
 
-#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -237,6 +236,28 @@ bool checkable(ModeHandler run)
 {
     return run == configLoad || run == phoneBookReplace || run == upload;
 }
+const char *const CheckableModes = "--config-load, --phonebook-replace or --upload";
+
+// Options that only modify a mode, and what they go with: without a mode
+// they would open the window, which a script that gave them is not waiting
+// for.
+struct Modifier
+{
+    const char *name;
+    const char *goesWith;
+};
+const Modifier Modifiers[] = {
+    {"json", "a mode, such as --probe or --config-show"}, {"check", CheckableModes}, {"force", "--upload"}};
+
+// The mode the command line asks for (the first in the table), or none.
+const Option *chosenMode(const QCommandLineParser &p)
+{
+    for (const Option &option : Options) {
+        if (option.run && p.isSet(QLatin1String(option.name)))
+            return &option;
+    }
+    return nullptr;
+}
 
 // The modes, and the help and version, need no display: they run on a plain
 // core application.
@@ -244,9 +265,13 @@ bool needsNoWindow(int argc, char *argv[])
 {
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
-        for (const char *own :
-             {"--help", "-h", "--help-all", "--version", "-v", "--json", "--check", "--force"}) {
+        for (const char *own : {"--help", "-h", "--help-all", "--version", "-v"}) {
             if (arg == own)
+                return true;
+        }
+        // A modifier without a mode is refused, without a window too.
+        for (const Modifier &modifier : Modifiers) {
+            if (arg == QByteArray("--") + modifier.name)
                 return true;
         }
         for (const Option &option : Options) {
@@ -294,18 +319,10 @@ int main(int argc, char *argv[])
 
     QTextStream out(stdout);
     QTextStream err(stderr);
-    // These only modify a mode: without one they would open the window,
-    // which a script that gave them is not waiting for.
-    const bool anyMode = std::any_of(std::begin(Options), std::end(Options), [&p](const Option &option) {
-        return option.run && p.isSet(QLatin1String(option.name));
-    });
-    const std::pair<const char *, const char *> modifiers[] = {
-        {"json", "a mode, such as --probe or --config-show"},
-        {"check", "--config-load, --phonebook-replace or --upload"},
-        {"force", "--upload"}};
-    for (const auto &[modifier, modes] : modifiers) {
-        if (!anyMode && p.isSet(QLatin1String(modifier))) {
-            err << "--" << modifier << " goes with " << modes << "; see --help." << Qt::endl;
+    const Option *const mode = chosenMode(p);
+    for (const Modifier &modifier : Modifiers) {
+        if (!mode && p.isSet(QLatin1String(modifier.name))) {
+            err << "--" << modifier.name << " goes with " << modifier.goesWith << "; see --help." << Qt::endl;
             return 2;
         }
     }
@@ -376,9 +393,7 @@ int main(int argc, char *argv[])
         settings.setTraceMenu(true);
     }
 
-    for (const Option &option : Options) {
-        if (!option.run || !p.isSet(QLatin1String(option.name)))
-            continue;
+    if (mode) {
         settings.setNoticeHandler(toStandardError);
         const bool json = p.isSet(QStringLiteral("json"));
         ModeReport report;
@@ -391,10 +406,9 @@ int main(int argc, char *argv[])
             return status;
         };
         if (p.isSet(QStringLiteral("check"))) {
-            if (!checkable(option.run)) {
-                const QString refusal = QStringLiteral("--check goes with --config-load, --phonebook-replace "
-                                                       "or --upload; --%1 has no check.")
-                                            .arg(QLatin1String(option.name));
+            if (!checkable(mode->run)) {
+                const QString refusal = QStringLiteral("--check goes with %1; --%2 has no check.")
+                                            .arg(QLatin1String(CheckableModes), QLatin1String(mode->name));
                 err << refusal << Qt::endl;
                 report.fail(refusal);
                 return finish(2);
@@ -406,7 +420,7 @@ int main(int argc, char *argv[])
         // The mode runs in the program's one event loop, which ends with it.
         int status = 1;
         QTimer::singleShot(0, app.get(), [&] {
-            QCoro::connect(option.run(context), app.get(), [&status](int result) {
+            QCoro::connect(mode->run(context), app.get(), [&status](int result) {
                 status = result;
                 QCoreApplication::exit(result);
             });
