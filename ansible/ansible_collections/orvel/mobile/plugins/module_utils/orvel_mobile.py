@@ -30,6 +30,25 @@ def text_diff(before, after, before_header, after_header):
     return dict(before=before, after=after, before_header=before_header, after_header=after_header)
 
 
+def file_result(module, result, src, unit_header):
+    """What a module that makes the unit hold a file's lines returns.
+
+    The program's before (the unit's lines) and after (the file's), whether
+    they differed, and with --diff the two as file texts.
+    """
+    before = result.get('before', [])
+    after = result.get('after', [])
+    output = dict(
+        changed=bool(result.get('changed', False)),
+        file=result.get('file', src),
+        before=before,
+        after=after,
+    )
+    if module._diff:
+        output['diff'] = text_diff(lines_text(before), lines_text(after), unit_header, src)
+    return output
+
+
 def _program(module):
     program = module.params['program']
     if '/' in program:

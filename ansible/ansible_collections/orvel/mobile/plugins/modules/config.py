@@ -96,9 +96,8 @@ from ansible.module_utils.basic import AnsibleModule
 
 from ansible_collections.orvel.mobile.plugins.module_utils.orvel_mobile import (
     COMMON_ARGUMENT_SPEC,
-    lines_text,
+    file_result,
     run_mode,
-    text_diff,
 )
 
 
@@ -117,18 +116,8 @@ def main():
     else:
         result = run_mode(module, ['--config-load', src], stdin_text=module.params['owner_password'])
 
-    before = result.get('before', [])
-    after = result.get('after', [])
-    output = dict(
-        changed=bool(result.get('changed', False)),
-        file=result.get('file', src),
-        before=before,
-        after=after,
-        differences=result.get('diff', {}),
-    )
-    if module._diff:
-        output['diff'] = text_diff(lines_text(before), lines_text(after),
-                                   'unit configuration', src)
+    output = file_result(module, result, src, 'unit configuration')
+    output['differences'] = result.get('diff', {})
     module.exit_json(**output)
 
 

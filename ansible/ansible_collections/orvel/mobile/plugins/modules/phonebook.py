@@ -76,9 +76,8 @@ from ansible.module_utils.basic import AnsibleModule
 
 from ansible_collections.orvel.mobile.plugins.module_utils.orvel_mobile import (
     COMMON_ARGUMENT_SPEC,
-    lines_text,
+    file_result,
     run_mode,
-    text_diff,
 )
 
 
@@ -92,16 +91,7 @@ def main():
         mode.append('--check')
     result = run_mode(module, mode)
 
-    before = result.get('before', [])
-    after = result.get('after', [])
-    output = dict(
-        changed=bool(result.get('changed', False)),
-        file=result.get('file', src),
-        before=before,
-        after=after,
-    )
-    if module._diff:
-        output['diff'] = text_diff(lines_text(before), lines_text(after), 'unit phone book', src)
+    output = file_result(module, result, src, 'unit phone book')
     module.exit_json(**output)
 
 
