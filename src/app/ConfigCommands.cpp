@@ -30,6 +30,12 @@ void ConfigCommandIo::changed() const
         report->changed = true;
 }
 
+void ConfigCommandIo::detail(const QString &key, const QJsonValue &value) const
+{
+    if (report)
+        report->details.insert(key, value);
+}
+
 namespace {
 
 // Messages and progress of the configuration code go to standard error.
@@ -60,11 +66,6 @@ private:
 QString forTerminal(QString text)
 {
     return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
-QJsonArray jsonLines(const QStringList &lines)
-{
-    return QJsonArray::fromStringList(lines);
 }
 
 // A device as named fields, for a program that reads the configuration; a
@@ -112,9 +113,9 @@ void reportConfiguration(const ConfigCommandIo &io, const QStringList &lines)
     QJsonArray devices;
     for (const QString &line : lines)
         devices.append(deviceJson(line));
-    io.report->details.insert(QStringLiteral("devices"), devices);
-    io.report->details.insert(QStringLiteral("lines"), jsonLines(lines));
-    io.report->details.insert(QStringLiteral("summary"), forTerminal(ConfigSummary(lines).join(QString())));
+    io.detail(QStringLiteral("devices"), devices);
+    io.detail(QStringLiteral("lines"), QJsonArray::fromStringList(lines));
+    io.detail(QStringLiteral("summary"), forTerminal(ConfigSummary(lines).join(QString())));
 }
 
 // What a load of the file would change, for the operator and for --json.
@@ -126,13 +127,13 @@ void reportDifference(const ConfigCommandIo &io, const QString &file, const QStr
         for (const ConfigDifference::Change &change : difference.changed)
             changed.append(QJsonObject{{QStringLiteral("before"), change.before},
                                        {QStringLiteral("after"), change.after}});
-        io.report->details.insert(QStringLiteral("file"), file);
-        io.report->details.insert(QStringLiteral("before"), jsonLines(held));
-        io.report->details.insert(QStringLiteral("after"), jsonLines(wanted));
-        io.report->details.insert(QStringLiteral("diff"),
-                                  QJsonObject{{QStringLiteral("added"), jsonLines(difference.added)},
-                                              {QStringLiteral("removed"), jsonLines(difference.removed)},
-                                              {QStringLiteral("changed"), changed}});
+        io.detail(QStringLiteral("file"), file);
+        io.detail(QStringLiteral("before"), QJsonArray::fromStringList(held));
+        io.detail(QStringLiteral("after"), QJsonArray::fromStringList(wanted));
+        io.detail(QStringLiteral("diff"),
+                  QJsonObject{{QStringLiteral("added"), QJsonArray::fromStringList(difference.added)},
+                              {QStringLiteral("removed"), QJsonArray::fromStringList(difference.removed)},
+                              {QStringLiteral("changed"), changed}});
     }
     for (const QString &line : difference.added)
         io.out << "  add:    " << line << '\n';
@@ -155,8 +156,7 @@ QCoro::Task<int> runOnUnit(DeviceConfig &config, ConfigCommand command, QString 
         case SaveOutcome::Step::Saved:
             io.changed();
             reportConfiguration(io, config.ConfigLines());
-            if (io.report)
-                io.report->details.insert(QStringLiteral("file"), file);
+            io.detail(QStringLiteral("file"), file);
             io.out << save.devices << " devices written to " << file << Qt::endl;
             co_return 0;
         case SaveOutcome::Step::NotWhole:
@@ -334,9 +334,9 @@ QCoro::Task<int> RunPhoneBookCommand(Settings &settings, PhoneBookCommand comman
             switch (command) {
             case PhoneBookCommand::Save:
                 result = co_await transfer.Save(path);
-                if (io.report && result.outcome == PhoneBookTransfer::Outcome::Done) {
-                    io.report->details.insert(QStringLiteral("file"), path);
-                    io.report->details.insert(QStringLiteral("entries"), bookJson(transfer.bookRead()));
+                if (result.outcome == PhoneBookTransfer::Outcome::Done) {
+                    io.detail(QStringLiteral("file"), path);
+                    io.detail(QStringLiteral("entries"), bookJson(transfer.bookRead()));
                 }
                 break;
             case PhoneBookCommand::Replace: {
@@ -346,11 +346,9 @@ QCoro::Task<int> RunPhoneBookCommand(Settings &settings, PhoneBookCommand comman
                     break;
                 const QByteArrayList held = transfer.bookRead();
                 const QByteArrayList wanted = BookEntriesOf(lines);
-                if (io.report) {
-                    io.report->details.insert(QStringLiteral("file"), path);
-                    io.report->details.insert(QStringLiteral("before"), bookJson(held));
-                    io.report->details.insert(QStringLiteral("after"), bookJson(wanted));
-                }
+                io.detail(QStringLiteral("file"), path);
+                io.detail(QStringLiteral("before"), bookJson(held));
+                io.detail(QStringLiteral("after"), bookJson(wanted));
                 if (held == wanted || io.check) {
                     link.LinkSend("quit\r\n");
                     if (held == wanted) {

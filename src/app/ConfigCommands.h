@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class QJsonValue;
 class QTextStream;
 
 namespace orvel {
@@ -45,6 +46,8 @@ struct ConfigCommandIo
     void fail(const QString &text) const;
     // The unit or a file was changed.
     void changed() const;
+    // One of the mode's findings, for --json.
+    void detail(const QString &key, const QJsonValue &value) const;
 };
 
 // file: the .cfg file of Save and Load. Returns the exit status: 0 on success.
