@@ -40,6 +40,7 @@ PhoneBookTransfer::Result PhoneBookTransfer::cancelled(Result result, const QStr
 QCoro::Task<bool> PhoneBookTransfer::readBook(QByteArrayList &entries, Result &result, ReadTexts texts,
                                               JobControl *control)
 {
+    m_bookRead.clear();
     const bool paused = co_await Pause(0.1, control);
     if (!paused) {
         result = cancelled(result, texts.cancelled);
@@ -70,8 +71,10 @@ QCoro::Task<bool> PhoneBookTransfer::readBook(QByteArrayList &entries, Result &r
                                  .arg(texts.timedOut);
             co_return false;
         }
-        if (reply.matched == 0)
+        if (reply.matched == 0) {
+            m_bookRead = entries;
             co_return true;
+        }
         const std::optional<QByteArray> entry = BookEntryOfReply(reply.text);
         if (!entry) {
             result.message = texts.unreadable;
@@ -99,12 +102,10 @@ QCoro::Task<PhoneBookTransfer::Result> PhoneBookTransfer::Save(QString path, Job
     texts.cancelled = QStringLiteral("The save was cancelled; %1 was not changed.").arg(path);
     texts.timedOut = QStringLiteral("the save was stopped and %1 was not changed.").arg(path);
     texts.unreadable = openError;
-    m_bookRead.clear();
     QByteArrayList entries;
     const bool read = co_await readBook(entries, result, texts, control);
     if (!read)
         co_return result;
-    m_bookRead = entries;
 
     QString why;
     if (!ReplaceFile(path, BookFileText(entries), &why)) {
@@ -132,12 +133,10 @@ QCoro::Task<PhoneBookTransfer::Result> PhoneBookTransfer::Count(JobControl *cont
     texts.unreadable = QStringLiteral("The terminal sent a phone book entry that cannot be read; nothing was "
                                       "erased.");
     setStatus(QStringLiteral("Reading the terminal's phone book"));
-    m_bookRead.clear();
     QByteArrayList entries;
     const bool read = co_await readBook(entries, result, texts, control);
     if (!read)
         co_return result;
-    m_bookRead = entries;
     result.outcome = Outcome::Done;
     result.entries = int(entries.size());
     co_return result;

@@ -111,7 +111,8 @@ private:
 
     void setProgress(int percent);
     // The book entry by entry ("gfbook", "gnbook") until the unit says there
-    // are no more; false, with the result set, when it ended early.
+    // are no more (kept as bookRead() too); false, with the result set, when
+    // it ended early.
     QCoro::Task<bool> readBook(QByteArrayList &entries, Result &result, ReadTexts texts, JobControl *control);
     void setStatus(const QString &text);
     QCoro::Task<Reply> sendBookCommand(QByteArray command, JobControl *control);
